@@ -1,0 +1,51 @@
+#pragma once
+// Cameras of the real machine, behind one interface: a V4L2 device, the
+// built-in storm simulator, a still image and a Y4M recording. The emulated
+// capture driver list (platform/win) holds one of these as driver 0.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One picture as cameras deliver it: rows top first, 3 bytes per pixel in
+// blue, green, red order, no padding between rows.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bgr;
+};
+
+// Raised when a camera cannot be opened: a missing or broken file, an absurd
+// size, a device that is not a camera. The message says what and why.
+class CameraError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Camera {
+public:
+    virtual ~Camera() = default;
+
+    // Delivers the picture the camera shows at `now_ms` (the session clock,
+    // milliseconds) into `out`. Returns false when the camera delivers
+    // nothing (a device that went away); `out` is then left as it was.
+    virtual bool grab(std::int64_t now_ms, Frame& out) = 0;
+
+    // A short human-readable name, e.g. "storm 640x480 seed 1".
+    virtual std::string describe() const = 0;
+};
+
+// Opens the camera a setting names:
+//   v4l2:/dev/videoN | storm[:WxH[:seed]] | still:FILE | y4m:FILE | none
+// "none" gives a null pointer. Throws CameraError for a bad setting or file.
+std::unique_ptr<Camera> open_camera(const std::string& setting);
+
+// The setting used when the user names none: the first V4L2 device there
+// is, else "none".
+std::string default_camera_setting();
+
+}  // namespace host
