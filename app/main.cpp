@@ -1,1 +1,13 @@
-int main(){return 0;}
+#include "app/startup.h"
+#include "platform/win/system.h"
+#include "platform/win/winuser.h"
+
+int main() {
+    win::SystemOptions options;
+    options.clock = win::ClockKind::Real;
+    win::System system(options);
+    StartProgram(SW_SHOWNORMAL);
+    const int code = RunProgram();
+    EndProgram();
+    return code;
+}

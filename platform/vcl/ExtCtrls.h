@@ -1,0 +1,46 @@
+#pragma once
+// Pictures and timers.
+
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Graphics.h"
+
+class TImage : public TGraphicControl {
+public:
+    explicit TImage(TComponent* AOwner);
+    TPicture* Picture() { return &FPicture; }
+    bool Stretch() const { return FStretch; }
+    void SetStretch(bool Value) { FStretch = Value; }
+    bool Center() const { return FCenter; }
+    void SetCenter(bool Value) { FCenter = Value; }
+
+private:
+    TPicture FPicture;
+    bool FStretch = false;
+    bool FCenter = false;
+};
+
+// A timer component with a hidden window of its own that takes its
+// WM_TIMER messages. Switching it acts only on a real change.
+class TTimer : public TComponent {
+public:
+    explicit TTimer(TComponent* AOwner);
+    ~TTimer() override;
+
+    bool Enabled() const { return FEnabled; }
+    // Raises EOutOfResources "Pas assez de timers disponibles" when the
+    // system has no timer left; the timer then stays marked as on.
+    void SetEnabled(bool Value);
+    unsigned Interval() const { return FInterval; }
+    void SetInterval(unsigned Value);
+    const TNotifyEvent& OnTimer() const { return FOnTimer; }
+    void SetOnTimer(TNotifyEvent Value);
+
+private:
+    static LRESULT WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    void UpdateTimer();
+
+    bool FEnabled = true;
+    unsigned FInterval = 1000;
+    TNotifyEvent FOnTimer;
+    HWND FWindowHandle = nullptr;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// Device-independent bitmaps, the one kind of GDI object the program's
+// platform needs: frames on the clipboard, the screen picture, and the
+// storage behind the component library's TBitmap.
+
+#include "platform/win/types.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace win {
+
+// Pixel storage of one bitmap. Rows are top first, each `stride` bytes
+// (padded to 4 bytes as in a DIB). 1, 4 and 8 bits index `palette`
+// (0x00RRGGBB entries, as RGBQUAD stores them); 16 bits are 5-6-5, 15 bits
+// are 5-5-5 in a 16-bit word; 24 bits are blue, green, red; 32 bits are
+// blue, green, red, unused.
+struct Dib {
+    int width = 0;
+    int height = 0;
+    int bits_per_pixel = 24;  // 1, 4, 8, 15, 16, 24 or 32
+    int stride = 0;
+    std::vector<std::uint32_t> palette;
+    std::vector<std::uint8_t> bits;
+
+    static int StrideFor(int width, int bits_per_pixel);
+    // A zero-filled bitmap; palette formats get a grey ramp palette.
+    static Dib Make(int width, int height, int bits_per_pixel);
+
+    std::uint8_t* Row(int y) { return bits.data() + static_cast<std::size_t>(y) * stride; }
+    const std::uint8_t* Row(int y) const { return bits.data() + static_cast<std::size_t>(y) * stride; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+// GetPixel/SetPixel semantics: COLORREF 0x00BBGGRR; a read outside the
+// bitmap gives CLR_INVALID, a write outside does nothing. A write into a
+// palette bitmap stores the nearest palette entry.
+COLORREF GetDibPixel(const Dib& dib, int x, int y);
+void SetDibPixel(Dib& dib, int x, int y, COLORREF color);
+
+// The same picture at another depth, with the same colours (as far as the
+// target depth holds them).
+Dib ConvertDib(const Dib& source, int bits_per_pixel);
+
+}  // namespace win
+
+// GDI object calls. Bitmaps are owned by whoever holds the handle until
+// DeleteObject, or by the clipboard once they are put on it.
+HBITMAP CreateDibBitmap(win::Dib dib);
+const win::Dib* GetDibOfBitmap(HBITMAP bitmap);
+BOOL DeleteObject(HGDIOBJ object);

@@ -1,0 +1,209 @@
+#pragma once
+// One emulated Windows session: its clock, windows, message queue, timers,
+// clipboard and GDI objects. There is one current System; the program's
+// Windows calls act on it. Each test makes a fresh one.
+
+#include "platform/win/gdi.h"
+#include "platform/win/types.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace win {
+
+enum class ClockKind {
+    Virtual,  // time moves only when the loop is idle or a blocking call waits
+    Real,     // the host's steady clock
+};
+
+struct SystemOptions {
+    ClockKind clock = ClockKind::Virtual;
+    // Timers the session can hand out at once; tests lower it to make
+    // SetTimer fail.
+    std::size_t timer_limit = 10000;
+    int screen_width = 1024;
+    int screen_height = 768;
+};
+
+class Clock {
+public:
+    explicit Clock(ClockKind kind);
+    ClockKind Kind() const { return kind_; }
+    std::int64_t NowMs() const { return NowMicros() / 1000; }
+    std::int64_t NowMicros() const;
+    // A blocking wait: the virtual clock jumps, the real one sleeps.
+    void Wait(std::int64_t ms);
+    // Virtual clock only: move forward to `ms` (never backwards).
+    void AdvanceTo(std::int64_t ms);
+
+private:
+    ClockKind kind_;
+    std::int64_t virtual_micros_ = 0;
+    std::int64_t real_origin_micros_ = 0;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    WNDPROC proc = nullptr;
+    std::string class_name;
+    std::string text;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    HWND parent = nullptr;  // children only
+    HWND owner = nullptr;   // top-level windows only
+    RECT rect;              // in the parent's client area, or on the screen
+    bool visible = false;
+    bool enabled = true;
+    bool needs_paint = false;
+    LONG_PTR user_data = 0;
+    int show_state = SW_HIDE;
+};
+
+class WindowTable {
+public:
+    BOOL RegisterClass(const std::string& name, WNDPROC proc);
+    WNDPROC ClassProc(const std::string& name) const;
+
+    HWND Add(Window window);
+    Window* Find(HWND handle);
+    const Window* Find(HWND handle) const;
+    void Remove(HWND handle);
+    // Every live window in creation order.
+    std::vector<HWND> All() const;
+    std::vector<HWND> Children(HWND parent) const;
+    std::vector<HWND> Owned(HWND owner) const;
+
+private:
+    std::map<std::string, WNDPROC> classes_;
+    std::unordered_map<HWND, Window> windows_;
+    std::vector<HWND> order_;
+    std::uintptr_t next_handle_ = 0x10010;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT period = 0;
+    std::int64_t due_ms = 0;
+    bool pending = false;  // one WM_TIMER waiting to be taken, never more
+    TIMERPROC proc = nullptr;
+};
+
+class TimerTable {
+public:
+    // 0 when the limit is reached. Re-setting a live timer restarts it.
+    UINT_PTR Set(HWND hwnd, UINT_PTR id, UINT period, TIMERPROC proc, std::int64_t now_ms, std::size_t limit);
+    bool Kill(HWND hwnd, UINT_PTR id);
+    void KillAllOf(HWND hwnd);
+    // Marks the timers that fell due by `now_ms`. Periods missed while the
+    // thread was busy collapse into the one pending message.
+    void Update(std::int64_t now_ms);
+    // The pending timer that fell due first, cleared; nullptr when none.
+    bool TakePending(Timer& out);
+    // The earliest moment a timer falls due; -1 when no timer runs.
+    std::int64_t NextDue() const;
+    std::size_t Count() const { return timers_.size(); }
+
+private:
+    std::vector<Timer> timers_;
+    UINT_PTR next_free_id_ = 1;
+};
+
+class Clipboard {
+public:
+    // The program's side, through the Windows calls.
+    bool Open(HWND owner);
+    bool Close();
+    bool IsOpenBy(HWND owner) const { return open_ && opener_ == owner; }
+    bool IsOpen() const { return open_; }
+    void Empty();
+    void SetBitmap(HBITMAP bitmap);  // takes ownership
+    HBITMAP Bitmap() const { return bitmap_; }
+    bool HasText() const { return has_text_; }
+    const std::string& Text() const { return text_; }
+
+    // Another program on the desktop: holding the clipboard open, or
+    // copying text or a picture onto it.
+    void HoldOpenByOtherProgram(bool held);
+    void PutTextFromOtherProgram(const std::string& text);
+    void PutBitmapFromOtherProgram(Dib dib);
+
+private:
+    bool open_ = false;
+    HWND opener_ = nullptr;
+    bool held_by_other_ = false;
+    HBITMAP bitmap_ = nullptr;
+    bool has_text_ = false;
+    std::string text_;
+};
+
+class GdiTable {
+public:
+    HBITMAP Add(Dib dib);
+    const Dib* Find(HBITMAP handle) const;
+    bool Remove(HBITMAP handle);
+    std::size_t Count() const { return bitmaps_.size(); }
+
+private:
+    std::unordered_map<HBITMAP, std::unique_ptr<Dib>> bitmaps_;
+    std::uintptr_t next_handle_ = 0x50000;
+};
+
+class System {
+public:
+    explicit System(SystemOptions options = {});
+    ~System();
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    static System& Current();
+    static bool HasCurrent();
+
+    const SystemOptions& Options() const { return options_; }
+    void SetTimerLimit(std::size_t limit) { options_.timer_limit = limit; }
+
+    // Drives the loop on the virtual clock for `ms`: dispatches everything
+    // that is due, jumping time to each next timer, and stops at the end of
+    // the span. Returns early when the quit request arrives.
+    void RunFor(std::int64_t ms);
+    // Dispatches what is queued or due now, without moving the clock.
+    void RunUntilIdle();
+    bool QuitReceived() const { return quit_received_; }
+    int QuitCode() const { return quit_code_; }
+
+    // The real clock's idle wait, given by the host: wait at most
+    // `timeout_ms` (-1 forever) for input, posting what arrives.
+    std::function<void(std::int64_t timeout_ms)> wait_for_input;
+
+    Clock clock;
+    WindowTable windows;
+    TimerTable timers;
+    Clipboard clipboard;
+    GdiTable gdi;
+
+    // The message queue of the one user-interface thread.
+    std::deque<MSG> queue;
+    bool quit_posted = false;
+    int quit_posted_code = 0;
+    DWORD last_error = 0;
+
+    // Takes the next message in Windows order: posted and input messages,
+    // the quit request, WM_PAINT for windows that need it, WM_TIMER last.
+    bool TakeMessage(MSG& msg);
+
+private:
+    bool DispatchOne();
+
+    SystemOptions options_;
+    System* previous_ = nullptr;
+    bool quit_received_ = false;
+    int quit_code_ = 0;
+};
+
+}  // namespace win

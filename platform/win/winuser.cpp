@@ -1,0 +1,384 @@
+#include "platform/win/winuser.h"
+
+#include "platform/win/system.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+win::System& Sys() { return win::System::Current(); }
+
+win::Window* Find(HWND hwnd) { return Sys().windows.Find(hwnd); }
+
+void DestroyTree(HWND hwnd) {
+    win::System& sys = Sys();
+    // Owned windows and children go first, as Windows does it.
+    for (HWND owned : sys.windows.Owned(hwnd)) DestroyTree(owned);
+    if (Find(hwnd) == nullptr) return;
+    SendMessageA(hwnd, WM_DESTROY, 0, 0);
+    for (HWND child : sys.windows.Children(hwnd)) DestroyTree(child);
+    sys.timers.KillAllOf(hwnd);
+    if (sys.clipboard.IsOpenBy(hwnd)) sys.clipboard.Close();
+    sys.windows.Remove(hwnd);
+}
+
+}  // namespace
+
+BOOL RegisterClassA(const WNDCLASSA* window_class) {
+    if (window_class == nullptr || window_class->lpszClassName == nullptr) return FALSE;
+    return Sys().windows.RegisterClass(window_class->lpszClassName, window_class->lpfnWndProc);
+}
+
+HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU, HINSTANCE, void* param) {
+    win::System& sys = Sys();
+    const WNDPROC proc = class_name != nullptr ? sys.windows.ClassProc(class_name) : nullptr;
+    if (proc == nullptr) {
+        sys.last_error = 1407;  // the class does not exist
+        return nullptr;
+    }
+    if (parent != nullptr && Find(parent) == nullptr) {
+        sys.last_error = ERROR_INVALID_WINDOW_HANDLE;
+        return nullptr;
+    }
+    if ((style & WS_CHILD) && parent == nullptr) {
+        sys.last_error = 1406;  // a child window needs a parent
+        return nullptr;
+    }
+    win::Window w;
+    w.proc = proc;
+    w.class_name = class_name;
+    w.text = window_name != nullptr ? window_name : "";
+    w.style = style & ~WS_VISIBLE;
+    w.ex_style = ex_style;
+    if (style & WS_CHILD) {
+        w.parent = parent;
+    } else if (parent != nullptr) {
+        // A top-level window's "parent" is its owner: always a top-level window.
+        HWND owner = parent;
+        while (const win::Window* p = Find(owner)) {
+            if (p->parent == nullptr) break;
+            owner = p->parent;
+        }
+        w.owner = owner;
+    }
+    w.rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    const HWND hwnd = sys.windows.Add(std::move(w));
+    CREATESTRUCTA cs;
+    cs.lpCreateParams = param;
+    cs.hwndParent = parent;
+    cs.x = x;
+    cs.y = y;
+    cs.cx = width;
+    cs.cy = height;
+    cs.style = static_cast<LONG>(style);
+    cs.lpszName = window_name;
+    cs.lpszClass = class_name;
+    if (SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyTree(hwnd);
+        return nullptr;
+    }
+    if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+    return hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    if (Find(hwnd) == nullptr) return FALSE;
+    DestroyTree(hwnd);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr ? TRUE : FALSE; }
+
+BOOL ShowWindow(HWND hwnd, int command) {
+    win::Window* w = Find(hwnd);
+    if (w == nullptr) return FALSE;
+    const BOOL was_visible = w->visible ? TRUE : FALSE;
+    const bool show = command != SW_HIDE;
+    w->show_state = command;
+    if (show != w->visible) {
+        w->visible = show;
+        if (show) {
+            w->style |= WS_VISIBLE;
+            w->needs_paint = true;
+        } else {
+            w->style &= ~WS_VISIBLE;
+        }
+        SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    }
+    return was_visible;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    // Visible only when it and all its parents are.
+    for (const win::Window* w = Find(hwnd); w != nullptr; w = Find(w->parent)) {
+        if (!w->visible) return FALSE;
+        if (w->parent == nullptr) return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    win::Window* w = Find(hwnd);
+    if (w == nullptr) return FALSE;
+    const BOOL was_disabled = w->enabled ? FALSE : TRUE;
+    if (w->enabled != (enable != FALSE)) {
+        w->enabled = enable != FALSE;
+        SendMessageA(hwnd, WM_ENABLE, enable, 0);
+    }
+    return was_disabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    const win::Window* w = Find(hwnd);
+    return w != nullptr && w->enabled ? TRUE : FALSE;
+}
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
+    win::Window* w = Find(hwnd);
+    if (w == nullptr) return FALSE;
+    w->text = text != nullptr ? text : "";
+    w->needs_paint = true;
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+    win::Window* w = Find(hwnd);
+    if (w == nullptr) return FALSE;
+    w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    if (repaint) w->needs_paint = true;
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+    const win::Window* w = Find(hwnd);
+    if (w == nullptr || rect == nullptr) return FALSE;
+    *rect = w->rect;
+    return TRUE;
+}
+
+HWND GetParent(HWND hwnd) {
+    const win::Window* w = Find(hwnd);
+    if (w == nullptr) return nullptr;
+    return w->parent != nullptr ? w->parent : w->owner;
+}
+
+HWND GetWindow(HWND hwnd, UINT command) {
+    const win::Window* w = Find(hwnd);
+    if (w == nullptr || command != GW_OWNER) return nullptr;
+    return w->owner;
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+    win::Window* w = Find(hwnd);
+    if (w == nullptr || index != GWLP_USERDATA) return 0;
+    const LONG_PTR old = w->user_data;
+    w->user_data = value;
+    return old;
+}
+
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
+    const win::Window* w = Find(hwnd);
+    return w != nullptr && index == GWLP_USERDATA ? w->user_data : 0;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
+    win::Window* w = Find(hwnd);
+    if (w == nullptr) return FALSE;
+    // Painting is done by the top-level window, which composes its children.
+    while (w->parent != nullptr) {
+        win::Window* p = Find(w->parent);
+        if (p == nullptr) break;
+        w = p;
+    }
+    w->needs_paint = true;
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+    win::Window* w = Find(hwnd);
+    if (w == nullptr) return FALSE;
+    w->needs_paint = false;
+    return TRUE;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    win::Window* w = Find(hwnd);
+    if (w == nullptr) {
+        Sys().last_error = ERROR_INVALID_WINDOW_HANDLE;
+        return 0;
+    }
+    return w->proc(hwnd, message, wparam, lparam);
+}
+
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    win::System& sys = Sys();
+    if (hwnd != nullptr && Find(hwnd) == nullptr) {
+        sys.last_error = ERROR_INVALID_WINDOW_HANDLE;
+        return FALSE;
+    }
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wparam;
+    msg.lParam = lparam;
+    msg.time = static_cast<DWORD>(sys.clock.NowMs());
+    sys.queue.push_back(msg);
+    return TRUE;
+}
+
+BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT remove) {
+    win::System& sys = Sys();
+    MSG m;
+    if (!sys.TakeMessage(m)) return FALSE;
+    if (remove == PM_NOREMOVE) {
+        // Put it back where it came from; only posted messages are peeked
+        // without removal by our callers.
+        if (m.message == WM_QUIT)
+            sys.quit_posted = true;
+        else if (m.message != WM_PAINT && m.message != WM_TIMER)
+            sys.queue.push_front(m);
+    }
+    if (msg != nullptr) *msg = m;
+    return TRUE;
+}
+
+BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
+    win::System& sys = Sys();
+    for (;;) {
+        MSG m;
+        if (sys.TakeMessage(m)) {
+            if (msg != nullptr) *msg = m;
+            return m.message == WM_QUIT ? FALSE : TRUE;
+        }
+        const std::int64_t next = sys.timers.NextDue();
+        if (sys.clock.Kind() == win::ClockKind::Virtual) {
+            if (next < 0) throw std::logic_error("the virtual clock is idle with nothing left to happen");
+            sys.clock.AdvanceTo(next);
+            continue;
+        }
+        const std::int64_t timeout = next < 0 ? -1 : std::max<std::int64_t>(0, next - sys.clock.NowMs());
+        if (sys.wait_for_input)
+            sys.wait_for_input(timeout);
+        else
+            sys.clock.Wait(timeout < 0 ? 10 : std::max<std::int64_t>(1, timeout));
+    }
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (msg == nullptr) return 0;
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        const auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+        return 0;
+    }
+    if (msg->hwnd == nullptr) return 0;
+    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exit_code) {
+    win::System& sys = Sys();
+    sys.quit_posted = true;
+    sys.quit_posted_code = exit_code;
+}
+
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+        case WM_PAINT:
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+    win::System& sys = Sys();
+    if (hwnd != nullptr && Find(hwnd) == nullptr) {
+        sys.last_error = ERROR_INVALID_WINDOW_HANDLE;
+        return 0;
+    }
+    const UINT_PTR result = sys.timers.Set(hwnd, id, elapse, proc, sys.clock.NowMs(), sys.Options().timer_limit);
+    if (result == 0) sys.last_error = ERROR_NO_SYSTEM_RESOURCES;
+    return result;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) { return Sys().timers.Kill(hwnd, id) ? TRUE : FALSE; }
+
+DWORD GetTickCount() { return static_cast<DWORD>(Sys().clock.NowMs()); }
+
+BOOL QueryPerformanceCounter(std::int64_t* count) {
+    if (count == nullptr) return FALSE;
+    *count = Sys().clock.NowMicros();
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
+    if (frequency == nullptr) return FALSE;
+    *frequency = 1000000;
+    return TRUE;
+}
+
+void Sleep(DWORD milliseconds) { Sys().clock.Wait(milliseconds); }
+
+BOOL OpenClipboard(HWND owner) {
+    if (!Sys().clipboard.Open(owner)) {
+        Sys().last_error = ERROR_ACCESS_DENIED;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CloseClipboard() {
+    if (!Sys().clipboard.Close()) {
+        Sys().last_error = ERROR_CLIPBOARD_NOT_OPEN;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL EmptyClipboard() {
+    win::Clipboard& cb = Sys().clipboard;
+    if (!cb.IsOpen()) {
+        Sys().last_error = ERROR_CLIPBOARD_NOT_OPEN;
+        return FALSE;
+    }
+    cb.Empty();
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+    win::Clipboard& cb = Sys().clipboard;
+    if (!cb.IsOpen() || format != CF_BITMAP || GetDibOfBitmap(reinterpret_cast<HBITMAP>(data)) == nullptr) {
+        Sys().last_error = ERROR_CLIPBOARD_NOT_OPEN;
+        return nullptr;
+    }
+    cb.SetBitmap(reinterpret_cast<HBITMAP>(data));
+    return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+    const win::Clipboard& cb = Sys().clipboard;
+    if (!cb.IsOpen()) {
+        Sys().last_error = ERROR_CLIPBOARD_NOT_OPEN;
+        return nullptr;
+    }
+    if (format == CF_BITMAP) return reinterpret_cast<HANDLE>(cb.Bitmap());
+    return nullptr;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+    const win::Clipboard& cb = Sys().clipboard;
+    if (format == CF_BITMAP) return cb.Bitmap() != nullptr ? TRUE : FALSE;
+    if (format == CF_TEXT) return cb.HasText() ? TRUE : FALSE;
+    return FALSE;
+}
+
+DWORD GetLastError() { return Sys().last_error; }
+void SetLastError(DWORD code) { Sys().last_error = code; }

@@ -1,0 +1,230 @@
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Gauges.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/win/system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>* g_destroyed = nullptr;
+
+class Probe : public TComponent {
+public:
+    using TComponent::TComponent;
+    ~Probe() override { g_destroyed->push_back(Name()); }
+};
+
+TEST(Components, OwnerDestroysItsComponentsNewestFirst) {
+    std::vector<std::string> destroyed;
+    g_destroyed = &destroyed;
+    {
+        TComponent owner(nullptr);
+        TComponent::Create<Probe>(&owner, "first");
+        Probe* second = TComponent::Create<Probe>(&owner, "second");
+        TComponent::Create<Probe>(second, "inner");
+        TComponent::Create<Probe>(&owner, "third");
+        EXPECT_EQ(owner.FindComponent("second"), second);
+    }
+    EXPECT_EQ(destroyed, (std::vector<std::string>{"third", "second", "inner", "first"}));
+    g_destroyed = nullptr;
+}
+
+TEST(Format, FillsDirectivesInOrder) {
+    struct Case {
+        std::string format;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"La valeur doit être comprise entre %d et %d", "La valeur doit être comprise entre 1 et 2147483647"},
+        {"Impossible de créer le fichier \"%s\". %s", "Impossible de créer le fichier \"C:\\a\". Accès refusé"},
+        {"%d%%", "57%"},
+        {"Erreur JPEG #%d", "Erreur JPEG #42"},
+    };
+    EXPECT_EQ(Format(cases[0].format, {1, 2147483647}), cases[0].expected);
+    EXPECT_EQ(Format(cases[1].format, {"C:\\a", "Accès refusé"}), cases[1].expected);
+    EXPECT_EQ(Format(cases[2].format, {57}), cases[2].expected);
+    EXPECT_EQ(Format(cases[3].format, {42}), cases[3].expected);
+    EXPECT_EQ(Format("%s and %d", {"x"}), "x and %d") << "a missing argument is not invented";
+}
+
+TEST(Canvas, ReadsOutsideGiveInvalidColourAndWritesOutsideDoNothing) {
+    TBitmap bitmap(4, 3, pf24bit);
+    bitmap.Canvas()->SetPixels(3, 2, clRed);
+    bitmap.Canvas()->SetPixels(4, 0, clWhite);
+    bitmap.Canvas()->SetPixels(-1, 0, clWhite);
+    bitmap.Canvas()->SetPixels(0, 3, clWhite);
+    EXPECT_EQ(bitmap.Canvas()->Pixels(3, 2), clRed);
+    EXPECT_EQ(bitmap.Canvas()->Pixels(0, 0), clBlack);
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{4, 0}, {-1, 0}, {0, 3}, {0, -1}})
+        EXPECT_EQ(bitmap.Canvas()->Pixels(x, y), 0xFFFFFFFFu) << x << "," << y;
+    // The row bytes are blue, green, red.
+    EXPECT_EQ(bitmap.ScanLine(2)[9], 0x00);
+    EXPECT_EQ(bitmap.ScanLine(2)[11], 0xFF);
+}
+
+TEST(Bitmap, EveryDepthConvertsTo24BitsWithTheSameColours) {
+    // Colours each depth can hold exactly.
+    struct Case {
+        TPixelFormat format;
+        std::vector<TColor> colours;
+    };
+    const std::vector<Case> cases = {
+        {pf1bit, {clBlack, clWhite}},
+        {pf4bit, {clBlack, clWhite, 0x888888}},
+        {pf8bit, {clBlack, clWhite, 0x808080, 0x010101}},
+        {pf15bit, {clBlack, clWhite, clRed, clBlue, clLime, 0x848484}},
+        {pf16bit, {clBlack, clWhite, clRed, clBlue, clLime, 0x848284}},
+        {pf32bit, {clBlack, clWhite, clRed, clSkyBlue, 0x123456}},
+        {pf24bit, {clSkyBlue, 0x010203}},
+    };
+    for (const Case& c : cases) {
+        TBitmap bitmap(static_cast<int>(c.colours.size()), 2, c.format);
+        for (std::size_t i = 0; i < c.colours.size(); ++i) bitmap.Canvas()->SetPixels(static_cast<int>(i), 1, c.colours[i]);
+        bitmap.SetPixelFormat(pf24bit);
+        EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+        EXPECT_EQ(bitmap.Dib().bits_per_pixel, 24);
+        EXPECT_EQ(bitmap.Width(), static_cast<int>(c.colours.size()));
+        EXPECT_EQ(bitmap.Height(), 2);
+        for (std::size_t i = 0; i < c.colours.size(); ++i)
+            EXPECT_EQ(bitmap.Canvas()->Pixels(static_cast<int>(i), 1), c.colours[i])
+                << "depth " << BitsPerPixelOf(c.format) << " colour " << i;
+    }
+}
+
+TEST(Bitmap, PaletteBitmapsShowTheirPaletteColours) {
+    win::Dib dib = win::Dib::Make(2, 1, 8);
+    dib.palette[7] = 0x00FF8000;  // RGBQUAD order: red FF, green 80, blue 00
+    dib.bits[1] = 7;
+    TBitmap bitmap(dib);
+    EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
+    EXPECT_EQ(bitmap.Canvas()->Pixels(1, 0), 0x0080FFu);
+    bitmap.SetPixelFormat(pf24bit);
+    EXPECT_EQ(bitmap.Canvas()->Pixels(1, 0), 0x0080FFu);
+}
+
+class GaugeModel : public ::testing::Test {
+protected:
+    win::System sys;
+    TComponent owner{nullptr};
+    TGauge* gauge = TComponent::Create<TGauge>(&owner, "Gauge1");
+};
+
+TEST_F(GaugeModel, MaximumBelowMinimumIsRefusedAndChangesNothing) {
+    gauge->SetMaxValue(510000);
+    gauge->SetProgress(1000);
+    try {
+        gauge->SetMaxValue(-1);
+        FAIL() << "no error raised";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_EQ(e.Message(), "La valeur doit être comprise entre 1 et 2147483647");
+    }
+    EXPECT_EQ(gauge->MaxValue(), 510000);
+    EXPECT_EQ(gauge->Progress(), 1000);
+}
+
+TEST_F(GaugeModel, LoweringTheMaximumPullsProgressDown) {
+    gauge->SetMaxValue(500);
+    gauge->SetProgress(400);
+    gauge->SetMaxValue(300);
+    EXPECT_EQ(gauge->Progress(), 300);
+    EXPECT_EQ(gauge->PercentDone(), 100);
+    gauge->SetMaxValue(0);
+    EXPECT_EQ(gauge->PercentDone(), 0) << "an empty range reads 0";
+}
+
+TEST_F(GaugeModel, ProgressIsClampedAndRedrawsOnlyWhenThePercentageMoves) {
+    gauge->SetMaxValue(510000);
+    const int redraws = gauge->RedrawCount();
+    gauge->SetProgress(600000);
+    EXPECT_EQ(gauge->Progress(), 510000);
+    gauge->SetProgress(-5);
+    EXPECT_EQ(gauge->Progress(), 0);
+    EXPECT_EQ(gauge->RedrawCount(), redraws + 2);
+    gauge->SetProgress(5099);  // still 0 %
+    EXPECT_EQ(gauge->Progress(), 5099);
+    EXPECT_EQ(gauge->RedrawCount(), redraws + 2);
+    gauge->SetProgress(5100);  // 1 %
+    EXPECT_EQ(gauge->RedrawCount(), redraws + 3);
+}
+
+TEST_F(GaugeModel, PercentageNeedsSixtyFourBitArithmetic) {
+    gauge->SetMaxValue(2147483647);
+    gauge->SetProgress(2147483647 / 2);
+    EXPECT_EQ(gauge->PercentDone(), 49);
+}
+
+class TimerComponent : public ::testing::Test {
+protected:
+    win::System sys;
+    TComponent owner{nullptr};
+    TTimer* timer = TComponent::Create<TTimer>(&owner, "Timer1");
+    int ticks = 0;
+};
+
+TEST_F(TimerComponent, SwitchingActsOnlyOnARealChange) {
+    timer->SetInterval(100);
+    timer->SetOnTimer([this](TObject*) { ++ticks; });
+    sys.RunFor(60);
+    timer->SetEnabled(true);  // already on: the count is not restarted
+    sys.RunFor(40);
+    EXPECT_EQ(ticks, 1);
+    timer->SetEnabled(false);
+    timer->SetEnabled(false);
+    sys.RunFor(30);
+    timer->SetEnabled(true);  // a fresh full interval
+    sys.RunFor(99);
+    EXPECT_EQ(ticks, 1);
+    sys.RunFor(1);
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(TimerComponent, NoTimerLeftRaisesAndLeavesTheTimerMarkedOn) {
+    timer->SetEnabled(false);
+    timer->SetOnTimer([this](TObject*) { ++ticks; });
+    sys.SetTimerLimit(sys.timers.Count());
+    try {
+        timer->SetEnabled(true);
+        FAIL() << "no error raised";
+    } catch (const EOutOfResources& e) {
+        EXPECT_EQ(e.Message(), "Pas assez de timers disponibles");
+    }
+    EXPECT_TRUE(timer->Enabled());
+    sys.RunFor(2000);
+    EXPECT_EQ(ticks, 0);
+    // Off and on again tries anew.
+    sys.SetTimerLimit(100);
+    timer->SetEnabled(false);
+    timer->SetEnabled(true);
+    sys.RunFor(1000);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(TimerComponent, HandlerErrorsAreReportedAndTheTimerKeepsRunning) {
+    TApplication app(nullptr);
+    timer->SetInterval(50);
+    timer->SetOnTimer([this](TObject*) {
+        ++ticks;
+        throw Exception("boom");
+    });
+    sys.RunFor(120);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(app.ErrorReports(), (std::vector<std::string>{"boom", "boom"}));
+}
+
+TEST_F(TimerComponent, DestroyedTimerStops) {
+    timer->SetInterval(50);
+    timer->SetOnTimer([this](TObject*) { ++ticks; });
+    owner.RemoveComponent(timer);
+    sys.RunFor(200);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(sys.timers.Count(), 0u);
+}
+
+}  // namespace

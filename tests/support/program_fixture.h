@@ -1,0 +1,37 @@
+#pragma once
+// A fresh emulated session on the virtual clock with the program started as
+// main() starts it, for tests and benchmarks.
+
+#include "app/Unit26.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/win/system.h"
+
+#include <memory>
+
+namespace testing_support {
+
+// A frame filled with one colour.
+TBitmap SolidFrame(int Width, int Height, TColor Color, TPixelFormat Format = pf24bit);
+
+class ProgramSession {
+public:
+    explicit ProgramSession(win::SystemOptions Options = {});
+    ~ProgramSession();
+    ProgramSession(const ProgramSession&) = delete;
+    ProgramSession& operator=(const ProgramSession&) = delete;
+
+    win::System& System() { return *system_; }
+    TForm26& Form() { return *Form26; }
+
+    // Another program copies this picture onto the clipboard.
+    void PutOnClipboard(const TBitmap& Frame);
+    // A click on a button, as the user gives it.
+    void Click(TButton* Button);
+    void RunFor(std::int64_t Ms) { system_->RunFor(Ms); }
+    const std::vector<std::string>& ErrorReports() const;
+
+private:
+    std::unique_ptr<win::System> system_;
+};
+
+}  // namespace testing_support
