@@ -1,0 +1,105 @@
+// The detection tick and the start/stop button, on the virtual clock.
+
+#include "support/program_fixture.h"
+
+#include "platform/vcl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::ProgramSession;
+using testing_support::SolidFrame;
+
+class DetectionTick : public ::testing::Test {
+protected:
+    DetectionTick() { session.PutOnClipboard(SolidFrame(320, 240, 0x000080)); }
+
+    TForm26& form() { return session.Form(); }
+
+    ProgramSession session;
+};
+
+TEST_F(DetectionTick, NothingRunsBeforeTheFirstPress) {
+    EXPECT_EQ(form().Button1->Caption(), "Démarrer");
+    EXPECT_EQ(form().Label1->Caption(), "");
+    EXPECT_EQ(form().Label4->Caption(), "");
+    session.RunFor(5000);
+    EXPECT_EQ(form().FrameCount, 0);
+    EXPECT_EQ(form().Label1->Caption(), "");
+    EXPECT_EQ(form().Image1->Picture()->Graphic(), nullptr);
+}
+
+TEST_F(DetectionTick, FirstTickComes41MsAfterThePressThenEvery41Ms) {
+    session.RunFor(1000);
+    session.Click(form().Button1);
+    EXPECT_EQ(form().Button1->Caption(), "Stop");
+    session.RunFor(40);
+    EXPECT_EQ(form().FrameCount, 0);
+    session.RunFor(1);
+    EXPECT_EQ(form().FrameCount, 1);
+    EXPECT_EQ(form().Label1->Caption(), "1");
+    EXPECT_EQ(form().Label4->Caption(), "256");
+    EXPECT_EQ(form().Gauge1->Progress(), 256128);
+    session.RunFor(41 * 9);
+    EXPECT_EQ(form().FrameCount, 10);
+    EXPECT_EQ(form().Label1->Caption(), "10");
+}
+
+TEST_F(DetectionTick, StopKeepsTheCountAndAThirdPressResumesIt) {
+    session.Click(form().Button1);
+    session.RunFor(41 * 3);
+    session.Click(form().Button1);
+    EXPECT_EQ(form().Button1->Caption(), "Démarrer");
+    session.RunFor(1000);
+    EXPECT_EQ(form().FrameCount, 3);
+    session.Click(form().Button1);
+    EXPECT_EQ(form().Button1->Caption(), "Stop");
+    session.RunFor(41 * 2);
+    EXPECT_EQ(form().FrameCount, 5);
+    EXPECT_EQ(form().Label1->Caption(), "5");
+}
+
+TEST_F(DetectionTick, SlowTicksDoNotCauseABurstOfCatchUpTicks) {
+    std::vector<std::int64_t> tick_times;
+    form().Timer1->SetOnTimer([&](TObject* Sender) {
+        tick_times.push_back(session.System().clock.NowMs());
+        form().Timer1Timer(Sender);
+        session.System().clock.Wait(150);  // a slow save, say
+    });
+    session.Click(form().Button1);
+    session.RunFor(600);
+    ASSERT_GE(tick_times.size(), 3u);
+    EXPECT_EQ(tick_times[0], 41);
+    EXPECT_EQ(tick_times[1], 191) << "the overdue tick comes once, as soon as the loop is idle";
+    EXPECT_EQ(tick_times[2], 341);
+    EXPECT_EQ(form().FrameCount, static_cast<int>(tick_times.size()));
+}
+
+TEST_F(DetectionTick, FailedTransferLeavesTheCountAndTheNextTickRunsNormally) {
+    session.Click(form().Button1);
+    session.RunFor(41);
+    ASSERT_EQ(form().FrameCount, 1);
+    session.System().clipboard.PutTextFromOtherProgram("du texte");
+    session.RunFor(41 * 2);
+    EXPECT_EQ(form().FrameCount, 1);
+    EXPECT_EQ(form().Label1->Caption(), "1");
+    EXPECT_EQ(session.ErrorReports(),
+              (std::vector<std::string>{"Format de Presse-papiers non supporté", "Format de Presse-papiers non supporté"}));
+    EXPECT_TRUE(form().Timer1->Enabled());
+    session.PutOnClipboard(SolidFrame(320, 240, clRed));
+    session.RunFor(41);
+    EXPECT_EQ(form().FrameCount, 2);
+    EXPECT_EQ(form().Label4->Caption(), "510");
+}
+
+TEST_F(DetectionTick, NoTimerLeftMakesThePressFailBeforeTheCaptionChanges) {
+    session.System().SetTimerLimit(session.System().timers.Count());
+    session.Click(form().Button1);
+    EXPECT_EQ(session.ErrorReports(), (std::vector<std::string>{"Pas assez de timers disponibles"}));
+    EXPECT_EQ(form().Button1->Caption(), "Démarrer");
+    session.RunFor(500);
+    EXPECT_EQ(form().FrameCount, 0);
+}
+
+}  // namespace
