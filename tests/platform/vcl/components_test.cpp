@@ -37,21 +37,14 @@ TEST(Components, OwnerDestroysItsComponentsNewestFirst) {
 }
 
 TEST(Format, FillsDirectivesInOrder) {
-    struct Case {
-        std::string format;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {"La valeur doit être comprise entre %d et %d", "La valeur doit être comprise entre 1 et 2147483647"},
-        {"Impossible de créer le fichier \"%s\". %s", "Impossible de créer le fichier \"C:\\a\". Accès refusé"},
-        {"%d%%", "57%"},
-        {"Erreur JPEG #%d", "Erreur JPEG #42"},
-    };
-    EXPECT_EQ(Format(cases[0].format, {1, 2147483647}), cases[0].expected);
-    EXPECT_EQ(Format(cases[1].format, {"C:\\a", "Accès refusé"}), cases[1].expected);
-    EXPECT_EQ(Format(cases[2].format, {57}), cases[2].expected);
-    EXPECT_EQ(Format(cases[3].format, {42}), cases[3].expected);
+    EXPECT_EQ(Format("La valeur doit être comprise entre %d et %d", {1, 2147483647}),
+              "La valeur doit être comprise entre 1 et 2147483647");
+    EXPECT_EQ(Format("Impossible de créer le fichier \"%s\". %s", {"C:\\a", "Accès refusé"}),
+              "Impossible de créer le fichier \"C:\\a\". Accès refusé");
+    EXPECT_EQ(Format("%d%%", {57}), "57%");
+    EXPECT_EQ(Format("Erreur JPEG #%d", {-3}), "Erreur JPEG #-3");
     EXPECT_EQ(Format("%s and %d", {"x"}), "x and %d") << "a missing argument is not invented";
+    EXPECT_EQ(Format("%d", {"text"}), "%d") << "an argument of the wrong kind is not converted";
 }
 
 TEST(Canvas, ReadsOutsideGiveInvalidColourAndWritesOutsideDoNothing) {
