@@ -189,7 +189,7 @@ TEST_F(CaptureWindow, EachCopyFreesTheBitmapItReplaces) {
     EXPECT_EQ(sys.gdi.Count(), 1u);
 }
 
-TEST_F(CaptureWindow, ConnectingAgainReleasesTheFirstCamera) {
+TEST_F(CaptureWindow, ConnectingAgainReleasesTheCameraItHad) {
     ConnectScripted();
     SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
     ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
@@ -197,6 +197,10 @@ TEST_F(CaptureWindow, ConnectingAgainReleasesTheFirstCamera) {
     EXPECT_EQ(script.closed, 1);
     sys.clipboard.PutTextFromOtherProgram("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE) << "the new connection has no frame yet";
+    sys.capture_drivers.Add("broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("gone"); });
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE);
+    EXPECT_EQ(script.closed, 2) << "a failed connection leaves the window without a driver";
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
 }
 
 TEST_F(CaptureWindow, MessagesToZeroOrADestroyedWindowAreLost) {
