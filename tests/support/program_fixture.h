@@ -6,7 +6,6 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/win/system.h"
 
-#include <functional>
 #include <memory>
 
 namespace testing_support {
