@@ -122,8 +122,7 @@ TEST(FrameTransferWithCamera, ClipboardHeldOpenElsewhereFailsTicksOnlyWhileItIsH
     RunTicks(session, 1);
     session.System().clipboard.HoldOpenByOtherProgram(true);
     RunTicks(session, 2);
-    EXPECT_EQ(session.ErrorReports(),
-              (std::vector<std::string>{"Impossible d'ouvrir le Presse-papiers", "Impossible d'ouvrir le Presse-papiers"}));
+    EXPECT_EQ(session.ErrorReports(), std::vector<std::string>(2, "Impossible d'ouvrir le Presse-papiers"));
     EXPECT_EQ(session.Form().FrameCount, 1);
     EXPECT_EQ(session.Form().Label1->Caption(), "1");
     EXPECT_EQ(Frame(session)->Canvas()->Pixels(0, 0), PixelOf(Pattern(8, 6, 41), 0, 0));

@@ -57,7 +57,9 @@ COLORREF PixelOf(const host::Frame& f, int x, int y) {
     return p[2] | (p[1] << 8) | (p[0] << 16);
 }
 
-LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) { return DefWindowProcA(hwnd, msg, wparam, lparam); }
+LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
 
 class CaptureWindow : public ::testing::Test {
 protected:
@@ -156,7 +158,8 @@ TEST_F(CaptureWindow, GrabbedFrameReplacesTheClipboardAsA24BitBitmap) {
     ASSERT_EQ(dib->width, 5);
     ASSERT_EQ(dib->height, 3);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(win::GetDibPixel(*dib, x, y), PixelOf(script.frame, x, y)) << x << "," << y;
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(win::GetDibPixel(*dib, x, y), PixelOf(script.frame, x, y)) << x << "," << y;
 }
 
 TEST_F(CaptureWindow, GrabThatDeliversNothingKeepsTheLastFrame) {

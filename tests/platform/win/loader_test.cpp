@@ -29,7 +29,8 @@ TEST(Loader, CaptureLibraryIsFoundUnderEverySpellingOfItsPath) {
 TEST(Loader, CaptureLibraryExportsOnlyTheCaptureWindowCall) {
     win::System sys;
     const HMODULE module = LoadLibraryA("C:\\windows\\system32\\avicap32.dll");
-    const auto create = reinterpret_cast<CapCreateCaptureWindowAProc>(GetProcAddress(module, "capCreateCaptureWindowA"));
+    const auto create =
+        reinterpret_cast<CapCreateCaptureWindowAProc>(GetProcAddress(module, "capCreateCaptureWindowA"));
     ASSERT_NE(create, nullptr);
     const HWND window = create(nullptr, 0, 0, 0, 640, 480, nullptr, 0);
     EXPECT_TRUE(IsWindow(window));
