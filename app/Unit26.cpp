@@ -1,5 +1,6 @@
 #include "app/Unit26.h"
 
+#include "capture/camera_link.h"
 #include "capture/frame_transfer.h"
 #include "detection/brightness.h"
 #include "detection/light_scale.h"
@@ -118,7 +119,10 @@ TForm26::TForm26(TComponent* AOwner) : TForm(AOwner) {
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
 }
 
-void TForm26::FormCreate(TObject*) { SetDoubleBuffered(true); }
+void TForm26::FormCreate(TObject*) {
+    OpenCameraLink(this);
+    SetDoubleBuffered(true);
+}
 
 void TForm26::Timer1Timer(TObject*) {
     FetchFrame(Image1);

@@ -1,11 +1,30 @@
 #include "app/startup.h"
+#include "capture/camera_link.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
 
 int main() {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
     win::System system(options);
+
+    // The emulated machine's one capture driver; empty means the host's own
+    // choice (its first camera, if any).
+    const char* camera = std::getenv("FULGRENIX_CAMERA");
+    system.capture_drivers.Add(camera != nullptr ? camera : "");
+
+    // The capture library is imported when the program is loaded: without
+    // it the program does not start at all.
+    std::string why;
+    if (!BindCaptureLibrary(why)) {
+        std::cerr << "fulgrenix: " << why << '\n';
+        return 1;
+    }
+
     StartProgram(SW_SHOWNORMAL);
     const int code = RunProgram();
     EndProgram();

@@ -3,7 +3,9 @@
 
 #include "platform/vcl/ExtCtrls.h"
 
-// Loads the clipboard's bitmap into Image1 as a 24-bit frame. Image1 keeps
-// its frame when the clipboard holds no bitmap or cannot be opened; both
-// raise.
+// Has the capture window grab a frame and put it on the clipboard, then
+// loads the clipboard's bitmap into Image1 as a 24-bit frame. Without a
+// camera the clipboard's bitmap is whatever it holds (at first the screen
+// picture). Image1 keeps its frame when the clipboard holds no bitmap or
+// cannot be opened; both raise.
 void FetchFrame(TImage* Image1);

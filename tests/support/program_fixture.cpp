@@ -1,8 +1,11 @@
 #include "support/program_fixture.h"
 
 #include "app/startup.h"
+#include "capture/camera_link.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/winuser.h"
+
+#include <stdexcept>
 
 namespace testing_support {
 
@@ -15,6 +18,18 @@ TBitmap SolidFrame(int Width, int Height, TColor Color, TPixelFormat Format) {
 
 ProgramSession::ProgramSession(win::SystemOptions Options)
     : system_(std::make_unique<win::System>(Options)) {
+    Start();
+}
+
+ProgramSession::ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::SystemOptions Options)
+    : system_(std::make_unique<win::System>(Options)) {
+    system_->capture_drivers.Add("test camera", std::move(OpenCamera));
+    Start();
+}
+
+void ProgramSession::Start() {
+    std::string why;
+    if (!BindCaptureLibrary(why)) throw std::runtime_error(why);
     StartProgram(SW_SHOWNORMAL);
 }
 

@@ -16,6 +16,9 @@ TBitmap SolidFrame(int Width, int Height, TColor Color, TPixelFormat Format = pf
 class ProgramSession {
 public:
     explicit ProgramSession(win::SystemOptions Options = {});
+    // A session whose capture driver 0 is the camera `OpenCamera` makes; the
+    // program connects it at start-up.
+    explicit ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::SystemOptions Options = {});
     ~ProgramSession();
     ProgramSession(const ProgramSession&) = delete;
     ProgramSession& operator=(const ProgramSession&) = delete;
@@ -31,6 +34,9 @@ public:
     const std::vector<std::string>& ErrorReports() const;
 
 private:
+    // Binds the capture library and starts the program, as main() does.
+    void Start();
+
     std::unique_ptr<win::System> system_;
 };
 

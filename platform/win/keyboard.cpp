@@ -1,0 +1,23 @@
+#include "platform/win/keyboard.h"
+
+#include "platform/win/gdi.h"
+#include "platform/win/screen.h"
+#include "platform/win/system.h"
+#include "platform/win/winuser.h"
+
+namespace {
+
+void PutScreenOnClipboard(win::System& sys) {
+    if (sys.clipboard.IsOpen() || !OpenClipboard(nullptr)) return;
+    EmptyClipboard();
+    SetClipboardData(CF_BITMAP, reinterpret_cast<HANDLE>(CreateDibBitmap(win::ComposeScreen(sys))));
+    CloseClipboard();
+}
+
+}  // namespace
+
+void keybd_event(BYTE vk, BYTE, DWORD flags, UINT_PTR) {
+    win::System& sys = win::System::Current();
+    const bool key_up = (flags & KEYEVENTF_KEYUP) != 0;
+    if (vk == VK_SNAPSHOT && !key_up) PutScreenOnClipboard(sys);
+}

@@ -1,0 +1,223 @@
+#include "platform/host/camera.h"
+#include "platform/win/system.h"
+#include "platform/win/vfw.h"
+#include "platform/win/winuser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the test knows of its camera: the picture it shows, whether it
+// delivers, and what was asked of it.
+struct CameraScript {
+    host::Frame frame;
+    bool delivering = true;
+    std::vector<std::int64_t> grab_times;
+    int opened = 0;
+    int closed = 0;
+};
+
+class ScriptedCamera : public host::Camera {
+public:
+    explicit ScriptedCamera(CameraScript& script) : script_(script) { ++script_.opened; }
+    ~ScriptedCamera() override { ++script_.closed; }
+    bool grab(std::int64_t now_ms, host::Frame& out) override {
+        script_.grab_times.push_back(now_ms);
+        if (!script_.delivering) return false;
+        out = script_.frame;
+        return true;
+    }
+    std::string describe() const override { return "scripted"; }
+
+private:
+    CameraScript& script_;
+};
+
+// Every pixel different, so that swapped channels, flipped rows or a wrong
+// row stride show.
+host::Frame Pattern(int width, int height, int seed) {
+    host::Frame f{width, height, {}};
+    f.bgr.resize(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = f.bgr.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+            p[0] = static_cast<std::uint8_t>(x * 7 + seed);
+            p[1] = static_cast<std::uint8_t>(y * 11 + seed);
+            p[2] = static_cast<std::uint8_t>(x + y * 3 + 100 + seed);
+        }
+    return f;
+}
+
+COLORREF PixelOf(const host::Frame& f, int x, int y) {
+    const std::uint8_t* p = f.bgr.data() + (static_cast<std::size_t>(y) * f.width + x) * 3;
+    return p[2] | (p[1] << 8) | (p[0] << 16);
+}
+
+LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+class CaptureWindow : public ::testing::Test {
+protected:
+    CaptureWindow() {
+        WNDCLASSA wc;
+        wc.lpfnWndProc = &OwnerProc;
+        wc.lpszClassName = "Owner";
+        RegisterClassA(&wc);
+        owner = CreateWindowExA(0, "Owner", "", WS_CAPTION, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        capture = win::capCreateCaptureWindowA(nullptr, 0, 0, 0, 640, 480, owner, 0);
+        script.frame = Pattern(5, 3, 0);
+    }
+
+    void AddScriptedDriver() {
+        sys.capture_drivers.Add("scripted", [this] { return std::make_unique<ScriptedCamera>(script); });
+    }
+    void ConnectScripted() {
+        AddScriptedDriver();
+        ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
+    }
+    const win::Dib* ClipboardDib() const { return GetDibOfBitmap(sys.clipboard.Bitmap()); }
+
+    win::System sys;
+    CameraScript script;
+    HWND owner = nullptr;
+    HWND capture = nullptr;
+};
+
+TEST_F(CaptureWindow, IsAHiddenTopLevelWindowThatGoesWithItsOwner) {
+    ASSERT_NE(capture, nullptr);
+    EXPECT_FALSE(IsWindowVisible(capture));
+    EXPECT_EQ(GetWindow(capture, GW_OWNER), owner);
+    RECT r;
+    GetWindowRect(capture, &r);
+    EXPECT_EQ(r.right - r.left, 640);
+    EXPECT_EQ(r.bottom - r.top, 480);
+    ConnectScripted();
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(capture));
+    EXPECT_EQ(script.closed, 1) << "the driver is released with its window";
+}
+
+TEST_F(CaptureWindow, CreationFailureGivesZero) {
+    const HWND gone = owner;
+    DestroyWindow(owner);
+    EXPECT_EQ(win::capCreateCaptureWindowA(nullptr, 0, 0, 0, 640, 480, gone, 0), nullptr);
+    EXPECT_EQ(win::capCreateCaptureWindowA(nullptr, WS_CHILD, 0, 0, 640, 480, nullptr, 0), nullptr);
+}
+
+TEST_F(CaptureWindow, ConnectSucceedsOnlyForADriverWithACamera) {
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), FALSE) << "empty driver list";
+    sys.capture_drivers.Add("none");
+    sys.capture_drivers.Add("broken", []() -> std::unique_ptr<host::Camera> {
+        throw host::CameraError("truncated header in storm.y4m");
+    });
+    AddScriptedDriver();
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), FALSE) << "a driver that names no camera";
+    EXPECT_TRUE(sys.capture_drivers.ConnectFailures().empty());
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE) << "a camera that fails to open";
+    ASSERT_EQ(sys.capture_drivers.ConnectFailures().size(), 1u);
+    EXPECT_NE(sys.capture_drivers.ConnectFailures()[0].find("truncated header in storm.y4m"), std::string::npos);
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 3, 0), FALSE) << "past the end of the list";
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 2, 0), TRUE);
+    EXPECT_EQ(script.opened, 1);
+    EXPECT_EQ(sys.capture_drivers.ConnectFailures().size(), 1u);
+}
+
+TEST_F(CaptureWindow, WithoutADriverGrabAndCopyLeaveTheClipboardAlone) {
+    sys.capture_drivers.Add("none");
+    SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0);
+    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+}
+
+TEST_F(CaptureWindow, CopyBeforeAnyFrameLeavesTheClipboardAlone) {
+    ConnectScripted();
+    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+}
+
+TEST_F(CaptureWindow, GrabbedFrameReplacesTheClipboardAsA24BitBitmap) {
+    ConnectScripted();
+    sys.clock.AdvanceTo(1234);
+    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), TRUE);
+    EXPECT_EQ(script.grab_times, std::vector<std::int64_t>{1234}) << "the driver is asked for the current picture";
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), TRUE);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    const win::Dib* dib = ClipboardDib();
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(dib->bits_per_pixel, 24);
+    ASSERT_EQ(dib->width, 5);
+    ASSERT_EQ(dib->height, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(win::GetDibPixel(*dib, x, y), PixelOf(script.frame, x, y)) << x << "," << y;
+}
+
+TEST_F(CaptureWindow, GrabThatDeliversNothingKeepsTheLastFrame) {
+    ConnectScripted();
+    const host::Frame first = script.frame;
+    SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
+    script.delivering = false;
+    script.frame = Pattern(5, 3, 50);
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), TRUE);
+    EXPECT_EQ(win::GetDibPixel(*ClipboardDib(), 4, 2), PixelOf(first, 4, 2));
+}
+
+TEST_F(CaptureWindow, CopyFailsWhileAnotherProgramHoldsTheClipboard) {
+    ConnectScripted();
+    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
+    sys.clipboard.HoldOpenByOtherProgram(true);
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(sys.gdi.Count(), 0u) << "no bitmap is left behind";
+}
+
+TEST_F(CaptureWindow, EachCopyFreesTheBitmapItReplaces) {
+    ConnectScripted();
+    for (int i = 0; i < 5; ++i) {
+        SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
+        SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0);
+    }
+    EXPECT_EQ(sys.gdi.Count(), 1u);
+}
+
+TEST_F(CaptureWindow, ConnectingAgainReleasesTheCameraItHad) {
+    ConnectScripted();
+    SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
+    ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
+    EXPECT_EQ(script.opened, 2);
+    EXPECT_EQ(script.closed, 1);
+    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE) << "the new connection has no frame yet";
+    sys.capture_drivers.Add("broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("gone"); });
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE);
+    EXPECT_EQ(script.closed, 2) << "a failed connection leaves the window without a driver";
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
+}
+
+TEST_F(CaptureWindow, MessagesToZeroOrADestroyedWindowAreLost) {
+    ConnectScripted();
+    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    for (UINT msg : {WM_CAP_DRIVER_CONNECT, WM_CAP_GRAB_FRAME, WM_CAP_EDIT_COPY})
+        EXPECT_EQ(SendMessageA(nullptr, msg, 0, 0), 0);
+    DestroyWindow(capture);
+    for (UINT msg : {WM_CAP_DRIVER_CONNECT, WM_CAP_GRAB_FRAME, WM_CAP_EDIT_COPY})
+        EXPECT_EQ(SendMessageA(capture, msg, 0, 0), 0);
+    EXPECT_TRUE(script.grab_times.empty());
+    EXPECT_EQ(script.opened, 1);
+    EXPECT_EQ(script.closed, 1);
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+}
+
+}  // namespace

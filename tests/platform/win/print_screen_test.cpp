@@ -1,0 +1,79 @@
+#include "platform/win/keyboard.h"
+#include "platform/win/screen.h"
+#include "platform/win/system.h"
+#include "platform/win/winuser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
+
+class PrintScreen : public ::testing::Test {
+protected:
+    PrintScreen() : sys(Options()) {
+        WNDCLASSA wc;
+        wc.lpfnWndProc = &PlainProc;
+        wc.lpszClassName = "Plain";
+        RegisterClassA(&wc);
+    }
+    static win::SystemOptions Options() {
+        win::SystemOptions o;
+        o.screen_width = 200;
+        o.screen_height = 150;
+        return o;
+    }
+    HWND Window(int x, int y, int w, int h, DWORD style) {
+        return CreateWindowExA(0, "Plain", "", style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+    }
+    void Press() {
+        keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_EXTENDEDKEY, 0);
+        keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
+    }
+
+    win::System sys;
+};
+
+TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
+    Window(10, 20, 50, 40, WS_CAPTION | WS_VISIBLE);
+    Window(100, 10, 30, 30, WS_CAPTION);                // hidden: not on the screen
+    Window(180, 140, 40, 40, WS_CAPTION | WS_VISIBLE);  // half off the screen
+    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    Press();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    const win::Dib* screen = GetDibOfBitmap(sys.clipboard.Bitmap());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->width, 200);
+    EXPECT_EQ(screen->height, 150);
+    struct Probe {
+        int x, y;
+        COLORREF colour;
+    };
+    for (const Probe& p : {Probe{0, 0, win::kDesktopColor}, Probe{10, 20, win::kWindowFaceColor},
+                           Probe{59, 59, win::kWindowFaceColor}, Probe{60, 59, win::kDesktopColor},
+                           Probe{59, 60, win::kDesktopColor}, Probe{110, 20, win::kDesktopColor},
+                           Probe{199, 149, win::kWindowFaceColor}, Probe{179, 149, win::kDesktopColor}})
+        EXPECT_EQ(win::GetDibPixel(*screen, p.x, p.y), p.colour) << p.x << "," << p.y;
+}
+
+TEST_F(PrintScreen, OnlyTheKeyGoingDownTakesAPicture) {
+    keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_EXTENDEDKEY, 0);
+    ASSERT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
+    keybd_event('A', 0, 0, 0);
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+}
+
+TEST_F(PrintScreen, NothingHappensWhileAnotherProgramHoldsTheClipboard) {
+    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    sys.clipboard.HoldOpenByOtherProgram(true);
+    Press();
+    sys.clipboard.HoldOpenByOtherProgram(false);
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(sys.gdi.Count(), 0u);
+}
+
+}  // namespace
