@@ -38,10 +38,38 @@ std::uint32_t capabilities_of(const v4l2_capability& cap) {
 constexpr int grab_timeout_ms = 1000;
 constexpr unsigned buffer_count = 3;
 
+// Queries the device with plain calls: cheap, and libv4l2 stays out of it
+// (it reports failures of its own on the error output).
+bool query_capabilities(const std::string& path, v4l2_capability& cap, int& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    int result;
+    do {
+        result = ::ioctl(fd, VIDIOC_QUERYCAP, &cap);
+    } while (result == -1 && errno == EINTR);
+    error = result == 0 ? 0 : ENOTTY;
+    ::close(fd);
+    return result == 0;
+}
+
+void check_device(const std::string& path) {
+    v4l2_capability cap{};
+    int error = 0;
+    if (!query_capabilities(path, cap, error)) {
+        if (error == ENOTTY) fail("not a V4L2 device");
+        fail("cannot open the device: " + std::string(std::strerror(error)));
+    }
+    if (!(capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE)) fail("not a video capture device");
+}
+
 class V4l2Camera final : public Camera {
 public:
     explicit V4l2Camera(const std::string& device) : device_(device) {
-        fd_ = v4l2_open(device.c_str(), O_RDWR | O_NONBLOCK);
+        check_device(device);
+        fd_ = v4l2_open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) fail("cannot open the device: " + error_text());
         try {
             set_up();
@@ -258,17 +286,9 @@ private:
 std::unique_ptr<Camera> open_v4l2_camera(const std::string& device) { return std::make_unique<V4l2Camera>(device); }
 
 bool is_v4l2_capture_device(const std::string& path) {
-    // A plain open and query: cheap, and without libv4l2 setting up
-    // conversion for a device that may not be used.
-    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
     v4l2_capability cap{};
-    int result;
-    do {
-        result = ::ioctl(fd, VIDIOC_QUERYCAP, &cap);
-    } while (result == -1 && errno == EINTR);
-    ::close(fd);
-    return result == 0 && (capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE) != 0;
+    int error = 0;
+    return query_capabilities(path, cap, error) && (capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE) != 0;
 }
 
 }  // namespace host
