@@ -136,15 +136,22 @@ Frame read_ppm(std::FILE* f, bool binary) {
 
 struct PngProblem {
     char message[256] = {};
+    char warning[128] = {};  // libpng often explains an error in a warning just before it
 };
 
 void png_fail(png_structp png, png_const_charp message) {
     auto* problem = static_cast<PngProblem*>(png_get_error_ptr(png));
-    std::snprintf(problem->message, sizeof problem->message, "%s", message);
+    if (problem->warning[0] != '\0')
+        std::snprintf(problem->message, sizeof problem->message, "%s (%s)", message, problem->warning);
+    else
+        std::snprintf(problem->message, sizeof problem->message, "%s", message);
     png_longjmp(png, 1);
 }
 
-void png_ignore_warning(png_structp, png_const_charp) {}
+void png_note_warning(png_structp png, png_const_charp message) {
+    auto* problem = static_cast<PngProblem*>(png_get_error_ptr(png));
+    std::snprintf(problem->warning, sizeof problem->warning, "%s", message);
+}
 
 // Only plain values live in this frame, so jumping back out of libpng skips
 // no destructor; everything with one belongs to the caller.
@@ -152,6 +159,7 @@ bool decode_png(png_structp png, png_infop info, PngProblem& problem, Frame& fra
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, max_frame_side, max_frame_side);
     png_read_info(png, info);
+    problem.warning[0] = '\0';  // only warnings about the pixels matter from here
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (width < 1 || height < 1 || width > static_cast<png_uint_32>(max_frame_side) ||
@@ -182,7 +190,7 @@ bool decode_png(png_structp png, png_infop info, PngProblem& problem, Frame& fra
 Frame read_png(std::FILE* f) {
     std::rewind(f);
     PngProblem problem;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &problem, png_fail, png_ignore_warning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &problem, png_fail, png_note_warning);
     if (png == nullptr) fail("out of memory reading the PNG file");
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
