@@ -280,24 +280,29 @@ private:
     // blocks so the compiler turns the inner loops into vector code.
     static constexpr std::size_t block = 64;
 
+    // Four generators side by side, as their steps do not wait on each other.
     class NoiseStream {
     public:
-        explicit NoiseStream(std::uint64_t seed) : state_(mix64(seed) | 1) {}
+        explicit NoiseStream(std::uint64_t seed) {
+            for (std::uint64_t& s : state_) s = mix64(seed += 0x9e3779b97f4a7c15ull) | 1;
+        }
         void fill(std::uint8_t (&bytes)[block]) {
-            for (std::size_t i = 0; i < block; i += 8) {
-                state_ ^= state_ << 13;
-                state_ ^= state_ >> 7;
-                state_ ^= state_ << 17;
-                std::memcpy(bytes + i, &state_, 8);
+            for (std::size_t i = 0; i < block; i += sizeof state_) {
+                for (std::uint64_t& s : state_) {
+                    s ^= s << 13;
+                    s ^= s >> 7;
+                    s ^= s << 17;
+                }
+                std::memcpy(bytes + i, state_, sizeof state_);
             }
         }
 
     private:
-        std::uint64_t state_;
+        std::uint64_t state_[4];
     };
 
-    // Two nibbles summed: a triangular spread of -7..7.
-    static int noise_of(std::uint8_t random) { return ((random & 15) + (random >> 4) - 15) / 2; }
+    // Two 3-bit numbers summed: a triangular spread of -7..7.
+    static int noise_of(std::uint8_t random) { return (random & 7) + ((random >> 3) & 7) - 7; }
 
     void render_quiet(std::uint64_t noise_seed, std::uint8_t* __restrict out) const {
         const std::uint8_t* __restrict base = base_.data();
@@ -313,24 +318,32 @@ private:
         for (std::size_t k = 0; i + k < size; ++k) out[i + k] = clamp8(base[i + k] + noise_of(random[k]));
     }
 
-    // `level` 0..full_intensity blends the quiet sky into the lit one.
+    // `level` 0..full_intensity blends the quiet sky into the lit one. The
+    // arithmetic stays within 16 bits so it runs eight or sixteen bytes at a
+    // time.
     void render_lit(std::uint64_t noise_seed, int level, std::uint8_t* __restrict out) const {
         const std::uint8_t* __restrict base = base_.data();
-        const std::uint8_t* __restrict lit = flash_lit_.data();
+        const std::uint8_t* __restrict rise = flash_rise_.data();
         const std::size_t size = base_.size();
+        const auto weight = static_cast<std::uint16_t>(std::min(level, 255));
         NoiseStream noise(noise_seed);
         std::uint8_t random[block];
+        auto pixel = [weight](std::uint8_t b, std::uint8_t r, std::uint8_t n) {
+            // Both factors are at most 255, so the product fits 16 bits.
+            const auto product = static_cast<std::uint16_t>(r * weight);
+            const auto lifted = static_cast<std::uint16_t>(product >> 8);
+            return clamp8(static_cast<std::int16_t>(b + lifted + noise_of(n)));
+        };
         std::size_t i = 0;
         for (; i + block <= size; i += block) {
             noise.fill(random);
-            for (std::size_t k = 0; k < block; ++k) {
-                const std::size_t at = i + k;
-                out[at] = clamp8(base[at] + (((lit[at] - base[at]) * level) >> 8) + noise_of(random[k]));
-            }
+            const std::uint8_t* __restrict b = base + i;
+            const std::uint8_t* __restrict r = rise + i;
+            std::uint8_t* __restrict o = out + i;
+            for (std::size_t k = 0; k < block; ++k) o[k] = pixel(b[k], r[k], random[k]);
         }
         noise.fill(random);
-        for (std::size_t at = i; at < size; ++at)
-            out[at] = clamp8(base[at] + (((lit[at] - base[at]) * level) >> 8) + noise_of(random[at - i]));
+        for (std::size_t at = i; at < size; ++at) out[at] = pixel(base[at], rise[at], random[at - i]);
     }
 
     // The bolt of the flash in `slot`: a jagged channel from the top of the
@@ -385,11 +398,13 @@ private:
             const double d = (gx - centre) / reach;
             glow[static_cast<std::size_t>(gx)] = static_cast<int>(std::lround(40.0 * std::exp(-d * d)));
         }
-        flash_lit_.resize(lit_.size());
+        flash_rise_.resize(lit_.size());
         std::size_t at = 0;
         for (int py = 0; py < height_; ++py)
             for (int px = 0; px < width_; ++px)
-                for (int c = 0; c < 3; ++c, ++at) flash_lit_[at] = clamp8(lit_[at] + glow[static_cast<std::size_t>(px)]);
+                for (int c = 0; c < 3; ++c, ++at)
+                    flash_rise_[at] = static_cast<std::uint8_t>(
+                        clamp8(lit_[at] + glow[static_cast<std::size_t>(px)]) - base_[at]);
     }
 
     void add_segment(std::pair<double, double> a, std::pair<double, double> b, int half_width) {
@@ -444,7 +459,7 @@ private:
     bool bolt_ready_ = false;
     std::int64_t bolt_slot_ = 0;
     std::vector<Segment> segments_;
-    std::vector<std::uint8_t> flash_lit_;  // lit_ with the glow around this flash's bolt
+    std::vector<std::uint8_t> flash_rise_;  // how much a full flash adds, glow around this bolt included
 };
 
 }  // namespace
