@@ -1,12 +1,102 @@
 #include "platform/host/camera.h"
 
+#include "platform/host/still_camera.h"
+#include "platform/host/storm_camera.h"
+#include "platform/host/v4l2_camera.h"
+#include "platform/host/y4m_camera.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
 namespace host {
+namespace {
+
+[[noreturn]] void refuse(const std::string& setting, const std::string& why) {
+    throw CameraError("camera setting '" + setting + "': " + why);
+}
+
+// Plain decimal digits only: no sign, no spaces, no base prefix.
+template <typename Int>
+bool parse_decimal(std::string_view text, Int& value) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::unique_ptr<Camera> open_storm(const std::string& setting, std::string_view args) {
+    int width = 640;
+    int height = 480;
+    std::uint32_t seed = 1;
+    if (!args.empty()) {
+        const auto colon = args.find(':');
+        const std::string_view size = args.substr(0, colon);
+        const auto x = size.find('x');
+        long long w = 0;
+        long long h = 0;
+        if (x == std::string_view::npos || !parse_decimal(size.substr(0, x), w) ||
+            !parse_decimal(size.substr(x + 1), h))
+            refuse(setting, "the frame size must be written WIDTHxHEIGHT, e.g. storm:640x480");
+        if (w < 1 || h < 1 || w > max_frame_side || h > max_frame_side)
+            refuse(setting, "the frame size must be between 1x1 and " + std::to_string(max_frame_side) + "x" +
+                                std::to_string(max_frame_side));
+        width = static_cast<int>(w);
+        height = static_cast<int>(h);
+        if (colon != std::string_view::npos && !parse_decimal(args.substr(colon + 1), seed))
+            refuse(setting, "the seed must be a whole number from 0 to 4294967295");
+    }
+    return open_storm_camera(width, height, seed);
+}
+
+}  // namespace
 
 std::unique_ptr<Camera> open_camera(const std::string& setting) {
     if (setting == "none") return nullptr;
-    throw CameraError("unknown camera setting '" + setting + "'");
+    const auto colon = setting.find(':');
+    const std::string kind = setting.substr(0, colon);
+    const std::string_view args =
+        colon == std::string::npos ? std::string_view() : std::string_view(setting).substr(colon + 1);
+
+    if (kind == "storm") {
+        if (colon != std::string::npos && args.empty()) refuse(setting, "nothing follows 'storm:'");
+        return open_storm(setting, args);
+    }
+
+    using Opener = std::unique_ptr<Camera> (*)(const std::string&);
+    static constexpr std::pair<std::string_view, Opener> file_kinds[] = {
+        {"v4l2", open_v4l2_camera}, {"still", open_still_camera}, {"y4m", open_y4m_camera}};
+    for (const auto& [name, opener] : file_kinds) {
+        if (kind != name) continue;
+        if (args.empty()) refuse(setting, "a path must follow '" + kind + ":'");
+        try {
+            return opener(std::string(args));
+        } catch (const CameraError& e) {
+            refuse(setting, e.what());
+        }
+    }
+    refuse(setting, "unknown camera; use v4l2:/dev/videoN, storm[:WxH[:seed]], still:FILE, y4m:FILE or none");
 }
 
-std::string default_camera_setting() { return "none"; }
+std::string default_camera_setting() {
+    // Devices in number order, so /dev/video2 comes before /dev/video10.
+    std::vector<std::pair<unsigned, std::string>> devices;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/dev", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        unsigned number = 0;
+        if (name.rfind("video", 0) == 0 && parse_decimal(std::string_view(name).substr(5), number))
+            devices.emplace_back(number, it->path().string());
+    }
+    std::sort(devices.begin(), devices.end());
+    for (const auto& device : devices)
+        if (is_v4l2_capture_device(device.second)) return "v4l2:" + device.second;
+    return "none";
+}
 
 }  // namespace host

@@ -26,6 +26,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest frame side any camera accepts. Larger sizes are refused as
+// absurd before anything is allocated for them.
+inline constexpr int max_frame_side = 8192;
+
 class Camera {
 public:
     virtual ~Camera() = default;

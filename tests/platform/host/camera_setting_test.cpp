@@ -1,5 +1,95 @@
 #include "platform/host/camera.h"
+#include "platform/host/v4l2_camera.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string open_error(const std::string& setting) {
+    try {
+        host::open_camera(setting);
+    } catch (const host::CameraError& e) {
+        return e.what();
+    }
+    return "(opened)";
+}
+
 TEST(CameraSetting, NoneGivesNoCamera) { EXPECT_EQ(host::open_camera("none"), nullptr); }
+
+struct StormSetting {
+    const char* setting;
+    const char* same_as;  // the setting written out in full
+    int width;
+    int height;
+};
+
+class StormSettings : public ::testing::TestWithParam<StormSetting> {};
+
+TEST_P(StormSettings, OpenTheSimulatorTheyName) {
+    const StormSetting& p = GetParam();
+    auto camera = host::open_camera(p.setting);
+    auto reference = host::open_camera(p.same_as);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(reference, nullptr);
+    for (std::int64_t t : {0, 4321, 98765}) {
+        host::Frame frame;
+        host::Frame expected;
+        ASSERT_TRUE(camera->grab(t, frame));
+        ASSERT_TRUE(reference->grab(t, expected));
+        EXPECT_EQ(frame.width, p.width);
+        EXPECT_EQ(frame.height, p.height);
+        EXPECT_EQ(frame.bgr, expected.bgr) << "at " << t << " ms";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Good, StormSettings,
+                         ::testing::Values(StormSetting{"storm", "storm:640x480:1", 640, 480},
+                                           StormSetting{"storm:320x200", "storm:320x200:1", 320, 200},
+                                           StormSetting{"storm:064x48:0042", "storm:64x48:42", 64, 48},
+                                           StormSetting{"storm:1x1:0", "storm:1x1:0", 1, 1},
+                                           StormSetting{"storm:8192x2:4294967295", "storm:8192x2:4294967295", 8192,
+                                                        2}));
+
+class BadSettings : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadSettings, AreRefusedWithAMessageNamingThem) {
+    const std::string setting = GetParam();
+    const std::string message = open_error(setting);
+    EXPECT_NE(message, "(opened)");
+    EXPECT_NE(message.find("'" + setting + "'"), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, BadSettings,
+    ::testing::Values("", "nonsense", "Storm", "None", "none:", "storm:", "storm:640", "storm:640x", "storm:x480",
+                      "storm:0x480", "storm:640x0", "storm:-640x480", "storm:640x-480", "storm:+640x480",
+                      "storm: 640x480", "storm:640X480", "storm:640x480x3", "storm:8193x10", "storm:10x8193",
+                      "storm:99999999999999999999x10", "storm:640x480:", "storm:640x480:abc", "storm:640x480:-1",
+                      "storm:640x480:4294967296", "storm:640x480:1:2", "storm:640x480:0x10", "still:", "y4m:",
+                      "v4l2:", "v4l2:/no/such/video0", "v4l2:/dev/null", "still:/no/such/picture.png",
+                      "y4m:/no/such/video.y4m"));
+
+TEST(V4l2Camera, RefusesWhatIsNotACaptureDevice) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("fulgrenix-not-a-camera-" + std::to_string(std::random_device{}()));
+    std::ofstream(file) << "not a camera";
+    for (const std::string& path : {file.string(), std::string("/dev/null"), std::string("/no/such/video0")}) {
+        EXPECT_FALSE(host::is_v4l2_capture_device(path)) << path;
+        EXPECT_THROW(host::open_camera("v4l2:" + path), host::CameraError) << path;
+    }
+    std::filesystem::remove(file);
+}
+
+TEST(CameraSetting, DefaultIsACaptureDeviceOrNone) {
+    const std::string setting = host::default_camera_setting();
+    if (setting == "none") return;  // no camera on this machine: nothing more to check
+    ASSERT_EQ(setting.rfind("v4l2:/dev/video", 0), 0u) << setting;
+    EXPECT_TRUE(host::is_v4l2_capture_device(setting.substr(5))) << setting;
+}
+
+}  // namespace

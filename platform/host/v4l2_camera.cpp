@@ -1,0 +1,294 @@
+#include "platform/host/v4l2_camera.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <libv4l2.h>
+#include <linux/videodev2.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+[[noreturn]] void fail(const std::string& why) { throw CameraError(why); }
+
+std::string error_text() { return std::strerror(errno); }
+
+int xioctl(int fd, unsigned long request, void* arg) {
+    int result;
+    do {
+        result = v4l2_ioctl(fd, request, arg);
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+std::uint32_t capabilities_of(const v4l2_capability& cap) {
+    return (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+}
+
+// A grab waits at most this long for the device; a camera that sends
+// nothing for so long delivers nothing this time.
+constexpr int grab_timeout_ms = 1000;
+constexpr unsigned buffer_count = 3;
+
+// Queries the device with plain calls: cheap, and libv4l2 stays out of it
+// (it reports failures of its own on the error output).
+bool query_capabilities(const std::string& path, v4l2_capability& cap, int& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    int result;
+    do {
+        result = ::ioctl(fd, VIDIOC_QUERYCAP, &cap);
+    } while (result == -1 && errno == EINTR);
+    error = result == 0 ? 0 : ENOTTY;
+    ::close(fd);
+    return result == 0;
+}
+
+void check_device(const std::string& path) {
+    v4l2_capability cap{};
+    int error = 0;
+    if (!query_capabilities(path, cap, error)) {
+        if (error == ENOTTY) fail("not a V4L2 device");
+        fail("cannot open the device: " + std::string(std::strerror(error)));
+    }
+    if (!(capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE)) fail("not a video capture device");
+}
+
+class V4l2Camera final : public Camera {
+public:
+    explicit V4l2Camera(const std::string& device) : device_(device) {
+        check_device(device);
+        fd_ = v4l2_open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) fail("cannot open the device: " + error_text());
+        try {
+            set_up();
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+
+    ~V4l2Camera() override { release(); }
+
+    V4l2Camera(const V4l2Camera&) = delete;
+    V4l2Camera& operator=(const V4l2Camera&) = delete;
+
+    bool grab(std::int64_t, Frame& out) override {
+        if (dead_) return false;
+        const bool ok = streaming_ ? grab_streamed(out) : grab_read(out);
+        return ok;
+    }
+
+    std::string describe() const override {
+        return "v4l2 " + device_ + " " + card_ + " " + std::to_string(width_) + "x" + std::to_string(height_);
+    }
+
+private:
+    struct Buffer {
+        void* start = MAP_FAILED;
+        std::size_t length = 0;
+    };
+
+    void set_up() {
+        v4l2_capability cap{};
+        if (xioctl(fd_, VIDIOC_QUERYCAP, &cap) != 0) fail("not a V4L2 device");
+        card_ = reinterpret_cast<const char*>(cap.card);
+        const std::uint32_t caps = capabilities_of(cap);
+        if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) fail("not a video capture device");
+        if (!(caps & (V4L2_CAP_STREAMING | V4L2_CAP_READWRITE))) fail("the device offers no way to read frames");
+
+        // Keep the camera's own size; only ask for the pixel layout frames use.
+        v4l2_format format{};
+        format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (xioctl(fd_, VIDIOC_G_FMT, &format) != 0) fail("cannot read the picture format: " + error_text());
+        format.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+        if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24)
+            fail("the device cannot deliver BGR24 pictures");
+        const v4l2_pix_format& pix = format.fmt.pix;
+        if (pix.width < 1 || pix.height < 1 || pix.width > static_cast<unsigned>(max_frame_side) ||
+            pix.height > static_cast<unsigned>(max_frame_side))
+            fail("the device's picture size " + std::to_string(pix.width) + "x" + std::to_string(pix.height) +
+                 " is not supported");
+        width_ = static_cast<int>(pix.width);
+        height_ = static_cast<int>(pix.height);
+        stride_ = std::max<std::size_t>(pix.bytesperline, static_cast<std::size_t>(width_) * 3);
+        image_bytes_ = stride_ * static_cast<std::size_t>(height_);
+
+        if ((caps & V4L2_CAP_STREAMING) && start_streaming()) return;
+        if (!(caps & V4L2_CAP_READWRITE)) fail("cannot start streaming: " + error_text());
+        read_buffer_.resize(std::max<std::size_t>(image_bytes_, pix.sizeimage));
+    }
+
+    // A few memory-mapped buffers: with so few, the newest queued picture is
+    // never more than a couple of frame periods old.
+    bool start_streaming() {
+        v4l2_requestbuffers request{};
+        request.count = buffer_count;
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.memory = V4L2_MEMORY_MMAP;
+        if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0 || request.count < 1) return false;
+        buffers_.resize(request.count);
+        for (unsigned i = 0; i < request.count; ++i) {
+            v4l2_buffer buf = make_buffer(i);
+            if (xioctl(fd_, VIDIOC_QUERYBUF, &buf) != 0) fail("cannot set up capture buffers: " + error_text());
+            buffers_[i].length = buf.length;
+            buffers_[i].start = v4l2_mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buf.m.offset);
+            if (buffers_[i].start == MAP_FAILED) fail("cannot map capture buffers: " + error_text());
+        }
+        for (unsigned i = 0; i < buffers_.size(); ++i)
+            if (!queue(i)) fail("cannot queue capture buffers: " + error_text());
+        v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0) fail("cannot start streaming: " + error_text());
+        streaming_ = true;
+        return true;
+    }
+
+    static v4l2_buffer make_buffer(unsigned index) {
+        v4l2_buffer buf{};
+        buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buf.memory = V4L2_MEMORY_MMAP;
+        buf.index = index;
+        return buf;
+    }
+
+    bool queue(unsigned index) {
+        v4l2_buffer buf = make_buffer(index);
+        return xioctl(fd_, VIDIOC_QBUF, &buf) == 0;
+    }
+
+    enum class Dequeued { picture, none_ready, failed };
+
+    Dequeued dequeue(unsigned& index) {
+        v4l2_buffer buf = make_buffer(0);
+        if (xioctl(fd_, VIDIOC_DQBUF, &buf) != 0) return errno == EAGAIN ? Dequeued::none_ready : Dequeued::failed;
+        index = buf.index;
+        bytes_used_ = buf.bytesused;
+        return Dequeued::picture;
+    }
+
+    // True when a picture is ready; false on timeout. Sets dead_ on failure.
+    bool wait_ready() {
+        pollfd p{fd_, POLLIN, 0};
+        int result;
+        do {
+            result = ::poll(&p, 1, grab_timeout_ms);
+        } while (result < 0 && errno == EINTR);
+        if (result < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            dead_ = true;
+            return false;
+        }
+        return result > 0;
+    }
+
+    bool grab_streamed(Frame& out) {
+        // Take every picture that is ready and keep the newest. If all
+        // buffers were full, the device has been dropping pictures since the
+        // last one filled, so even the newest is stale: wait for a fresh one.
+        int newest = -1;
+        std::size_t taken = 0;
+        for (;;) {
+            unsigned index = 0;
+            const Dequeued d = dequeue(index);
+            if (d == Dequeued::failed) return die();
+            if (d == Dequeued::none_ready) break;
+            if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return die();
+            newest = static_cast<int>(index);
+            newest_bytes_ = bytes_used_;
+            ++taken;
+        }
+        if (newest >= 0 && taken == buffers_.size()) {
+            if (!queue(static_cast<unsigned>(newest))) return die();
+            newest = -1;
+        }
+        if (newest < 0) {
+            if (!wait_ready()) return false;
+            unsigned index = 0;
+            const Dequeued d = dequeue(index);
+            if (d == Dequeued::failed) return die();
+            if (d == Dequeued::none_ready) return false;
+            newest = static_cast<int>(index);
+            newest_bytes_ = bytes_used_;
+        }
+
+        const Buffer& buffer = buffers_[static_cast<std::size_t>(newest)];
+        const bool complete = buffer.length >= image_bytes_ && (newest_bytes_ == 0 || newest_bytes_ >= image_bytes_);
+        if (complete) copy_out(static_cast<const std::uint8_t*>(buffer.start), out);
+        if (!queue(static_cast<unsigned>(newest))) return die();
+        return complete;
+    }
+
+    bool grab_read(Frame& out) {
+        if (!wait_ready()) return false;
+        const auto got = v4l2_read(fd_, read_buffer_.data(), read_buffer_.size());
+        if (got < 0) return errno == EAGAIN || errno == EINTR ? false : die();
+        if (static_cast<std::size_t>(got) < image_bytes_) return false;
+        copy_out(read_buffer_.data(), out);
+        return true;
+    }
+
+    void copy_out(const std::uint8_t* source, Frame& out) const {
+        const std::size_t row = static_cast<std::size_t>(width_) * 3;
+        out.width = width_;
+        out.height = height_;
+        out.bgr.resize(row * static_cast<std::size_t>(height_));
+        for (int y = 0; y < height_; ++y)
+            std::memcpy(out.bgr.data() + row * static_cast<std::size_t>(y), source + stride_ * static_cast<std::size_t>(y),
+                        row);
+    }
+
+    // A device that fails (unplugged, driver error) stays silent from now on.
+    bool die() {
+        dead_ = true;
+        return false;
+    }
+
+    void release() {
+        if (streaming_) {
+            v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            xioctl(fd_, VIDIOC_STREAMOFF, &type);
+            streaming_ = false;
+        }
+        for (Buffer& b : buffers_)
+            if (b.start != MAP_FAILED) v4l2_munmap(b.start, b.length);
+        buffers_.clear();
+        if (fd_ >= 0) v4l2_close(fd_);
+        fd_ = -1;
+    }
+
+    std::string device_;
+    std::string card_;
+    int fd_ = -1;
+    int width_ = 0;
+    int height_ = 0;
+    std::size_t stride_ = 0;
+    std::size_t image_bytes_ = 0;
+    bool streaming_ = false;
+    bool dead_ = false;
+    std::vector<Buffer> buffers_;
+    std::vector<std::uint8_t> read_buffer_;
+    std::uint32_t bytes_used_ = 0;
+    std::uint32_t newest_bytes_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Camera> open_v4l2_camera(const std::string& device) { return std::make_unique<V4l2Camera>(device); }
+
+bool is_v4l2_capture_device(const std::string& path) {
+    v4l2_capability cap{};
+    int error = 0;
+    return query_capabilities(path, cap, error) && (capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE) != 0;
+}
+
+}  // namespace host

@@ -1,0 +1,21 @@
+#pragma once
+// A real camera through libv4l2, which converts whatever the device sends to
+// BGR24.
+
+#include "platform/host/camera.h"
+
+#include <memory>
+#include <string>
+
+namespace host {
+
+// Opens the device at its own default frame size. Throws CameraError when the
+// path is not a V4L2 video capture device or cannot deliver BGR24. A device
+// that goes away later makes every following grab return false.
+std::unique_ptr<Camera> open_v4l2_camera(const std::string& device);
+
+// True when `path` is a V4L2 device that captures video (cameras also expose
+// metadata-only nodes, which are not).
+bool is_v4l2_capture_device(const std::string& path);
+
+}  // namespace host
