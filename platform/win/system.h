@@ -4,6 +4,7 @@
 // Windows calls act on it. Each test makes a fresh one.
 
 #include "platform/win/gdi.h"
+#include "platform/win/sound.h"
 #include "platform/win/types.h"
 
 #include <cstdint>
@@ -186,6 +187,7 @@ public:
     TimerTable timers;
     Clipboard clipboard;
     GdiTable gdi;
+    Speaker speaker;
 
     // The message queue of the one user-interface thread.
     std::deque<MSG> queue;

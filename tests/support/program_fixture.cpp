@@ -5,6 +5,19 @@
 #include "platform/win/winuser.h"
 
 namespace testing_support {
+namespace {
+
+// Lends the session's output to a recorder that the session does not own.
+class RecordInto : public host::AudioSink {
+public:
+    explicit RecordInto(host::ToneRecorder& Recorder) : recorder_(Recorder) {}
+    bool play(const host::Tone& Tone) override { return recorder_.play(Tone); }
+
+private:
+    host::ToneRecorder& recorder_;
+};
+
+}  // namespace
 
 TBitmap SolidFrame(int Width, int Height, TColor Color, TPixelFormat Format) {
     TBitmap frame(Width, Height, Format);
@@ -15,6 +28,7 @@ TBitmap SolidFrame(int Width, int Height, TColor Color, TPixelFormat Format) {
 
 ProgramSession::ProgramSession(win::SystemOptions Options)
     : system_(std::make_unique<win::System>(Options)) {
+    system_->speaker.SetOutput(std::make_unique<RecordInto>(tones_));
     StartProgram(SW_SHOWNORMAL);
 }
 
@@ -23,6 +37,8 @@ ProgramSession::~ProgramSession() { EndProgram(); }
 void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard.PutBitmapFromOtherProgram(Frame.Dib()); }
 
 void ProgramSession::Click(TButton* Button) { SendMessageA(Button->Handle(), BM_CLICK, 0, 0); }
+
+void ProgramSession::Click(TCheckBox* CheckBox) { SendMessageA(CheckBox->Handle(), BM_CLICK, 0, 0); }
 
 const std::vector<std::string>& ProgramSession::ErrorReports() const { return Application->ErrorReports(); }
 
