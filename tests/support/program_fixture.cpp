@@ -4,6 +4,8 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/winuser.h"
 
+#include <stdexcept>
+
 namespace testing_support {
 namespace {
 
@@ -39,6 +41,17 @@ void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard.P
 void ProgramSession::Click(TButton* Button) { SendMessageA(Button->Handle(), BM_CLICK, 0, 0); }
 
 void ProgramSession::Click(TCheckBox* CheckBox) { SendMessageA(CheckBox->Handle(), BM_CLICK, 0, 0); }
+
+std::int64_t ProgramSession::RunFrames(int Count) {
+    const int target = Form26->FrameCount + Count;
+    for (;;) {
+        system_->RunUntilIdle();
+        if (Form26->FrameCount >= target) return system_->clock.NowMs();
+        const std::int64_t next = system_->timers.NextDue();
+        if (next < 0) throw std::logic_error("no frame can come: detection is stopped");
+        system_->clock.AdvanceTo(next);
+    }
+}
 
 const std::vector<std::string>& ProgramSession::ErrorReports() const { return Application->ErrorReports(); }
 

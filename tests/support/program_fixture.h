@@ -31,6 +31,9 @@ public:
     // A click on a check box, as the user gives it.
     void Click(TCheckBox* CheckBox);
     void RunFor(std::int64_t Ms) { system_->RunFor(Ms); }
+    // Runs until `Count` more frames have been fetched (failed ticks that
+    // got their frame count too); returns the clock at the last of them.
+    std::int64_t RunFrames(int Count);
     const std::vector<std::string>& ErrorReports() const;
     // Every tone the session's Beep calls played, by the session clock. The
     // recorder is the session's sound output until a test installs another.

@@ -2,6 +2,8 @@
 
 #include "support/wav_analysis.h"
 
+#include "support/tone_printing.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

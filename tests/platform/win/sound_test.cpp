@@ -3,6 +3,8 @@
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
+#include "support/tone_printing.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
