@@ -43,13 +43,20 @@ void ProgramSession::Click(TButton* Button) { SendMessageA(Button->Handle(), BM_
 void ProgramSession::Click(TCheckBox* CheckBox) { SendMessageA(CheckBox->Handle(), BM_CLICK, 0, 0); }
 
 std::int64_t ProgramSession::RunFrames(int Count) {
+    win::System& sys = *system_;
     const int target = Form26->FrameCount + Count;
+    // A program that never gets back to its ticks fails the test, not hangs it.
+    const std::int64_t give_up = sys.clock.NowMs() + 41 * Count + 600000;
     for (;;) {
-        system_->RunUntilIdle();
-        if (Form26->FrameCount >= target) return system_->clock.NowMs();
-        const std::int64_t next = system_->timers.NextDue();
+        const std::int64_t before = sys.clock.NowMs();
+        sys.RunFor(0);
+        if (Form26->FrameCount >= target) return sys.clock.NowMs();
+        if (sys.clock.NowMs() > give_up) throw std::logic_error("the frames did not come");
+        // A handler held the thread: what fell due meanwhile goes first.
+        if (sys.clock.NowMs() != before) continue;
+        const std::int64_t next = sys.timers.NextDue();
         if (next < 0) throw std::logic_error("no frame can come: detection is stopped");
-        system_->clock.AdvanceTo(next);
+        sys.clock.AdvanceTo(next);
     }
 }
 
