@@ -4,6 +4,8 @@
 #include "capture/frame_transfer.h"
 #include "detection/brightness.h"
 #include "detection/light_scale.h"
+#include "feedback/alert_sound.h"
+#include "feedback/light_strip.h"
 #include "platform/vcl/SysUtils.h"
 
 TForm26* Form26 = nullptr;
@@ -115,6 +117,7 @@ TForm26::TForm26(TComponent* AOwner) : TForm(AOwner) {
     Timer2 = Create<TTimer>(this, "Timer2");
     Timer2->SetEnabled(false);
     Timer2->SetInterval(500);
+    Timer2->SetOnTimer([this](TObject* Sender) { Timer2Timer(Sender); });
 
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
 }
@@ -130,9 +133,18 @@ void TForm26::Timer1Timer(TObject*) {
     Label1->SetCaption(IntToStr(FrameCount));
     const int BrightnessSum = MeasureBrightness(Image1, Label4);
     const int LightPercent = ScaleStep(Gauge1, BrightnessSum);
+    TColor DotColor = clRed;
+    TColor BackColor = clWhite;
     if (IsTriggered(LightPercent, Threshold())) {
+        RestartAlertDelay(CheckBox1, Timer2);
+
+        DotColor = clBlue;
+        BackColor = clYellow;
     }
+    PaintStripColumn(Image3, StripColumn, DotColor, BackColor, LightPercent);
 }
+
+void TForm26::Timer2Timer(TObject*) { SoundAlert(Timer2); }
 
 void TForm26::Button1Click(TObject*) {
     Timer1->SetEnabled(!Timer1->Enabled());

@@ -35,6 +35,7 @@ public:
 
     void FormCreate(TObject* Sender);
     void Timer1Timer(TObject* Sender);
+    void Timer2Timer(TObject* Sender);
     void Button1Click(TObject* Sender);
 
     // The trigger level the slider sets: 100 at the top, 0 at the bottom.

@@ -6,6 +6,7 @@
 #include "platform/win/capture_drivers.h"
 #include "platform/win/gdi.h"
 #include "platform/win/loader.h"
+#include "platform/win/sound.h"
 #include "platform/win/types.h"
 
 #include <cstdint>
@@ -190,6 +191,7 @@ public:
     GdiTable gdi;
     ModuleTable modules;
     CaptureDrivers capture_drivers;
+    Speaker speaker;
 
     // The message queue of the one user-interface thread.
     std::deque<MSG> queue;

@@ -8,6 +8,19 @@
 #include <stdexcept>
 
 namespace testing_support {
+namespace {
+
+// Lends the session's output to a recorder that the session does not own.
+class RecordInto : public host::AudioSink {
+public:
+    explicit RecordInto(host::ToneRecorder& Recorder) : recorder_(Recorder) {}
+    bool play(const host::Tone& Tone) override { return recorder_.play(Tone); }
+
+private:
+    host::ToneRecorder& recorder_;
+};
+
+}  // namespace
 
 TBitmap SolidFrame(int Width, int Height, TColor Color, TPixelFormat Format) {
     TBitmap frame(Width, Height, Format);
@@ -30,6 +43,7 @@ ProgramSession::ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::Syst
 void ProgramSession::Start() {
     std::string why;
     if (!BindCaptureLibrary(why)) throw std::runtime_error(why);
+    system_->speaker.SetOutput(std::make_unique<RecordInto>(tones_));
     StartProgram(SW_SHOWNORMAL);
 }
 
@@ -38,6 +52,26 @@ ProgramSession::~ProgramSession() { EndProgram(); }
 void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard.PutBitmapFromOtherProgram(Frame.Dib()); }
 
 void ProgramSession::Click(TButton* Button) { SendMessageA(Button->Handle(), BM_CLICK, 0, 0); }
+
+void ProgramSession::Click(TCheckBox* CheckBox) { SendMessageA(CheckBox->Handle(), BM_CLICK, 0, 0); }
+
+std::int64_t ProgramSession::RunFrames(int Count) {
+    win::System& sys = *system_;
+    const int target = Form26->FrameCount + Count;
+    // A program that never gets back to its ticks fails the test, not hangs it.
+    const std::int64_t give_up = sys.clock.NowMs() + 41 * Count + 600000;
+    for (;;) {
+        const std::int64_t before = sys.clock.NowMs();
+        sys.RunFor(0);
+        if (Form26->FrameCount >= target) return sys.clock.NowMs();
+        if (sys.clock.NowMs() > give_up) throw std::logic_error("the frames did not come");
+        // A handler held the thread: what fell due meanwhile goes first.
+        if (sys.clock.NowMs() != before) continue;
+        const std::int64_t next = sys.timers.NextDue();
+        if (next < 0) throw std::logic_error("no frame can come: detection is stopped");
+        sys.clock.AdvanceTo(next);
+    }
+}
 
 const std::vector<std::string>& ProgramSession::ErrorReports() const { return Application->ErrorReports(); }
 

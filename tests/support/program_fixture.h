@@ -3,6 +3,7 @@
 // main() starts it, for tests and benchmarks.
 
 #include "app/Unit26.h"
+#include "platform/host/audio.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/win/system.h"
 
@@ -30,13 +31,22 @@ public:
     void PutOnClipboard(const TBitmap& Frame);
     // A click on a button, as the user gives it.
     void Click(TButton* Button);
+    // A click on a check box, as the user gives it.
+    void Click(TCheckBox* CheckBox);
     void RunFor(std::int64_t Ms) { system_->RunFor(Ms); }
+    // Runs until `Count` more frames have been fetched (failed ticks that
+    // got their frame count too); returns the clock at the last of them.
+    std::int64_t RunFrames(int Count);
     const std::vector<std::string>& ErrorReports() const;
+    // Every tone the session's Beep calls played, by the session clock. The
+    // recorder is the session's sound output until a test installs another.
+    const host::ToneRecorder& Tones() const { return tones_; }
 
 private:
     // Binds the capture library and starts the program, as main() does.
     void Start();
 
+    host::ToneRecorder tones_;
     std::unique_ptr<win::System> system_;
 };
 

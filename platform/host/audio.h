@@ -1,0 +1,117 @@
+#pragma once
+// Sound outputs of the real machine, behind one interface. The emulated
+// Beep (platform/win) hands each tone to the session's output and then
+// holds the calling thread for the tone's length on the session clock, so
+// an output only has to start the tone and return.
+//
+// Outputs: a recorder for tests, a WAV file writer, and a silent one. The
+// desktop's sound device is not built in yet; its setting name is refused
+// like any unknown one so that the caller can fall back to silence.
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One tone on the session clock (milliseconds since the session began).
+struct Tone {
+    int frequency_hz = 0;
+    std::int64_t start_ms = 0;
+    std::int64_t length_ms = 0;
+
+    std::int64_t end_ms() const { return start_ms + length_ms; }
+    bool operator==(const Tone&) const = default;
+};
+
+// A stretch without sound between two tones.
+struct Silence {
+    std::int64_t start_ms = 0;
+    std::int64_t length_ms = 0;
+
+    bool operator==(const Silence&) const = default;
+};
+
+// Raised when an output cannot be opened; the message says what and why.
+class AudioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+
+    // Starts `tone` and returns at once. False when nothing will be heard
+    // (no device, a file that can take no more); the caller's timing does
+    // not depend on it.
+    virtual bool play(const Tone& tone) = 0;
+};
+
+// No sound at all: the setting "none", and any machine without a device.
+class SilentAudio : public AudioSink {
+public:
+    bool play(const Tone&) override { return false; }
+};
+
+// Keeps every tone it is given, for tests to read back.
+class ToneRecorder : public AudioSink {
+public:
+    bool play(const Tone& tone) override;
+
+    const std::vector<Tone>& tones() const { return tones_; }
+    // The gaps between consecutive tones by the clock; tones that follow
+    // each other directly leave no gap.
+    std::vector<Silence> silences() const;
+
+private:
+    std::vector<Tone> tones_;
+};
+
+constexpr int default_sample_rate = 44100;
+
+// A sine of `frequency_hz` starting at phase 0, `length_ms` long rounded to
+// whole samples, at a little under half of full scale.
+std::vector<std::int16_t> render_tone(int frequency_hz, std::int64_t length_ms, int sample_rate);
+
+// Writes a 16-bit PCM mono WAV file. The file begins with the first tone;
+// each later tone follows after the silence the clock saw since the last
+// one ended, placed by its start time so that rounding never accumulates.
+// The header is brought up to date after every tone, so the file is whole
+// whenever the program stops.
+class WavFileAudio : public AudioSink {
+public:
+    // Creates or replaces the file; throws AudioError when it cannot.
+    explicit WavFileAudio(const std::string& path, int sample_rate = default_sample_rate);
+
+    bool play(const Tone& tone) override;
+
+    int sample_rate() const { return sample_rate_; }
+    // Samples written so far.
+    std::int64_t sample_count() const { return written_; }
+
+private:
+    bool append(const std::vector<std::int16_t>& samples);
+    bool append_silence(std::int64_t samples);
+    void update_header();
+
+    int sample_rate_;
+    std::fstream file_;
+    bool started_ = false;
+    std::int64_t origin_ms_ = 0;
+    std::int64_t written_ = 0;
+};
+
+// Opens the output a setting names:
+//   wav:FILE | none
+// Throws AudioError for a setting it does not know or a file it cannot
+// create.
+std::unique_ptr<AudioSink> open_audio(const std::string& setting);
+
+// The setting used when the user names none.
+std::string default_audio_setting();
+
+}  // namespace host
