@@ -136,6 +136,7 @@ void TimerTable::KillAllOf(HWND hwnd) {
 void TimerTable::Update(std::int64_t now_ms) {
     for (Timer& t : timers_) {
         if (now_ms < t.due_ms) continue;
+        if (!t.pending) t.fell_due_ms = t.due_ms;
         t.pending = true;
         const std::int64_t missed = (now_ms - t.due_ms) / t.period;
         t.due_ms += (missed + 1) * t.period;
@@ -145,7 +146,7 @@ void TimerTable::Update(std::int64_t now_ms) {
 bool TimerTable::TakePending(Timer& out) {
     Timer* first = nullptr;
     for (Timer& t : timers_)
-        if (t.pending && (first == nullptr || t.due_ms < first->due_ms)) first = &t;
+        if (t.pending && (first == nullptr || t.fell_due_ms < first->fell_due_ms)) first = &t;
     if (first == nullptr) return false;
     first->pending = false;
     out = *first;

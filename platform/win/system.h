@@ -95,6 +95,7 @@ struct Timer {
     UINT period = 0;
     std::int64_t due_ms = 0;
     bool pending = false;  // one WM_TIMER waiting to be taken, never more
+    std::int64_t fell_due_ms = 0;  // when the pending message fell due
     TIMERPROC proc = nullptr;
 };
 
@@ -107,7 +108,8 @@ public:
     // Marks the timers that fell due by `now_ms`. Periods missed while the
     // thread was busy collapse into the one pending message.
     void Update(std::int64_t now_ms);
-    // The pending timer that fell due first, cleared; nullptr when none.
+    // Takes the pending timer that fell due first, so that no timer starves
+    // another; false when none is pending.
     bool TakePending(Timer& out);
     // The earliest moment a timer falls due; -1 when no timer runs.
     std::int64_t NextDue() const;

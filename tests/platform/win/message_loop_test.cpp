@@ -81,6 +81,19 @@ TEST_F(MessageLoop, LongHandlerGetsOneTickWhenIdleAndMissedPeriodsAreDropped) {
     EXPECT_EQ(recorder.events[2], "timer1@241");
 }
 
+TEST_F(MessageLoop, OverdueTimersAreServedInTheOrderTheyFellDue) {
+    // Timer 1 runs at 41 and holds the thread to 141. Meanwhile timer 2 falls
+    // due at 45 and timer 1 again at 82: timer 2 waited longest and goes
+    // first, although timer 1's next period (164) ends before timer 2's (180).
+    SetTimer(hwnd, 1, 41, nullptr);
+    SetTimer(hwnd, 2, 45, nullptr);
+    recorder.timer_work_ms = 100;
+    sys.RunFor(141);
+    ASSERT_GE(recorder.events.size(), 2u);
+    EXPECT_EQ(recorder.events[0], "timer1@41");
+    EXPECT_EQ(recorder.events[1], "timer2@141");
+}
+
 TEST_F(MessageLoop, KilledTimerDeliversNothingEvenWhenDue) {
     SetTimer(hwnd, 1, 41, nullptr);
     sys.RunFor(40);
