@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "platform/win/host_folders.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -6,6 +7,7 @@ int main() {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
     win::System system(options);
+    win::MountHostFolders(system);
     StartProgram(SW_SHOWNORMAL);
     const int code = RunProgram();
     EndProgram();

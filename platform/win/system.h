@@ -3,7 +3,9 @@
 // clipboard and GDI objects. There is one current System; the program's
 // Windows calls act on it. Each test makes a fresh one.
 
+#include "platform/win/files.h"
 #include "platform/win/gdi.h"
+#include "platform/win/registry.h"
 #include "platform/win/types.h"
 
 #include <cstdint>
@@ -186,6 +188,8 @@ public:
     TimerTable timers;
     Clipboard clipboard;
     GdiTable gdi;
+    Registry registry;
+    FileSystem files;
 
     // The message queue of the one user-interface thread.
     std::deque<MSG> queue;
