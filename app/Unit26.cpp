@@ -1,5 +1,6 @@
 #include "app/Unit26.h"
 
+#include "archive/photo_writer.h"
 #include "capture/frame_transfer.h"
 #include "detection/brightness.h"
 #include "detection/light_scale.h"
@@ -127,6 +128,7 @@ void TForm26::Timer1Timer(TObject*) {
     const int BrightnessSum = MeasureBrightness(Image1, Label4);
     const int LightPercent = ScaleStep(Gauge1, BrightnessSum);
     if (IsTriggered(LightPercent, Threshold())) {
+        SavePhoto(Image1, Image2, Label2, PhotoCount);
     }
 }
 

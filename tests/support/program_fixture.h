@@ -7,6 +7,7 @@
 #include "platform/win/system.h"
 
 #include <memory>
+#include <string>
 
 namespace testing_support {
 
@@ -30,8 +31,16 @@ public:
     void RunFor(std::int64_t Ms) { system_->RunFor(Ms); }
     const std::vector<std::string>& ErrorReports() const;
 
+    // Drive C is a fresh temporary folder, removed at the end, holding the
+    // desktop that the registry's "Desktop" value names.
+    static constexpr const char* Desktop = "C:\\Users\\test\\Desktop";
+    const std::string& DriveCFolder() const { return drive_c_; }
+    // The host path of a path on the session's drives.
+    std::string HostPath(const std::string& WindowsPath) const;
+
 private:
     std::unique_ptr<win::System> system_;
+    std::string drive_c_;
 };
 
 }  // namespace testing_support
