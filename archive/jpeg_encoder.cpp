@@ -10,6 +10,10 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t OutputBufferSize = 4096;
@@ -75,16 +79,45 @@ void TermDestination(j_compress_ptr Info) {
     Append(Info, Destination->Buffer, OutputBufferSize - Destination->Manager.free_in_buffer);
 }
 
+// One row of blue-green-red pixels as red-green-blue.
+void BgrToRgbPlain(const std::uint8_t* Source, JSAMPLE* Target, int Pixels) {
+    for (int p = 0; p < Pixels; ++p, Source += 3, Target += 3) {
+        Target[0] = Source[2];
+        Target[1] = Source[1];
+        Target[2] = Source[0];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, five pixels per byte shuffle: the conversion would otherwise
+// cost a fifth of the encoding itself.
+__attribute__((target("ssse3"))) void BgrToRgbShuffled(const std::uint8_t* Source, JSAMPLE* Target, int Pixels) {
+    const __m128i Order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int p = 0;
+    // Each step reads and writes 16 bytes but uses 15, so it stops while a
+    // whole pixel is left beyond them.
+    for (; p + 6 <= Pixels; p += 5, Source += 15, Target += 15) {
+        const __m128i Pixels16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Target), _mm_shuffle_epi8(Pixels16, Order));
+    }
+    BgrToRgbPlain(Source, Target, Pixels - p);
+}
+
+const bool HasByteShuffle = __builtin_cpu_supports("ssse3");
+#endif
+
 void BgrRowsToRgb(const win::Dib& Frame, int FirstRow, int Rows, JSAMPLE* Out) {
     const std::size_t RowBytes = static_cast<std::size_t>(Frame.width) * 3;
     for (int r = 0; r < Rows; ++r) {
         const std::uint8_t* Source = Frame.Row(FirstRow + r);
         JSAMPLE* Target = Out + r * RowBytes;
-        for (std::size_t i = 0; i < RowBytes; i += 3) {
-            Target[i] = Source[i + 2];
-            Target[i + 1] = Source[i + 1];
-            Target[i + 2] = Source[i];
+#if defined(__x86_64__) || defined(__i386__)
+        if (HasByteShuffle) {
+            BgrToRgbShuffled(Source, Target, Frame.width);
+            continue;
         }
+#endif
+        BgrToRgbPlain(Source, Target, Frame.width);
     }
 }
 

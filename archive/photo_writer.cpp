@@ -141,7 +141,8 @@ void SavePhoto(TImage* Image1, TImage* Image2, TLabel* Label2, int& PhotoCount) 
     PhotoFile File(Handle, PhotoPath);
 
     const TBitmap* Frame = Image1->Picture()->Graphic();
-    const std::vector<std::uint8_t> Photo = Encoder.Encode(Frame != nullptr ? Frame->Dib() : win::Dib{});
+    const win::Dib NoFrame;
+    const std::vector<std::uint8_t> Photo = Encoder.Encode(Frame != nullptr ? Frame->Dib() : NoFrame);
 
     DWORD Written = 0;
     const BOOL Wrote = WriteFile(File.Handle(), Photo.data(), static_cast<DWORD>(Photo.size()), &Written, nullptr);

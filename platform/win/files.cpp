@@ -269,13 +269,12 @@ HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share
     const std::string host_path = HostPathOrFail(*this, path);
     if (host_path.empty()) return INVALID_HANDLE_VALUE;
 
+    // A new file needs no look first: the host's exclusive creation says
+    // when the name is taken.
     host::file_status status;
-    const bool existed = host::stat_path(host_path, status) == host::file_error::none;
+    const bool existed =
+        disposition != CREATE_NEW && host::stat_path(host_path, status) == host::file_error::none;
     if (existed) {
-        if (disposition == CREATE_NEW) {
-            SetLastError(ERROR_FILE_EXISTS);
-            return INVALID_HANDLE_VALUE;
-        }
         if (status.is_directory || status.read_only) {
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
