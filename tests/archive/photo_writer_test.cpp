@@ -279,7 +279,9 @@ TEST_F(PhotoWriter, TheFileHoldsExactlyTheseSegments) {
 }
 
 TEST_F(PhotoWriter, EncodesWithTheFloatingPointTransform) {
-    const TBitmap frame = BlockFrame(96, 72);
+    // 99 wide: rows end in pixels that are converted one by one, and the
+    // image ends inside a block.
+    const TBitmap frame = BlockFrame(99, 70);
     SetFrame(frame);
     Save();
     const Bytes photo = ReadFile(Photo("00000001.jpeg"));
