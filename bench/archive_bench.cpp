@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -96,38 +97,45 @@ void BareEncodeOf(benchmark::State& state, int Width, int Height) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// Both in turn in every iteration, timed by processor time, so that a
-// machine busy with other work weighs on both alike. overhead_pct is the
-// writer's own cost as a share of the bare encoding.
+double MedianMs(std::vector<double> ticks) {
+    if (ticks.empty()) return 0;
+    std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
+    return ticks[ticks.size() / 2] * 1000.0 / CLOCKS_PER_SEC;
+}
+
+// Both in turn in every iteration, timed by processor time, and compared by
+// their medians, so that a machine busy with other work weighs on both
+// alike. overhead_pct is the writer's own cost as a share of the bare
+// encoding; encoder_ms is the photo encoder alone (colour conversion
+// included, no files).
 void WriterOverheadOf(benchmark::State& state, int Width, int Height) {
     ProgramSession session;
     TForm26& form = session.Form();
     const TBitmap frame = CameraLikeFrame(Width, Height);
     form.Image1->Picture()->SetBitmap(std::make_unique<TBitmap>(frame));
     const std::vector<std::uint8_t> rgb = RgbRowsOf(frame);
-    double bare = 0, encoder = 0, writer = 0;
+    std::vector<double> bare, writer, encoder;
     for (auto _ : state) {
         const std::clock_t t0 = std::clock();
         benchmark::DoNotOptimize(BareEncode(rgb, Width, Height));
         const std::clock_t t1 = std::clock();
+        SavePhoto(form.Image1, form.Image2, form.Label2, form.PhotoCount);
+        const std::clock_t t2 = std::clock();
         {
             TPhotoEncoder alone;
             alone.SetCompressionQuality(80);
             benchmark::DoNotOptimize(alone.Encode(frame.Dib()));
         }
-        const std::clock_t t2 = std::clock();
-        SavePhoto(form.Image1, form.Image2, form.Label2, form.PhotoCount);
         const std::clock_t t3 = std::clock();
-        bare += static_cast<double>(t1 - t0);
-        encoder += static_cast<double>(t2 - t1);
-        writer += static_cast<double>(t3 - t2);
+        bare.push_back(static_cast<double>(t1 - t0));
+        writer.push_back(static_cast<double>(t2 - t1));
+        encoder.push_back(static_cast<double>(t3 - t2));
     }
-    const double per_ms = 1000.0 / CLOCKS_PER_SEC / static_cast<double>(state.iterations());
-    state.counters["bare_cpu_ms"] = bare * per_ms;
-    // The encoder with its colour conversion, without the files.
-    state.counters["encoder_cpu_ms"] = encoder * per_ms;
-    state.counters["writer_cpu_ms"] = writer * per_ms;
-    state.counters["overhead_pct"] = bare > 0 ? (writer - bare) / bare * 100.0 : 0.0;
+    const double bare_ms = MedianMs(bare), writer_ms = MedianMs(writer);
+    state.counters["bare_ms"] = bare_ms;
+    state.counters["writer_ms"] = writer_ms;
+    state.counters["encoder_ms"] = MedianMs(encoder);
+    state.counters["overhead_pct"] = bare_ms > 0 ? (writer_ms - bare_ms) / bare_ms * 100.0 : 0.0;
 }
 
 void BM_WriterOverhead_640x480(benchmark::State& state) { WriterOverheadOf(state, 640, 480); }
