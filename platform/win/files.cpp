@@ -285,7 +285,9 @@ HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share
             return INVALID_HANDLE_VALUE;
         }
     } else if (impl_->InReadOnlyFolder(host_path)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        // A name that is taken is found before the right to create is asked.
+        const bool taken = host::stat_path(host_path, status) == host::file_error::none;
+        SetLastError(taken ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
 

@@ -195,6 +195,9 @@ TEST_F(FileCalls, CreatingFailsWhereNoFileCanBe) {
     }
     EXPECT_EQ(Create("C:\\Users\\test", CREATE_ALWAYS), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    Put(root + "/Users/test/locked/old.jpeg", "x");
+    EXPECT_EQ(Create("C:\\Users\\test\\locked\\old.jpeg", CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
 }
 
 TEST_F(FileCalls, WriteReportsTheBytesItStored) {
