@@ -1,6 +1,7 @@
 #include "app/Unit26.h"
 
 #include "capture/camera_link.h"
+#include "archive/photo_writer.h"
 #include "capture/frame_transfer.h"
 #include "detection/brightness.h"
 #include "detection/light_scale.h"
@@ -137,7 +138,7 @@ void TForm26::Timer1Timer(TObject*) {
     TColor BackColor = clWhite;
     if (IsTriggered(LightPercent, Threshold())) {
         RestartAlertDelay(CheckBox1, Timer2);
-
+        SavePhoto(Image1, Image2, Label2, PhotoCount);
         DotColor = clBlue;
         BackColor = clYellow;
     }

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "capture/camera_link.h"
+#include "platform/win/host_folders.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -11,6 +12,7 @@ int main() {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
     win::System system(options);
+    win::MountHostFolders(system);
 
     // The emulated machine's one capture driver; empty means the host's own
     // choice (its first camera, if any).

@@ -3,6 +3,7 @@
 // the modules a program can load are built into the session, each with its
 // table of exported functions, and the host can take one off the machine.
 
+#include "platform/win/errors.h"
 #include "platform/win/types.h"
 
 #include <map>
@@ -13,9 +14,6 @@
 // its real type. This type converts to any function type without warnings.
 using FARPROC = void (*)();
 
-constexpr DWORD ERROR_INVALID_HANDLE = 6;
-constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
-constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
 HMODULE LoadLibraryA(LPCSTR file_name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name);

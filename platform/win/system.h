@@ -4,8 +4,10 @@
 // Windows calls act on it. Each test makes a fresh one.
 
 #include "platform/win/capture_drivers.h"
+#include "platform/win/files.h"
 #include "platform/win/gdi.h"
 #include "platform/win/loader.h"
+#include "platform/win/registry.h"
 #include "platform/win/sound.h"
 #include "platform/win/types.h"
 
@@ -194,6 +196,8 @@ public:
     ModuleTable modules;
     CaptureDrivers capture_drivers;
     Speaker speaker;
+    Registry registry;
+    FileSystem files;
 
     // The message queue of the one user-interface thread.
     std::deque<MSG> queue;

@@ -2,10 +2,13 @@
 
 #include "app/startup.h"
 #include "capture/camera_link.h"
+#include "platform/host/files.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/host_folders.h"
 #include "platform/win/winuser.h"
 
 #include <stdexcept>
+#include <filesystem>
 
 namespace testing_support {
 namespace {
@@ -44,10 +47,25 @@ void ProgramSession::Start() {
     std::string why;
     if (!BindCaptureLibrary(why)) throw std::runtime_error(why);
     system_->speaker.SetOutput(std::make_unique<RecordInto>(tones_));
-    StartProgram(SW_SHOWNORMAL);
+    drive_c_ = host::make_temp_folder("fulgrenix-test-");
+    std::filesystem::create_directories(drive_c_ + "/Users/test/Desktop");
+    win::MountHostFolders(*system_, drive_c_, drive_c_ + "/Users/test/Desktop");
+    try {
+        StartProgram(SW_SHOWNORMAL);
+    } catch (...) {
+        host::remove_tree(drive_c_);
+        throw;
+    }
 }
 
-ProgramSession::~ProgramSession() { EndProgram(); }
+ProgramSession::~ProgramSession() {
+    EndProgram();
+    host::remove_tree(drive_c_);
+}
+
+std::string ProgramSession::HostPath(const std::string& WindowsPath) const {
+    return system_->files.Resolve(WindowsPath).host;
+}
 
 void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard.PutBitmapFromOtherProgram(Frame.Dib()); }
 

@@ -8,6 +8,7 @@
 #include "platform/win/system.h"
 
 #include <memory>
+#include <string>
 
 namespace testing_support {
 
@@ -42,12 +43,20 @@ public:
     // recorder is the session's sound output until a test installs another.
     const host::ToneRecorder& Tones() const { return tones_; }
 
+    // Drive C is a fresh temporary folder, removed at the end, holding the
+    // desktop that the registry's "Desktop" value names.
+    static constexpr const char* Desktop = "C:\\Users\\test\\Desktop";
+    const std::string& DriveCFolder() const { return drive_c_; }
+    // The host path of a path on the session's drives.
+    std::string HostPath(const std::string& WindowsPath) const;
+
 private:
     // Binds the capture library and starts the program, as main() does.
     void Start();
 
     host::ToneRecorder tones_;
     std::unique_ptr<win::System> system_;
+    std::string drive_c_;
 };
 
 }  // namespace testing_support

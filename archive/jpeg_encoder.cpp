@@ -1,0 +1,200 @@
+#include "archive/jpeg_encoder.h"
+
+#include "platform/vcl/SysUtils.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr std::size_t OutputBufferSize = 4096;
+// Rows converted and handed to libjpeg per call: one row of 2x2-sampled
+// blocks, so libjpeg can work through them without copying them aside.
+constexpr int RowsPerBatch = 16;
+
+struct ErrorManager {
+    jpeg_error_mgr Manager;  // first, so libjpeg's pointer leads back here
+    std::jmp_buf Jump;
+};
+
+struct MemoryDestination {
+    jpeg_destination_mgr Manager;  // first, for the same reason
+    JOCTET Buffer[OutputBufferSize];
+    std::vector<std::uint8_t>* Output = nullptr;
+};
+
+// libjpeg's error exit must not unwind through its C frames: it jumps back
+// to the frame that called libjpeg, which raises there.
+void ErrorExit(j_common_ptr Info) {
+    auto* Errors = reinterpret_cast<ErrorManager*>(Info->err);
+    std::longjmp(Errors->Jump, 1);
+}
+
+// Warnings and trace messages are dropped.
+void EmitMessage(j_common_ptr, int) {}
+void OutputMessage(j_common_ptr) {}
+
+// Appends bytes to the photo. Running out of memory becomes libjpeg's own
+// error, raised after this frame's C++ work is over.
+void Append(j_compress_ptr Info, const JOCTET* Bytes, std::size_t Count) {
+    auto* Destination = reinterpret_cast<MemoryDestination*>(Info->dest);
+    bool Failed = false;
+    try {
+        Destination->Output->insert(Destination->Output->end(), Bytes, Bytes + Count);
+    } catch (...) {
+        Failed = true;
+    }
+    if (Failed) {
+        Info->err->msg_code = JERR_OUT_OF_MEMORY;
+        Info->err->error_exit(reinterpret_cast<j_common_ptr>(Info));
+    }
+}
+
+void InitDestination(j_compress_ptr Info) {
+    auto* Destination = reinterpret_cast<MemoryDestination*>(Info->dest);
+    Destination->Manager.next_output_byte = Destination->Buffer;
+    Destination->Manager.free_in_buffer = OutputBufferSize;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr Info) {
+    auto* Destination = reinterpret_cast<MemoryDestination*>(Info->dest);
+    // libjpeg asks for the whole buffer to be taken, whatever free_in_buffer says.
+    Append(Info, Destination->Buffer, OutputBufferSize);
+    Destination->Manager.next_output_byte = Destination->Buffer;
+    Destination->Manager.free_in_buffer = OutputBufferSize;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr Info) {
+    auto* Destination = reinterpret_cast<MemoryDestination*>(Info->dest);
+    Append(Info, Destination->Buffer, OutputBufferSize - Destination->Manager.free_in_buffer);
+}
+
+// One row of blue-green-red pixels as red-green-blue.
+void BgrToRgbPlain(const std::uint8_t* Source, JSAMPLE* Target, int Pixels) {
+    for (int p = 0; p < Pixels; ++p, Source += 3, Target += 3) {
+        Target[0] = Source[2];
+        Target[1] = Source[1];
+        Target[2] = Source[0];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, five pixels per byte shuffle: the conversion would otherwise
+// cost a fifth of the encoding itself.
+__attribute__((target("ssse3"))) void BgrToRgbShuffled(const std::uint8_t* Source, JSAMPLE* Target, int Pixels) {
+    const __m128i Order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int p = 0;
+    // Each step reads and writes 16 bytes but uses 15, so it stops while a
+    // whole pixel is left beyond them.
+    for (; p + 6 <= Pixels; p += 5, Source += 15, Target += 15) {
+        const __m128i Pixels16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(Target), _mm_shuffle_epi8(Pixels16, Order));
+    }
+    BgrToRgbPlain(Source, Target, Pixels - p);
+}
+
+const bool HasByteShuffle = __builtin_cpu_supports("ssse3");
+#endif
+
+void BgrRowsToRgb(const win::Dib& Frame, int FirstRow, int Rows, JSAMPLE* Out) {
+    const std::size_t RowBytes = static_cast<std::size_t>(Frame.width) * 3;
+    for (int r = 0; r < Rows; ++r) {
+        const std::uint8_t* Source = Frame.Row(FirstRow + r);
+        JSAMPLE* Target = Out + r * RowBytes;
+#if defined(__x86_64__) || defined(__i386__)
+        if (HasByteShuffle) {
+            BgrToRgbShuffled(Source, Target, Frame.width);
+            continue;
+        }
+#endif
+        BgrToRgbPlain(Source, Target, Frame.width);
+    }
+}
+
+}  // namespace
+
+struct TPhotoEncoder::Codec {
+    jpeg_compress_struct Info;
+    ErrorManager Errors;
+    MemoryDestination Destination;
+    bool Created = false;
+
+    Codec() {
+        std::memset(&Info, 0, sizeof Info);
+        std::memset(&Errors, 0, sizeof Errors);
+        Info.err = jpeg_std_error(&Errors.Manager);
+        Errors.Manager.error_exit = ErrorExit;
+        Errors.Manager.emit_message = EmitMessage;
+        Errors.Manager.output_message = OutputMessage;
+        Destination.Manager.init_destination = InitDestination;
+        Destination.Manager.empty_output_buffer = EmptyOutputBuffer;
+        Destination.Manager.term_destination = TermDestination;
+    }
+    ~Codec() {
+        if (Created) jpeg_destroy_compress(&Info);
+    }
+
+    // Every libjpeg call of one photo. Holds nothing that needs destroying,
+    // so the error exit's jump back skips no C++ object. Returns 0, or
+    // libjpeg's message code when it failed.
+    int Compress(const win::Dib& Frame, int Quality, JSAMPLE* RowBuffer, JSAMPROW* RowPointers) {
+        if (Created) jpeg_destroy_compress(&Info);
+        Created = false;
+        if (setjmp(Errors.Jump) != 0) return Errors.Manager.msg_code;
+        // Marked first: destroying is safe on an object whose creation
+        // failed part of the way.
+        Created = true;
+        jpeg_create_compress(&Info);
+        Info.dest = &Destination.Manager;
+        Info.image_width = static_cast<JDIMENSION>(Frame.width);
+        Info.image_height = static_cast<JDIMENSION>(Frame.height);
+        Info.input_components = 3;
+        Info.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&Info);
+        jpeg_set_quality(&Info, Quality, TRUE);
+        Info.dct_method = JDCT_FLOAT;
+        jpeg_start_compress(&Info, TRUE);
+        while (Info.next_scanline < Info.image_height) {
+            const int First = static_cast<int>(Info.next_scanline);
+            const int Rows = std::min(RowsPerBatch, Frame.height - First);
+            BgrRowsToRgb(Frame, First, Rows, RowBuffer);
+            jpeg_write_scanlines(&Info, RowPointers, static_cast<JDIMENSION>(Rows));
+        }
+        jpeg_finish_compress(&Info);
+        return 0;
+    }
+};
+
+TPhotoEncoder::TPhotoEncoder() : FCodec(std::make_unique<Codec>()) {}
+TPhotoEncoder::~TPhotoEncoder() = default;
+
+std::vector<std::uint8_t> TPhotoEncoder::Encode(const win::Dib& Frame) {
+    if (Frame.bits_per_pixel != 24) return Encode(win::ConvertDib(Frame, 24));
+
+    std::vector<std::uint8_t> Photo;
+    // About a byte for every four pixels at this quality; growing past that
+    // costs a copy or two.
+    Photo.reserve(static_cast<std::size_t>(Frame.width) * static_cast<std::size_t>(Frame.height) / 4 +
+                  OutputBufferSize);
+    FCodec->Destination.Output = &Photo;
+
+    const std::size_t RowBytes = static_cast<std::size_t>(std::max(Frame.width, 0)) * 3;
+    std::vector<JSAMPLE> RowBuffer(RowBytes * RowsPerBatch);
+    std::vector<JSAMPROW> RowPointers(RowsPerBatch);
+    for (int r = 0; r < RowsPerBatch; ++r) RowPointers[r] = RowBuffer.data() + r * RowBytes;
+
+    const int Code = FCodec->Compress(Frame, FQuality, RowBuffer.data(), RowPointers.data());
+    FCodec->Destination.Output = nullptr;
+    if (Code != 0) throw EJPEG(Format("Erreur JPEG #%d", {Code}));
+    return Photo;
+}

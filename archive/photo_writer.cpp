@@ -1,0 +1,159 @@
+#include "archive/photo_writer.h"
+
+#include "archive/jpeg_encoder.h"
+#include "archive/shell_folder.h"
+#include "archive/thumbnail.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/win/errors.h"
+#include "platform/win/files.h"
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr const char* PhotoFolderName = "\\Fulgrenix";
+
+bool IsFolder(const std::string& Path) {
+    const DWORD Attributes = GetFileAttributesA(Path.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Exists(const std::string& Path) { return GetFileAttributesA(Path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The system's text for an error code, without the trailing blanks, line
+// ends and full stop, ready to follow other text.
+std::string SystemErrorText(DWORD Code) {
+    char Buffer[256];
+    DWORD Length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                      FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                  nullptr, Code, 0, Buffer, sizeof Buffer, nullptr);
+    while (Length > 0 && (static_cast<unsigned char>(Buffer[Length - 1]) <= ' ' || Buffer[Length - 1] == '.'))
+        --Length;
+    return std::string(Buffer, Length);
+}
+
+std::string FullPathOf(const std::string& Path) {
+    char Buffer[1024];
+    char* FilePart = nullptr;
+    const DWORD Length = GetFullPathNameA(Path.c_str(), sizeof Buffer, Buffer, &FilePart);
+    if (Length == 0 || Length >= sizeof Buffer) return Path;
+    return std::string(Buffer, Length);
+}
+
+[[noreturn]] void RaiseCountExhausted() { throw Exception("Nombre maximal de photos atteint"); }
+
+// The first number after `Taken` whose name is free, found by doubling the
+// step until a free name turns up and then halving the gap back to the
+// last taken one: a folder of n earlier photos costs about 2 log2 n looks.
+int NextFreeNumber(const std::string& Folder, int Taken) {
+    const auto IsTaken = [&](std::int64_t n) { return Exists(Folder + PhotoFileName(static_cast<int>(n))); };
+    std::int64_t Low = Taken;  // taken
+    std::int64_t High = 0;     // free
+    for (std::int64_t Step = 1;; Step *= 2) {
+        const std::int64_t Probe = std::min<std::int64_t>(Low + Step, INT_MAX);
+        if (!IsTaken(Probe)) {
+            High = Probe;
+            break;
+        }
+        if (Probe == INT_MAX) RaiseCountExhausted();
+        Low = Probe;
+    }
+    while (High - Low > 1) {
+        const std::int64_t Middle = Low + (High - Low) / 2;
+        (IsTaken(Middle) ? Low : High) = Middle;
+    }
+    return static_cast<int>(High);
+}
+
+// The photo file while it is being written: closed on every way out, and
+// removed when the photo did not make it in whole.
+class PhotoFile {
+public:
+    PhotoFile(HANDLE Handle, std::string Path) : FHandle(Handle), FPath(std::move(Path)) {}
+    ~PhotoFile() {
+        Close();
+        if (!FKept) DeleteFileA(FPath.c_str());
+    }
+    PhotoFile(const PhotoFile&) = delete;
+    PhotoFile& operator=(const PhotoFile&) = delete;
+
+    HANDLE Handle() const { return FHandle; }
+    void Close() {
+        if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+        FHandle = INVALID_HANDLE_VALUE;
+    }
+    void Keep() { FKept = true; }
+
+private:
+    HANDLE FHandle;
+    std::string FPath;
+    bool FKept = false;
+};
+
+}  // namespace
+
+std::string ZeroPrefix(int PhotoCount) {
+    // Each passing test replaces the prefix; from 10,000,000 on it stays "0".
+    std::string Prefix;
+    if (PhotoCount >= 0) Prefix = "0000000";
+    if (PhotoCount > 9) Prefix = "000000";
+    if (PhotoCount > 99) Prefix = "00000";
+    if (PhotoCount > 999) Prefix = "0000";
+    if (PhotoCount > 9999) Prefix = "000";
+    if (PhotoCount > 99999) Prefix = "00";
+    if (PhotoCount > 999999) Prefix = "0";
+    return Prefix;
+}
+
+std::string PhotoFileName(int PhotoCount) { return ZeroPrefix(PhotoCount) + IntToStr(PhotoCount) + ".jpeg"; }
+
+void SavePhoto(TImage* Image1, TImage* Image2, TLabel* Label2, int& PhotoCount) {
+    if (PhotoCount == INT_MAX) RaiseCountExhausted();
+    ++PhotoCount;
+    ShowThumbnail(Image2, *Image1->Picture());
+
+    TPhotoEncoder Encoder;
+    Encoder.SetCompressionQuality(80);
+
+    // A folder that cannot be made shows up as the file's creation error.
+    if (!IsFolder(ReadShellFolder("Desktop") + PhotoFolderName))
+        CreateDirectoryA((ReadShellFolder("Desktop") + PhotoFolderName).c_str(), nullptr);
+    const std::string Folder = ReadShellFolder("Desktop") + PhotoFolderName + "\\";
+
+    // Only a name no file has: the photos of an earlier run stay.
+    std::string PhotoPath = Folder + PhotoFileName(PhotoCount);
+    HANDLE Handle = CreateFileA(PhotoPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    while (Handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+        if (PhotoCount == INT_MAX) RaiseCountExhausted();
+        PhotoCount = NextFreeNumber(Folder, PhotoCount);
+        PhotoPath = Folder + PhotoFileName(PhotoCount);
+        Handle = CreateFileA(PhotoPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (Handle == INVALID_HANDLE_VALUE) {
+        const DWORD Code = GetLastError();
+        throw EFCreateError(
+            Format("Impossible de créer le fichier \"%s\". %s", {FullPathOf(PhotoPath), SystemErrorText(Code)}));
+    }
+    PhotoFile File(Handle, PhotoPath);
+
+    const TBitmap* Frame = Image1->Picture()->Graphic();
+    const win::Dib NoFrame;
+    const std::vector<std::uint8_t> Photo = Encoder.Encode(Frame != nullptr ? Frame->Dib() : NoFrame);
+
+    DWORD Written = 0;
+    const BOOL Wrote = WriteFile(File.Handle(), Photo.data(), static_cast<DWORD>(Photo.size()), &Written, nullptr);
+    if (!Wrote || Written != Photo.size()) {
+        // A write that stored less without failing can only be a full disk.
+        const DWORD Code = Wrote ? ERROR_DISK_FULL : GetLastError();
+        throw EWriteError(
+            Format("Impossible d'écrire le fichier \"%s\". %s", {FullPathOf(PhotoPath), SystemErrorText(Code)}));
+    }
+    File.Keep();
+    File.Close();
+
+    Label2->SetCaption(IntToStr(PhotoCount));
+}

@@ -1,0 +1,210 @@
+#include "platform/host/files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+file_error from_errno(int code) {
+    switch (code) {
+        case ENOENT: return file_error::not_found;
+        case ENOTDIR: return file_error::parent_missing;
+        case EEXIST: return file_error::exists;
+        case EISDIR: return file_error::is_directory;
+        case EACCES:
+        case EPERM:
+        case EROFS: return file_error::access_denied;
+        case ENOSPC:
+        case EDQUOT: return file_error::no_space;
+        default: return file_error::other;
+    }
+}
+
+std::string parent_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ENOENT says only that something on the way is missing; callers need to
+// know whether it was the last part or a folder above it.
+file_error missing_part(const std::string& path) {
+    return is_directory(parent_of(path)) ? file_error::not_found : file_error::parent_missing;
+}
+
+std::string getenv_string(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string home_folder() {
+    std::string home = getenv_string("HOME");
+    if (home.empty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) home = pw->pw_dir;
+    }
+    return home;
+}
+
+std::string absolute_clean(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) p = path;
+    std::string out = p.lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// The XDG_DESKTOP_DIR line of user-dirs.dirs: "$HOME/..." or an absolute
+// path in double quotes. Empty when there is no such line.
+std::string xdg_desktop_folder(const std::string& home, std::string config) {
+    if (config.empty()) config = home + "/.config";
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_DESKTOP_DIR=";
+    std::string found;
+    while (std::getline(in, line)) {
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        if (line.compare(start, key.size(), key) != 0) continue;
+        std::string value = line.substr(start + key.size());
+        if (value.size() < 2 || value.front() != '"') continue;
+        const auto close = value.find('"', 1);
+        if (close == std::string::npos) continue;
+        value = value.substr(1, close - 1);
+        if (value.rfind("$HOME", 0) == 0)
+            value = home + value.substr(5);
+        else if (value.empty() || value.front() != '/')
+            continue;
+        found = value;  // the last line wins, as the shell reading it would
+    }
+    return found;
+}
+
+}  // namespace
+
+file_error stat_path(const std::string& path, file_status& out) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int code = errno;
+        return code == ENOENT ? missing_part(path) : from_errno(code);
+    }
+    out.is_directory = S_ISDIR(st.st_mode);
+    out.read_only = (st.st_mode & S_IWUSR) == 0;
+    return file_error::none;
+}
+
+file_error make_directory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return file_error::none;
+    const int code = errno;
+    return code == ENOENT ? file_error::parent_missing : from_errno(code);
+}
+
+file_error remove_file(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) return file_error::none;
+    const int code = errno;
+    if (code == ENOENT) return missing_part(path);
+    // Linux says EISDIR for a folder; other systems say EPERM.
+    if (code == EISDIR || (code == EPERM && is_directory(path))) return file_error::is_directory;
+    return from_errno(code);
+}
+
+file::~file() { close(); }
+
+file::file(file&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+file& file::operator=(file&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+file_error file::create(const std::string& path, create_mode mode, file& out) {
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == create_mode::exclusive ? O_EXCL : O_TRUNC);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int code = errno;
+        // O_CREAT makes the last part, so a missing part is a folder above it.
+        return code == ENOENT ? file_error::parent_missing : from_errno(code);
+    }
+    out.close();
+    out.fd_ = fd;
+    return file_error::none;
+}
+
+file_error file::write_all(const void* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    if (fd_ < 0) return file_error::other;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (written < size) {
+        const ssize_t n = ::write(fd_, bytes + written, size - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return from_errno(errno);
+        }
+        if (n == 0) return file_error::no_space;
+        written += static_cast<std::size_t>(n);
+    }
+    return file_error::none;
+}
+
+void file::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::string make_temp_folder(const std::string& prefix) {
+    std::string base = getenv_string("TMPDIR");
+    if (base.empty()) base = "/tmp";
+    std::string pattern = base + "/" + prefix + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(), "cannot make a temporary folder in " + base);
+    return std::string(buffer.data());
+}
+
+void remove_tree(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string drive_c_folder() {
+    const std::string setting = getenv_string("FULGRENIX_DRIVE_C");
+    return setting.empty() ? "/" : absolute_clean(setting);
+}
+
+std::string desktop_folder() {
+    return desktop_folder_for(getenv_string("FULGRENIX_DESKTOP"), home_folder(), getenv_string("XDG_CONFIG_HOME"));
+}
+
+std::string desktop_folder_for(const std::string& setting, const std::string& home, const std::string& config_home) {
+    if (!setting.empty()) return absolute_clean(setting);
+    const std::string xdg = xdg_desktop_folder(home, config_home);
+    if (!xdg.empty()) return absolute_clean(xdg);
+    return absolute_clean(home + "/Desktop");
+}
+
+}  // namespace host

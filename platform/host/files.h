@@ -1,0 +1,77 @@
+#pragma once
+// Files and folders of the real machine, as whole tasks: look at a path,
+// make a folder, create a file (only when new, or replacing one), write all
+// of a buffer, remove a file; plus the host's own settings for where drive C
+// and the user's desktop lie. Errors come back as a small set of kinds, so
+// nothing above this layer sees errno.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+enum class file_error {
+    none,
+    not_found,        // the last part of the path does not exist
+    parent_missing,   // a folder on the way does not exist or is a file
+    exists,           // the name is taken
+    is_directory,     // a file was asked for and a folder is there
+    access_denied,
+    no_space,
+    other,
+};
+
+struct file_status {
+    bool is_directory = false;
+    bool read_only = false;  // the owner may not write it
+};
+
+file_error stat_path(const std::string& path, file_status& out);
+// Makes one folder; the folders above it must exist.
+file_error make_directory(const std::string& path);
+file_error remove_file(const std::string& path);
+
+enum class create_mode {
+    exclusive,  // fails with `exists` when the name is taken
+    replace,    // an existing file is emptied
+};
+
+// One open file, readable and writable, closed with the object.
+class file {
+public:
+    file() = default;
+    ~file();
+    file(file&& other) noexcept;
+    file& operator=(file&& other) noexcept;
+    file(const file&) = delete;
+    file& operator=(const file&) = delete;
+
+    static file_error create(const std::string& path, create_mode mode, file& out);
+
+    // Writes `size` bytes, going on after partial writes; `written` says how
+    // many reached the file when it stops early (a full disk).
+    file_error write_all(const void* data, std::size_t size, std::size_t& written);
+    bool is_open() const { return fd_ >= 0; }
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+// A new, empty folder under the system's temporary folder.
+std::string make_temp_folder(const std::string& prefix);
+// Removes a folder with everything in it; missing is fine.
+void remove_tree(const std::string& path);
+
+// The host folder that is drive C: FULGRENIX_DRIVE_C, else "/".
+std::string drive_c_folder();
+// The user's desktop folder: FULGRENIX_DESKTOP, else the XDG desktop
+// directory named in user-dirs.dirs, else ~/Desktop. Always absolute.
+std::string desktop_folder();
+// The same rule with its inputs given: the FULGRENIX_DESKTOP setting (may be
+// empty), the home folder and the XDG configuration folder (empty for
+// home/.config).
+std::string desktop_folder_for(const std::string& setting, const std::string& home, const std::string& config_home);
+
+}  // namespace host

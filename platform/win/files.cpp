@@ -1,0 +1,415 @@
+#include "platform/win/files.h"
+
+#include "platform/host/files.h"
+#include "platform/win/system.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace win {
+
+struct FileSystem::Impl {
+    struct OpenFile {
+        host::file file;
+        std::string host_path;
+        DWORD access = 0;
+        DWORD share = 0;
+    };
+    std::map<char, std::string> drives;
+    std::map<HANDLE, OpenFile> handles;
+    std::uintptr_t next_handle = 0x70000;
+    std::set<std::string> read_only_folders;  // host paths
+    std::set<std::string> held_by_others;     // host paths
+
+    // Whether a new opener asking `access` and allowing `share` may open
+    // the file, given everyone who has it open now.
+    bool SharingAllows(const std::string& host_path, DWORD access, DWORD share) const {
+        if (held_by_others.count(host_path) != 0) return false;
+        for (const auto& [handle, open] : handles) {
+            if (open.host_path != host_path) continue;
+            const bool reads = (access & GENERIC_READ) != 0, writes = (access & GENERIC_WRITE) != 0;
+            const bool they_read = (open.access & GENERIC_READ) != 0, they_write = (open.access & GENERIC_WRITE) != 0;
+            if ((reads && !(open.share & FILE_SHARE_READ)) || (writes && !(open.share & FILE_SHARE_WRITE))) return false;
+            if ((they_read && !(share & FILE_SHARE_READ)) || (they_write && !(share & FILE_SHARE_WRITE))) return false;
+        }
+        return true;
+    }
+    bool IsOpen(const std::string& host_path) const {
+        if (held_by_others.count(host_path) != 0) return true;
+        return std::any_of(handles.begin(), handles.end(),
+                           [&](const auto& entry) { return entry.second.host_path == host_path; });
+    }
+    bool InReadOnlyFolder(const std::string& host_path) const {
+        const auto slash = host_path.find_last_of('/');
+        const std::string parent = slash == 0 ? "/" : host_path.substr(0, slash);
+        return read_only_folders.count(parent) != 0;
+    }
+};
+
+namespace {
+
+DWORD FromHost(host::file_error error) {
+    switch (error) {
+        case host::file_error::none: return ERROR_SUCCESS;
+        case host::file_error::not_found: return ERROR_FILE_NOT_FOUND;
+        case host::file_error::parent_missing: return ERROR_PATH_NOT_FOUND;
+        case host::file_error::exists: return ERROR_FILE_EXISTS;
+        case host::file_error::is_directory:
+        case host::file_error::access_denied: return ERROR_ACCESS_DENIED;
+        case host::file_error::no_space: return ERROR_DISK_FULL;
+        case host::file_error::other: return ERROR_GEN_FAILURE;
+    }
+    return ERROR_GEN_FAILURE;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Characters Windows refuses in a file or folder name.
+bool ValidName(const std::string& part) {
+    return std::none_of(part.begin(), part.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || std::strchr("<>:\"|?*", c) != nullptr;
+    });
+}
+
+std::vector<std::string> SplitParts(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : text) {
+        if (IsSeparator(c)) {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+// The host path, or "" with the reason set when the path names nothing.
+std::string HostPathOrFail(const FileSystem& fs, const std::string& path) {
+    const ResolvedPath resolved = fs.Resolve(path);
+    if (resolved.error != ERROR_SUCCESS) {
+        SetLastError(resolved.error);
+        return "";
+    }
+    if (resolved.host.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return "";
+    }
+    return resolved.host;
+}
+
+std::string HostPathOrThrow(const FileSystem& fs, const std::string& path) {
+    const ResolvedPath resolved = fs.Resolve(path);
+    if (resolved.error != ERROR_SUCCESS || resolved.host.empty())
+        throw std::invalid_argument("not a path on a mapped drive: " + path);
+    return resolved.host;
+}
+
+}  // namespace
+
+FileSystem::FileSystem() : impl_(std::make_unique<Impl>()) {}
+FileSystem::~FileSystem() = default;
+
+void FileSystem::MapDrive(char letter, const std::string& host_folder) {
+    std::string folder = host_folder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    impl_->drives[static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))] = folder;
+}
+
+std::string FileSystem::DriveFolder(char letter) const {
+    const auto it = impl_->drives.find(static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
+    return it == impl_->drives.end() ? "" : it->second;
+}
+
+ResolvedPath FileSystem::Resolve(const std::string& path) const {
+    ResolvedPath out;
+    if (path.empty()) {
+        out.error = ERROR_PATH_NOT_FOUND;
+        return out;
+    }
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        out.error = ERROR_BAD_NETPATH;
+        return out;
+    }
+    const char current_drive = current_directory_[0];
+    char drive = current_drive;
+    std::string rest = path;
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        rest = path.substr(2);
+    }
+    std::vector<std::string> parts;
+    if (rest.empty() || !IsSeparator(rest[0])) {
+        // Relative: to the current directory on its own drive, to the root
+        // on any other drive.
+        if (drive == current_drive) parts = SplitParts(current_directory_.substr(2));
+    }
+    bool valid = true;
+    for (const std::string& part : SplitParts(rest)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        valid = valid && ValidName(part);
+        parts.push_back(part);
+    }
+    out.full = std::string(1, drive) + ":\\";
+    for (std::size_t i = 0; i < parts.size(); ++i) out.full += (i ? "\\" : "") + parts[i];
+    if (!parts.empty() && IsSeparator(path.back())) out.full += '\\';
+    // The full form is made from the text alone, so a name the file calls
+    // refuse still has one.
+    if (!valid) {
+        out.error = ERROR_INVALID_NAME;
+        return out;
+    }
+
+    const std::string folder = DriveFolder(drive);
+    if (!folder.empty()) {
+        out.host = folder;
+        for (const std::string& part : parts) out.host += (out.host.back() == '/' ? "" : "/") + part;
+    }
+    return out;
+}
+
+std::string FileSystem::DrivePathOf(const std::string& host_path) const {
+    std::string best;
+    std::size_t best_length = 0;
+    for (const auto& [letter, folder] : impl_->drives) {
+        std::string tail;
+        if (host_path == folder) {
+            tail = "";
+        } else if (folder == "/" && !host_path.empty() && host_path[0] == '/') {
+            tail = host_path.substr(1);
+        } else if (host_path.size() > folder.size() && host_path.compare(0, folder.size(), folder) == 0 &&
+                   host_path[folder.size()] == '/') {
+            tail = host_path.substr(folder.size() + 1);
+        } else {
+            continue;
+        }
+        if (!best.empty() && folder.size() <= best_length) continue;
+        std::replace(tail.begin(), tail.end(), '/', '\\');
+        while (!tail.empty() && tail.back() == '\\') tail.pop_back();
+        best = std::string(1, letter) + ":\\" + tail;
+        best_length = folder.size();
+    }
+    return best;
+}
+
+void FileSystem::SetFolderReadOnly(const std::string& path, bool read_only) {
+    const std::string host_path = HostPathOrThrow(*this, path);
+    if (read_only)
+        impl_->read_only_folders.insert(host_path);
+    else
+        impl_->read_only_folders.erase(host_path);
+}
+
+void FileSystem::HoldOpenByOtherProgram(const std::string& path, bool held) {
+    const std::string host_path = HostPathOrThrow(*this, path);
+    if (!held) {
+        impl_->held_by_others.erase(host_path);
+        return;
+    }
+    host::file file;
+    const host::file_error error = host::file::create(host_path, host::create_mode::exclusive, file);
+    if (error != host::file_error::none && error != host::file_error::exists)
+        throw std::invalid_argument("cannot hold a file there: " + path);
+    impl_->held_by_others.insert(host_path);
+}
+
+std::size_t FileSystem::OpenHandles() const { return impl_->handles.size(); }
+
+DWORD FileSystem::GetAttributes(const std::string& path) {
+    const std::string host_path = HostPathOrFail(*this, path);
+    if (host_path.empty()) return INVALID_FILE_ATTRIBUTES;
+    host::file_status status;
+    const host::file_error error = host::stat_path(host_path, status);
+    if (error != host::file_error::none) {
+        SetLastError(FromHost(error));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    DWORD attributes = status.is_directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (status.read_only && !status.is_directory) attributes |= FILE_ATTRIBUTE_READONLY;
+    return attributes;
+}
+
+BOOL FileSystem::CreateDirectory(const std::string& path) {
+    const std::string host_path = HostPathOrFail(*this, path);
+    if (host_path.empty()) return FALSE;
+    host::file_status status;
+    if (host::stat_path(host_path, status) == host::file_error::none) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (impl_->InReadOnlyFolder(host_path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const host::file_error error = host::make_directory(host_path);
+    if (error != host::file_error::none) {
+        SetLastError(error == host::file_error::exists ? ERROR_ALREADY_EXISTS : FromHost(error));
+        return FALSE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+    if (disposition != CREATE_NEW && disposition != CREATE_ALWAYS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string host_path = HostPathOrFail(*this, path);
+    if (host_path.empty()) return INVALID_HANDLE_VALUE;
+
+    // A new file needs no look first: the host's exclusive creation says
+    // when the name is taken.
+    host::file_status status;
+    const bool existed =
+        disposition != CREATE_NEW && host::stat_path(host_path, status) == host::file_error::none;
+    if (existed) {
+        if (status.is_directory || status.read_only) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        // Replacing empties the file, so it must wait for everyone else.
+        if (!impl_->SharingAllows(host_path, access, share)) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+    } else if (impl_->InReadOnlyFolder(host_path)) {
+        // A name that is taken is found before the right to create is asked.
+        const bool taken = host::stat_path(host_path, status) == host::file_error::none;
+        SetLastError(taken ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    Impl::OpenFile open;
+    const host::file_error error = host::file::create(
+        host_path, disposition == CREATE_NEW ? host::create_mode::exclusive : host::create_mode::replace, open.file);
+    if (error != host::file_error::none) {
+        SetLastError(FromHost(error));
+        return INVALID_HANDLE_VALUE;
+    }
+    open.host_path = host_path;
+    open.access = access;
+    open.share = share;
+    const HANDLE handle = reinterpret_cast<HANDLE>(impl_->next_handle);
+    impl_->next_handle += 4;
+    impl_->handles.emplace(handle, std::move(open));
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL FileSystem::Write(HANDLE file, const void* data, DWORD size, DWORD* written) {
+    if (written == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *written = 0;
+    const auto it = impl_->handles.find(file);
+    if (it == impl_->handles.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((it->second.access & GENERIC_WRITE) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    std::size_t allowed = size;
+    if (free_space_) allowed = static_cast<std::size_t>(std::min<std::uint64_t>(size, *free_space_));
+    std::size_t stored = 0;
+    host::file_error error = it->second.file.write_all(data, allowed, stored);
+    if (free_space_) *free_space_ -= stored;
+    *written = static_cast<DWORD>(stored);
+    if (error == host::file_error::none && stored < size) error = host::file_error::no_space;
+    if (error != host::file_error::none) {
+        SetLastError(FromHost(error));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL FileSystem::Close(HANDLE file) {
+    if (impl_->handles.erase(file) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL FileSystem::DeleteFile(const std::string& path) {
+    const std::string host_path = HostPathOrFail(*this, path);
+    if (host_path.empty()) return FALSE;
+    host::file_status status;
+    const host::file_error found = host::stat_path(host_path, status);
+    if (found != host::file_error::none) {
+        SetLastError(FromHost(found));
+        return FALSE;
+    }
+    if (status.is_directory || status.read_only || impl_->InReadOnlyFolder(host_path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // Nobody here opens files for deletion, so an open file stays.
+    if (impl_->IsOpen(host_path)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    const host::file_error error = host::remove_file(host_path);
+    if (error != host::file_error::none) {
+        SetLastError(FromHost(error));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace win
+
+namespace {
+win::FileSystem& Files() { return win::System::Current().files; }
+}  // namespace
+
+DWORD GetFileAttributesA(LPCSTR path) { return Files().GetAttributes(path != nullptr ? path : ""); }
+
+BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES*) { return Files().CreateDirectory(path != nullptr ? path : ""); }
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD, HANDLE) {
+    return Files().CreateFile(path != nullptr ? path : "", access, share, disposition);
+}
+
+BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped) {
+    if (overlapped != nullptr || (data == nullptr && size != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Files().Write(file, data, size, written);
+}
+
+BOOL CloseHandle(HANDLE object) { return Files().Close(object); }
+
+BOOL DeleteFileA(LPCSTR path) { return Files().DeleteFile(path != nullptr ? path : ""); }
+
+DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file_part) {
+    const win::ResolvedPath resolved = Files().Resolve(path != nullptr ? path : "");
+    if (resolved.error != ERROR_SUCCESS && resolved.error != ERROR_INVALID_NAME) {
+        SetLastError(resolved.error);
+        return 0;
+    }
+    const std::string& full = resolved.full;
+    const DWORD length = static_cast<DWORD>(full.size());
+    if (buffer == nullptr || size <= length) return length + 1;
+    std::memcpy(buffer, full.c_str(), full.size() + 1);
+    if (file_part != nullptr) {
+        const auto slash = full.find_last_of('\\');
+        *file_part = slash + 1 < full.size() ? buffer + slash + 1 : nullptr;
+    }
+    return length;
+}

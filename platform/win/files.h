@@ -1,0 +1,105 @@
+#pragma once
+// Files of the emulated Windows: drive paths mapped onto host folders, and
+// the file calls the program makes, with Windows' error codes.
+
+#include "platform/win/errors.h"
+#include "platform/win/types.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace win {
+
+// A Windows path in its full form and the host path it names.
+struct ResolvedPath {
+    DWORD error = ERROR_SUCCESS;  // why the path names nothing, else ERROR_SUCCESS
+    std::string full;             // "C:\a\b" as GetFullPathNameA gives it
+    std::string host;             // empty when the drive is not mapped
+};
+
+class FileSystem {
+public:
+    FileSystem();
+    ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    // A fresh session has no drives, so nothing touches the host's disk
+    // until the host settings or a test map drive C.
+    void MapDrive(char letter, const std::string& host_folder);
+    // "" when the drive is not mapped.
+    std::string DriveFolder(char letter) const;
+    // Paths without a drive, or without a leading separator, start here.
+    const std::string& CurrentDirectory() const { return current_directory_; }
+
+    // Either separator; doubled separators collapse and "." and ".." are
+    // resolved as Windows does; a leading double separator (a network path)
+    // is not supported.
+    ResolvedPath Resolve(const std::string& path) const;
+    // The drive path of a host path ("C:\..."), or "" when no mapped drive
+    // holds it.
+    std::string DrivePathOf(const std::string& host_path) const;
+
+    // What the machine can do to the program, for tests and tools.
+    // Writes store at most this many bytes more in all (a disk filling up);
+    // nullopt is no limit.
+    void SetFreeSpace(std::optional<std::uint64_t> bytes) { free_space_ = bytes; }
+    // Nothing can be created or removed in the folder, as when its access
+    // list allows only reading.
+    void SetFolderReadOnly(const std::string& path, bool read_only);
+    // Another program holds the file open, sharing it with no one. The file
+    // is made, empty, when it does not exist.
+    void HoldOpenByOtherProgram(const std::string& path, bool held);
+    std::size_t OpenHandles() const;
+
+    // The work of the file calls below.
+    DWORD GetAttributes(const std::string& path);
+    BOOL CreateDirectory(const std::string& path);
+    HANDLE CreateFile(const std::string& path, DWORD access, DWORD share, DWORD disposition);
+    BOOL Write(HANDLE file, const void* data, DWORD size, DWORD* written);
+    BOOL Close(HANDLE file);
+    BOOL DeleteFile(const std::string& path);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string current_directory_ = "C:\\";
+    std::optional<std::uint64_t> free_space_;
+};
+
+}  // namespace win
+
+struct SECURITY_ATTRIBUTES;
+struct OVERLAPPED;
+
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD FILE_SHARE_READ = 0x00000001;
+constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
+constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
+
+DWORD GetFileAttributesA(LPCSTR path);
+BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security);
+// The create modes are CREATE_NEW and CREATE_ALWAYS; other modes fail with
+// ERROR_INVALID_PARAMETER. Sharing is kept between the handles of the
+// session and the files other programs hold.
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                   DWORD flags, HANDLE template_file);
+// Synchronous only (no OVERLAPPED). On a full disk it stores what fits,
+// says how much in `written`, and fails with ERROR_DISK_FULL.
+BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped);
+BOOL CloseHandle(HANDLE object);
+BOOL DeleteFileA(LPCSTR path);
+DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file_part);

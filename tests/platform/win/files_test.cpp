@@ -1,0 +1,265 @@
+#include "platform/host/files.h"
+#include "platform/win/errors.h"
+#include "platform/win/files.h"
+#include "platform/win/system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// A session whose drive C is a fresh temporary folder.
+class FileCalls : public ::testing::Test {
+protected:
+    FileCalls() : root(host::make_temp_folder("fulgrenix-files-")) {
+        sys.files.MapDrive('C', root);
+        std::filesystem::create_directories(root + "/Users/test");
+    }
+    ~FileCalls() override { host::remove_tree(root); }
+
+    static std::string Read(const std::string& host_path) {
+        std::ifstream in(host_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Put(const std::string& host_path, const std::string& text) {
+        std::ofstream(host_path, std::ios::binary) << text;
+    }
+    HANDLE Create(const char* path, DWORD disposition, DWORD share = 0) {
+        return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    }
+
+    win::System sys;
+    std::string root;
+};
+
+struct PathCase {
+    const char* path;
+    const char* full;
+    const char* host_tail;  // after the drive's folder
+};
+
+class PathResolution : public FileCalls, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(PathResolution, GivesTheFullFormAndTheHostPath) {
+    const win::ResolvedPath resolved = sys.files.Resolve(GetParam().path);
+    EXPECT_EQ(resolved.error, ERROR_SUCCESS);
+    EXPECT_EQ(resolved.full, GetParam().full);
+    EXPECT_EQ(resolved.host, root + GetParam().host_tail);
+
+    char buffer[260];
+    char* file_part = nullptr;
+    EXPECT_EQ(GetFullPathNameA(GetParam().path, sizeof buffer, buffer, &file_part), std::string(GetParam().full).size());
+    EXPECT_STREQ(buffer, GetParam().full);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathResolution,
+    ::testing::Values(PathCase{"C:\\Users\\test", "C:\\Users\\test", "/Users/test"},
+                      PathCase{"c:/Users/test", "C:\\Users\\test", "/Users/test"},
+                      PathCase{"C:\\\\Fulgrenix", "C:\\Fulgrenix", "/Fulgrenix"},
+                      PathCase{"C:\\Users\\\\\\test\\\\photo.jpeg", "C:\\Users\\test\\photo.jpeg", "/Users/test/photo.jpeg"},
+                      PathCase{"\\Fulgrenix", "C:\\Fulgrenix", "/Fulgrenix"},
+                      PathCase{"Fulgrenix\\a", "C:\\Fulgrenix\\a", "/Fulgrenix/a"},
+                      PathCase{"C:\\a\\.\\b\\..\\c", "C:\\a\\c", "/a/c"},
+                      PathCase{"C:\\..\\..\\x", "C:\\x", "/x"},
+                      PathCase{"C:\\a\\", "C:\\a\\", "/a"},
+                      PathCase{"C:\\", "C:\\", ""}));
+
+TEST_F(FileCalls, PathsThatNameNothingFailWithWindowsCodes) {
+    EXPECT_EQ(sys.files.Resolve("C:\\a?b").error, ERROR_INVALID_NAME);
+    EXPECT_EQ(sys.files.Resolve("\\\\server\\share\\x").error, ERROR_BAD_NETPATH);
+    // A drive that is not mapped has a full form but no files.
+    EXPECT_EQ(sys.files.Resolve("D:\\x").full, "D:\\x");
+    EXPECT_EQ(Create("D:\\x", CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(Create("C:\\a|b", CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+}
+
+TEST_F(FileCalls, FullPathNameSaysTheSizeNeededAndWhereTheNameStarts) {
+    char small[4];
+    EXPECT_EQ(GetFullPathNameA("\\Users\\test\\x.jpeg", sizeof small, small, nullptr), 21u);  // with the zero
+    char buffer[64];
+    char* file_part = nullptr;
+    ASSERT_EQ(GetFullPathNameA("\\Users\\test\\x.jpeg", sizeof buffer, buffer, &file_part), 20u);
+    EXPECT_STREQ(file_part, "x.jpeg");
+    GetFullPathNameA("C:\\Users\\", sizeof buffer, buffer, &file_part);
+    EXPECT_EQ(file_part, nullptr);
+}
+
+TEST_F(FileCalls, AttributesTellFoldersFromFilesAndWhatIsMissing) {
+    Put(root + "/Users/test/photo.jpeg", "x");
+    EXPECT_EQ(GetFileAttributesA("C:\\Users\\test"), FILE_ATTRIBUTE_DIRECTORY);
+    const DWORD file = GetFileAttributesA("C:\\Users\\test\\photo.jpeg");
+    EXPECT_NE(file, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(file & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    struct Missing {
+        const char* path;
+        DWORD error;
+    };
+    for (const Missing& m : {Missing{"C:\\Users\\test\\none.jpeg", ERROR_FILE_NOT_FOUND},
+                             Missing{"C:\\Users\\nobody\\none.jpeg", ERROR_PATH_NOT_FOUND},
+                             Missing{"C:\\Users\\test\\photo.jpeg\\inside", ERROR_PATH_NOT_FOUND}}) {
+        SCOPED_TRACE(m.path);
+        EXPECT_EQ(GetFileAttributesA(m.path), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), m.error);
+    }
+}
+
+TEST_F(FileCalls, CreateDirectoryMakesOneLevel) {
+    EXPECT_TRUE(CreateDirectoryA("C:\\Users\\test\\Fulgrenix", nullptr));
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/Users/test/Fulgrenix"));
+    EXPECT_FALSE(CreateDirectoryA("C:\\Users\\test\\Fulgrenix", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    Put(root + "/Users/test/file", "x");
+    EXPECT_FALSE(CreateDirectoryA("C:\\Users\\test\\file", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(CreateDirectoryA("C:\\Users\\nobody\\Fulgrenix", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    sys.files.SetFolderReadOnly("C:\\Users\\test", true);
+    EXPECT_FALSE(CreateDirectoryA("C:\\Users\\test\\Other", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(std::filesystem::exists(root + "/Users/test/Other"));
+}
+
+TEST_F(FileCalls, CreateNewNeverTouchesAnExistingFile) {
+    Put(root + "/Users/test/old.jpeg", "earlier photo");
+    EXPECT_EQ(Create("C:\\Users\\test\\old.jpeg", CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(Read(root + "/Users/test/old.jpeg"), "earlier photo");
+
+    HANDLE h = Create("C:\\Users\\test\\new.jpeg", CREATE_NEW);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(sys.files.OpenHandles(), 0u);
+}
+
+TEST_F(FileCalls, CreateAlwaysEmptiesAnExistingFileAndSaysSo) {
+    Put(root + "/Users/test/old.jpeg", "earlier photo");
+    HANDLE h = Create("C:\\Users\\test\\old.jpeg", CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(Read(root + "/Users/test/old.jpeg"), "");
+    CloseHandle(h);
+    EXPECT_EQ(CreateFileA("C:\\Users\\test\\x", GENERIC_WRITE, 0, nullptr, 3 /* OPEN_EXISTING */, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(FileCalls, FilesOpenWithoutSharingCannotBeOpenedAgainOrRemoved) {
+    HANDLE h = Create("C:\\Users\\test\\a.jpeg", CREATE_NEW);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Create("C:\\Users\\test\\a.jpeg", CREATE_ALWAYS, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(DeleteFileA("C:\\Users\\test\\a.jpeg"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(h);
+    EXPECT_TRUE(DeleteFileA("C:\\Users\\test\\a.jpeg"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/Users/test/a.jpeg"));
+    EXPECT_FALSE(DeleteFileA("C:\\Users\\test\\a.jpeg"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    Put(root + "/Users/test/b.jpeg", "theirs");
+    sys.files.HoldOpenByOtherProgram("C:\\Users\\test\\b.jpeg", true);
+    EXPECT_EQ(Create("C:\\Users\\test\\b.jpeg", CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(Read(root + "/Users/test/b.jpeg"), "theirs");
+    sys.files.HoldOpenByOtherProgram("C:\\Users\\test\\b.jpeg", false);
+    HANDLE again = Create("C:\\Users\\test\\b.jpeg", CREATE_ALWAYS);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    CloseHandle(again);
+}
+
+TEST_F(FileCalls, CreatingFailsWhereNoFileCanBe) {
+    Put(root + "/Users/test/Fulgrenix", "a file, not a folder");
+    struct Case {
+        const char* path;
+        DWORD error;
+    };
+    std::filesystem::create_directories(root + "/Users/test/locked");
+    sys.files.SetFolderReadOnly("C:\\Users\\test\\locked", true);
+    for (const Case& c : {Case{"C:\\Users\\test\\Fulgrenix\\00000001.jpeg", ERROR_PATH_NOT_FOUND},
+                          Case{"C:\\Users\\nobody\\00000001.jpeg", ERROR_PATH_NOT_FOUND},
+                          Case{"C:\\Users\\test", ERROR_FILE_EXISTS},
+                          Case{"C:\\Users\\test\\locked\\00000001.jpeg", ERROR_ACCESS_DENIED}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Create(c.path, CREATE_NEW), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_EQ(Create("C:\\Users\\test", CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    Put(root + "/Users/test/locked/old.jpeg", "x");
+    EXPECT_EQ(Create("C:\\Users\\test\\locked\\old.jpeg", CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+}
+
+TEST_F(FileCalls, WriteReportsTheBytesItStored) {
+    HANDLE h = Create("C:\\Users\\test\\a.jpeg", CREATE_NEW);
+    DWORD written = 99;
+    ASSERT_TRUE(WriteFile(h, "abcdef", 6, &written, nullptr));
+    EXPECT_EQ(written, 6u);
+    CloseHandle(h);
+    EXPECT_EQ(Read(root + "/Users/test/a.jpeg"), "abcdef");
+    EXPECT_FALSE(WriteFile(h, "x", 1, &written, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(written, 0u);
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+    HANDLE read_only = CreateFileA("C:\\Users\\test\\r", GENERIC_READ, 0, nullptr, CREATE_NEW, 0, nullptr);
+    EXPECT_FALSE(WriteFile(read_only, "x", 1, &written, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(read_only);
+}
+
+TEST_F(FileCalls, AFullDiskStoresWhatFitsAndFails) {
+    sys.files.SetFreeSpace(4);
+    HANDLE h = Create("C:\\Users\\test\\a.jpeg", CREATE_NEW);
+    DWORD written = 0;
+    EXPECT_FALSE(WriteFile(h, "abcdef", 6, &written, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(written, 4u);
+    EXPECT_FALSE(WriteFile(h, "gh", 2, &written, nullptr));
+    EXPECT_EQ(written, 0u);
+    CloseHandle(h);
+    EXPECT_EQ(Read(root + "/Users/test/a.jpeg"), "abcd");
+}
+
+struct TextCase {
+    DWORD code;
+    const char* text;
+};
+
+TEST(SystemTexts, AreTheFrenchSystemsWithItsLineEnd) {
+    win::System sys;
+    for (const TextCase& c : {TextCase{3, "Le chemin d'accès spécifié est introuvable."}, TextCase{5, "Accès refusé."},
+                              TextCase{32, "Le processus ne peut pas accéder au fichier car ce fichier est utilisé "
+                                           "par un autre processus."},
+                              TextCase{80, "Le fichier existe."}, TextCase{112, "Espace insuffisant sur le disque."}}) {
+        char buffer[256];
+        const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, c.code, 0,
+                                       buffer, sizeof buffer, nullptr);
+        EXPECT_EQ(std::string(buffer, n), std::string(c.text) + "\r\n");
+    }
+    char buffer[8];
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 5, 0, buffer, 8, nullptr), 0u);  // needs 16
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    char big[256];
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 99999, 0, big, sizeof big, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
+}
+
+TEST(Drives, AFreshSessionHasNone) {
+    win::System sys;
+    EXPECT_EQ(GetFileAttributesA("C:\\"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace
