@@ -1,10 +1,9 @@
 #include "app/startup.h"
 #include "capture/camera_link.h"
-#include "platform/win/host_folders.h"
+#include "platform/win/host_settings.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -12,12 +11,7 @@ int main() {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
     win::System system(options);
-    win::MountHostFolders(system);
-
-    // The emulated machine's one capture driver; empty means the host's own
-    // choice (its first camera, if any).
-    const char* camera = std::getenv("FULGRENIX_CAMERA");
-    system.capture_drivers.Add(camera != nullptr ? camera : "");
+    win::ApplyHostSettings(system);
 
     // The capture library is imported when the program is loaded: without
     // it the program does not start at all.
