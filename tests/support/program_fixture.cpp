@@ -2,7 +2,7 @@
 
 #include "app/startup.h"
 #include "capture/camera_link.h"
-#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Locator.h"
 #include "platform/win/winuser.h"
 
 #include <stdexcept>
@@ -45,15 +45,14 @@ void ProgramSession::Start() {
     if (!BindCaptureLibrary(why)) throw std::runtime_error(why);
     system_->speaker.SetOutput(std::make_unique<RecordInto>(tones_));
     StartProgram(SW_SHOWNORMAL);
+    operator_ = std::make_unique<win::Operator>(*system_, ControlLocator());
 }
 
 ProgramSession::~ProgramSession() { EndProgram(); }
 
 void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard.PutBitmapFromOtherProgram(Frame.Dib()); }
 
-void ProgramSession::Click(TButton* Button) { SendMessageA(Button->Handle(), BM_CLICK, 0, 0); }
-
-void ProgramSession::Click(TCheckBox* CheckBox) { SendMessageA(CheckBox->Handle(), BM_CLICK, 0, 0); }
+void ProgramSession::Click(TControl* Control) { operator_->Click(Control->Name()); }
 
 std::int64_t ProgramSession::RunFrames(int Count) {
     win::System& sys = *system_;
