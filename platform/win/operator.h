@@ -1,5 +1,5 @@
 #pragma once
-// A person at the keyboard and mouse, for tests and scripted sessions. It
+// A person at the keyboard and mouse, for tests and scripted runs. It
 // acts on controls by name through the same input path as the host's real
 // mouse and keyboard, and lets the program handle each step before the
 // next: what the program does with a click is what it would do with a

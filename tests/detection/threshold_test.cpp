@@ -167,4 +167,29 @@ TEST_F(Threshold, DisabledWindowTakesNoInput) {
     ExpectLevel(0);
 }
 
+TEST_F(Threshold, ChangeWhileDetectionRunsDecidesTheNextTick) {
+    // A frame at 50 %: the strip's column turns yellow for each frame that
+    // reached the threshold.
+    session.PutOnClipboard(testing_support::SolidFrame(320, 240, 0x000080));
+    session.Click(form().Button1);
+    const auto triggered = [&](int column) {
+        return form().Image3->Picture()->Graphic()->Canvas()->Pixels(column, 0) == clYellow;
+    };
+    session.RunFrames(1);
+    ASSERT_EQ(form().Gauge1->PercentDone(), 50);
+    EXPECT_FALSE(triggered(0));
+    FocusSlider();
+    op().PressKey(VK_END);
+    for (int i = 0; i < 25; ++i) op().PressKey(VK_PRIOR);
+    ExpectLevel(50);
+    session.RunFrames(1);
+    EXPECT_TRUE(triggered(1)) << "50 % reaches a threshold of 50";
+    op().PressKey(VK_UP);
+    session.RunFrames(1);
+    EXPECT_FALSE(triggered(2)) << "but not one of 51";
+    op().ClickAt("UpDown1", kDownArrow);
+    session.RunFrames(1);
+    EXPECT_TRUE(triggered(3));
+}
+
 }  // namespace
