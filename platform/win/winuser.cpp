@@ -126,7 +126,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     if (w == nullptr) return FALSE;
     const BOOL was_disabled = w->enabled ? FALSE : TRUE;
     if (w->enabled != (enable != FALSE)) {
-        if (!enable) Sys().input.WindowDisabling(hwnd);
+        if (!enable) {
+            Sys().input.WindowDisabling(hwnd);
+            if ((w = Find(hwnd)) == nullptr) return was_disabled;
+        }
         w->enabled = enable != FALSE;
         SendMessageA(hwnd, WM_ENABLE, enable, 0);
     }
