@@ -5,6 +5,7 @@
 #include "capture/frame_transfer.h"
 #include "detection/brightness.h"
 #include "detection/light_scale.h"
+#include "detection/threshold.h"
 #include "feedback/alert_sound.h"
 #include "feedback/light_strip.h"
 #include "platform/vcl/SysUtils.h"
@@ -90,6 +91,7 @@ TForm26::TForm26(TComponent* AOwner) : TForm(AOwner) {
     TrackBar1->SetCursor(crCross);
     TrackBar1->SetShowHint(true);
     TrackBar1->SetTabOrder(2);
+    TrackBar1->OnChange = [this](TObject* Sender) { TrackBar1Change(Sender); };
 
     UpDown1 = Create<TUpDown>(this, "UpDown1");
     UpDown1->SetParent(this);
@@ -102,6 +104,7 @@ TForm26::TForm26(TComponent* AOwner) : TForm(AOwner) {
     UpDown1->SetWrap(false);
     UpDown1->SetCursor(crCross);
     UpDown1->SetTabOrder(3);
+    UpDown1->OnClick = [this](TObject* Sender, TUDBtnType Button) { UpDown1Click(Sender, Button); };
 
     Button2 = Create<TButton>(this, "Button2");
     Button2->SetParent(this);
@@ -151,3 +154,8 @@ void TForm26::Button1Click(TObject*) {
     Timer1->SetEnabled(!Timer1->Enabled());
     Button1->SetCaption(Button1->Caption() == "Démarrer" ? "Stop" : "Démarrer");
 }
+
+void TForm26::TrackBar1Change(TObject*) { FollowSlider(TrackBar1, Label3, UpDown1); }
+
+// Which arrow it was does not matter: the arrows already hold the new value.
+void TForm26::UpDown1Click(TObject*, TUDBtnType) { FollowArrows(UpDown1, TrackBar1); }

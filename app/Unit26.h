@@ -37,6 +37,8 @@ public:
     void Timer1Timer(TObject* Sender);
     void Timer2Timer(TObject* Sender);
     void Button1Click(TObject* Sender);
+    void TrackBar1Change(TObject* Sender);
+    void UpDown1Click(TObject* Sender, TUDBtnType Button);
 
     // The trigger level the slider sets: 100 at the top, 0 at the bottom.
     int Threshold() const { return 100 - TrackBar1->Position(); }

@@ -5,9 +5,32 @@
 #include "platform/win/winuser.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 constexpr const char* kControlClass = "FulgrenixControl";
+
+bool Inside(const TControl* Control, int X, int Y) {
+    return X >= 0 && Y >= 0 && X < Control->Width() && Y < Control->Height();
+}
+}  // namespace
+
+TShiftState MouseShiftState(WPARAM Keys) {
+    TShiftState shift;
+    if (Keys & MK_SHIFT) shift << ssShift;
+    if (Keys & MK_CONTROL) shift << ssCtrl;
+    if (Keys & MK_LBUTTON) shift << ssLeft;
+    if (GetKeyState(VK_MENU) < 0) shift << ssAlt;
+    return shift;
+}
+
+TShiftState KeyShiftState() {
+    TShiftState shift;
+    if (GetKeyState(VK_SHIFT) < 0) shift << ssShift;
+    if (GetKeyState(VK_CONTROL) < 0) shift << ssCtrl;
+    if (GetKeyState(VK_MENU) < 0) shift << ssAlt;
+    if (GetKeyState(VK_LBUTTON) < 0) shift << ssLeft;
+    return shift;
 }
 
 // ---- TControl
@@ -20,6 +43,7 @@ void TControl::SetParent(TWinControl* AParent) {
     if (AParent == FParent) return;
     if (FParent != nullptr) {
         Invalidate();
+        if (FParent->FMouseControl == this) FParent->FMouseControl = nullptr;
         auto& siblings = FParent->FControls;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
@@ -50,10 +74,20 @@ RECT TControl::ClientRectInForm() const {
     return r;
 }
 
+POINT TControl::ClientToScreen(POINT Point) const {
+    // Top-level windows sit at their Left, Top on the screen and children at
+    // theirs in the parent's client area, so the offsets add up.
+    for (const TControl* c = this; c != nullptr; c = c->FParent) {
+        Point.x += c->FLeft;
+        Point.y += c->FTop;
+    }
+    return Point;
+}
+
 void TControl::SetVisible(bool Value) {
     if (Value == FVisible) return;
     FVisible = Value;
-    Invalidate();
+    VisibleChanged();
 }
 
 void TControl::SetEnabled(bool Value) {
@@ -76,6 +110,18 @@ void TControl::SetColor(TColor Value) {
 
 void TControl::Click() {
     if (OnClick) OnClick(this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y) {
+    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
 }
 
 void TControl::Invalidate() {
@@ -122,6 +168,23 @@ void TWinControl::CreateWnd() {
     SetWindowLongPtrA(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     if (!Enabled()) EnableWindow(FHandle, FALSE);
     if (Parent() != nullptr && Visible()) ShowWindow(FHandle, SW_SHOW);
+    // The windowed controls inside exist as windows as soon as this one
+    // does, so that the pointer and the keyboard can reach them.
+    for (TControl* child : FControls)
+        if (auto* windowed = dynamic_cast<TWinControl*>(child)) windowed->HandleNeeded();
+}
+
+void TWinControl::SetParent(TWinControl* AParent) {
+    if (AParent == Parent()) return;
+    // A window belongs to one parent window: it is made anew in the new one.
+    DestroyHandle();
+    TControl::SetParent(AParent);
+    if (AParent != nullptr && AParent->HandleAllocated()) HandleNeeded();
+}
+
+void TWinControl::VisibleChanged() {
+    TControl::VisibleChanged();
+    if (FHandle != nullptr && Parent() != nullptr) ShowWindow(FHandle, Visible() ? SW_SHOW : SW_HIDE);
 }
 
 void TWinControl::DestroyHandle() {
@@ -144,7 +207,136 @@ void TWinControl::SetEnabled(bool Value) {
     if (FHandle != nullptr) EnableWindow(FHandle, Value ? TRUE : FALSE);
 }
 
+bool TWinControl::CanFocus() const {
+    for (const TControl* c = this; c != nullptr; c = c->Parent())
+        if (!c->Visible() || !c->Enabled()) return false;
+    return true;
+}
+
+bool TWinControl::Focused() const { return FHandle != nullptr && GetFocus() == FHandle; }
+
+void TWinControl::SetFocus() {
+    if (!CanFocus()) throw EInvalidOperation("Impossible de donner le focus à une fenêtre désactivée ou invisible");
+    ::SetFocus(Handle());
+}
+
+std::vector<TWinControl*> TWinControl::TabOrderList() const {
+    std::vector<TWinControl*> children;
+    for (TControl* c : FControls)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) children.push_back(w);
+    // Controls without a tab order of their own come after the others, in
+    // the order they were put on the parent.
+    const auto key = [](const TWinControl* w) { return w->TabOrder() < 0 ? INT_MAX : w->TabOrder(); };
+    std::stable_sort(children.begin(), children.end(),
+                     [&](const TWinControl* l, const TWinControl* r) { return key(l) < key(r); });
+    std::vector<TWinControl*> list;
+    for (TWinControl* w : children) {
+        list.push_back(w);
+        const std::vector<TWinControl*> inner = w->TabOrderList();
+        list.insert(list.end(), inner.begin(), inner.end());
+    }
+    return list;
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* Current, bool GoForward, bool CheckTabStop) const {
+    const std::vector<TWinControl*> list = TabOrderList();
+    const int n = static_cast<int>(list.size());
+    if (n == 0) return nullptr;
+    const auto it = std::find(list.begin(), list.end(), Current);
+    const int start = it != list.end() ? static_cast<int>(it - list.begin()) : (GoForward ? -1 : n);
+    for (int i = 1; i <= n; ++i) {
+        const int index = GoForward ? (start + i) % n : ((start - i) % n + n) % n;
+        TWinControl* candidate = list[static_cast<std::size_t>(index)];
+        if ((!CheckTabStop || candidate->TabStop()) && candidate->CanFocus()) return candidate;
+    }
+    return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop) {
+    if (TWinControl* next = FindNextControl(Current, GoForward, CheckTabStop)) next->SetFocus();
+}
+
+TControl* TWinControl::ControlAtPos(int X, int Y) const {
+    for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+        TControl* c = *it;
+        if (dynamic_cast<TWinControl*>(c) != nullptr || !c->Visible() || !c->Enabled()) continue;
+        if (Inside(c, X - c->Left(), Y - c->Top())) return c;
+    }
+    return nullptr;
+}
+
+TWinControl* TWinControl::TopLevel() {
+    TWinControl* top = this;
+    while (top->Parent() != nullptr) top = top->Parent();
+    return top;
+}
+
+bool TWinControl::RouteMouse(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    const int x = GET_X_LPARAM(LParam);
+    const int y = GET_Y_LPARAM(LParam);
+    const TShiftState shift = MouseShiftState(WParam);
+    TControl* target = FMouseControl != nullptr ? FMouseControl : ControlAtPos(x, y);
+    if (target == nullptr) target = this;
+    const int tx = target == this ? x : x - target->Left();
+    const int ty = target == this ? y : y - target->Top();
+    switch (Msg) {
+        case WM_LBUTTONDOWN:
+            // The press is followed to its release, wherever the pointer goes.
+            if (target != this) FMouseControl = target;
+            target->FClicked = true;
+            SetCapture(FHandle);
+            target->MouseDown(mbLeft, shift, tx, ty);
+            return true;
+        case WM_MOUSEMOVE:
+            target->MouseMove(shift, tx, ty);
+            return true;
+        case WM_LBUTTONUP: {
+            const bool clicked = target->FClicked && Inside(target, tx, ty);
+            target->FClicked = false;
+            FMouseControl = nullptr;
+            // Let go first: a click may open a window of its own.
+            if (GetCapture() == FHandle) ReleaseCapture();
+            target->MouseUp(mbLeft, shift, tx, ty);
+            if (clicked) target->Click();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    switch (Msg) {
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+            RouteMouse(Msg, WParam, LParam);
+            return 0;
+        case WM_CAPTURECHANGED:
+            // A press that lost the mouse is no click any more.
+            if (FMouseControl != nullptr) FMouseControl->FClicked = false;
+            FMouseControl = nullptr;
+            FClicked = false;
+            return 0;
+        case WM_KEYDOWN:
+            if (WParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+                TWinControl* top = TopLevel();
+                top->SelectNext(top == this ? nullptr : this, GetKeyState(VK_SHIFT) >= 0, true);
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS: {
+            TWinControl* top = TopLevel();
+            if (top != this) top->ChildFocused(this);
+            Invalidate();
+            return 0;
+        }
+        case WM_KILLFOCUS:
+            Invalidate();
+            return 0;
+        default:
+            break;
+    }
     return DefWindowProcA(FHandle, Msg, WParam, LParam);
 }
 

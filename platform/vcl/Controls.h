@@ -8,6 +8,7 @@
 #include "platform/win/types.h"
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,34 @@ using enum TCursor;
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 using enum TAlignment;
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+using enum TMouseButton;
+
+enum class TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft };
+using enum TShiftStateItem;
+
+// The keys and buttons held during a mouse or key event.
+class TShiftState {
+public:
+    TShiftState& operator<<(TShiftStateItem Item) {
+        FBits |= Bit(Item);
+        return *this;
+    }
+    bool Contains(TShiftStateItem Item) const { return (FBits & Bit(Item)) != 0; }
+    bool operator==(const TShiftState&) const = default;
+
+private:
+    static unsigned Bit(TShiftStateItem Item) { return 1u << static_cast<unsigned>(Item); }
+    unsigned FBits = 0;
+};
+
+// The shift state of a mouse message, and of the key being handled now.
+TShiftState MouseShiftState(WPARAM Keys);
+TShiftState KeyShiftState();
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
 class TControl : public TComponent {
 public:
@@ -34,6 +63,8 @@ public:
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     // The control's rectangle in its top-level window's client area.
     RECT ClientRectInForm() const;
+    // A point of the control's own area, on the screen.
+    POINT ClientToScreen(POINT Point) const;
 
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value);
@@ -52,14 +83,24 @@ public:
 
     TNotifyEvent OnClick;
     virtual void Click();
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
 
     // Asks for a repaint of the window the control is drawn on.
     void Invalidate();
 
 protected:
+    friend class TWinControl;
     virtual void TextChanged() { Invalidate(); }
+    virtual void VisibleChanged() { Invalidate(); }
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
 
 private:
+    // A press began on the control: releasing the button over it clicks it.
+    bool FClicked = false;
     TWinControl* FParent = nullptr;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     bool FVisible = true;
@@ -90,8 +131,27 @@ public:
     bool TabStop() const { return FTabStop; }
     void SetTabStop(bool Value) { FTabStop = Value; }
 
+    void SetParent(TWinControl* AParent) override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetEnabled(bool Value) override;
+
+    // Focus: only a control that is visible and enabled, and inside
+    // windows that are, can take it.
+    bool CanFocus() const;
+    bool Focused() const;
+    // Raises EInvalidOperation when the control cannot take the focus.
+    void SetFocus();
+    // The windowed controls inside this one in tab order: each parent's
+    // children by TabOrder, each followed by the controls inside it.
+    std::vector<TWinControl*> TabOrderList() const;
+    // The control after (or before) `Current` in tab order that can take
+    // the focus, going round; from the start (or end) when `Current` is
+    // null or not in the list.
+    TWinControl* FindNextControl(TWinControl* Current, bool GoForward, bool CheckTabStop) const;
+    void SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop);
+    // The graphic control drawn at a point of the client area, topmost
+    // first; disabled and hidden ones are passed over.
+    TControl* ControlAtPos(int X, int Y) const;
 
     // The control's own message handling; the platform routes the messages
     // of its window here.
@@ -103,11 +163,19 @@ protected:
     virtual HWND WindowParentHandle();
     virtual void CreateWnd();
     void DestroyHandle();
+    void VisibleChanged() override;
+    // A control inside this top-level one took the focus.
+    virtual void ChildFocused(TWinControl*) {}
 
 private:
     static LRESULT StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+    TWinControl* TopLevel();
+    // Mouse messages go to the graphic control under the pointer, or to
+    // the graphic control that a press began on until the release.
+    bool RouteMouse(UINT Msg, WPARAM WParam, LPARAM LParam);
 
     HWND FHandle = nullptr;
+    TControl* FMouseControl = nullptr;
     std::vector<TControl*> FControls;
     int FTabOrder = -1;
     bool FTabStop = false;

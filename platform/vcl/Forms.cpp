@@ -57,12 +57,29 @@ void TForm::DoCreate() {
     }
 }
 
+TWinControl* TForm::ActiveControl() const {
+    if (FActiveHandle == nullptr || !IsWindow(FActiveHandle)) return nullptr;
+    return reinterpret_cast<TWinControl*>(GetWindowLongPtrA(FActiveHandle, GWLP_USERDATA));
+}
+
+void TForm::ChildFocused(TWinControl* Control) { FActiveHandle = Control->Handle(); }
+
 LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
-    if (Msg == WM_CLOSE) {
-        Close();
-        return 0;
+    switch (Msg) {
+        case WM_CLOSE:
+            Close();
+            return 0;
+        case WM_SETFOCUS: {
+            // The form passes the keyboard on to its active control, or to
+            // the first one in tab order.
+            TWinControl* next = ActiveControl();
+            if (next == nullptr || !next->CanFocus()) next = FindNextControl(nullptr, true, true);
+            if (next != nullptr) next->SetFocus();
+            return 0;
+        }
+        default:
+            return TWinControl::WndProc(Msg, WParam, LParam);
     }
-    return TWinControl::WndProc(Msg, WParam, LParam);
 }
 
 // ---- TApplication
@@ -141,6 +158,8 @@ void TApplication::Run() {
 void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::HandleException(const std::exception& E) {
+    // A drag or a held button does not outlive the failure.
+    if (const HWND capture = GetCapture()) SendMessageA(capture, WM_CANCELMODE, 0, 0);
     const auto* e = dynamic_cast<const Exception*>(&E);
     const std::string message = e != nullptr ? e->Message() : std::string(E.what());
     if (OnShowException) OnShowException(message);

@@ -31,14 +31,22 @@ public:
     // Runs OnCreate; a failure is reported and creation goes on.
     void DoCreate();
 
+    // The control inside that has the focus, or had it last while the
+    // form was active; the form gives it back when it is active again.
+    TWinControl* ActiveControl() const;
+
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 
 protected:
     HWND WindowParentHandle() override;
     void TextChanged() override;
+    void ChildFocused(TWinControl* Control) override;
 
 private:
     bool FDoubleBuffered = false;
+    // A window handle rather than a pointer: it simply stops being valid
+    // when the control goes.
+    HWND FActiveHandle = nullptr;
 };
 
 class TApplication : public TComponent {

@@ -19,7 +19,19 @@ private:
 // BM_CLICK: clicks a button as the user would.
 constexpr UINT BM_CLICK = 0x00F5;
 
-class TButton : public TWinControl {
+// What push buttons and check boxes share: a click by the mouse (press and
+// release over the control), by Space (press and release), and focus on
+// the press.
+class TButtonControl : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+
+private:
+    bool FSpacePressed = false;
+};
+
+class TButton : public TButtonControl {
 public:
     explicit TButton(TComponent* AOwner);
     bool Default() const { return FDefault; }
@@ -34,15 +46,13 @@ private:
     int FModalResult = 0;
 };
 
-class TCheckBox : public TWinControl {
+class TCheckBox : public TButtonControl {
 public:
     explicit TCheckBox(TComponent* AOwner);
     bool Checked() const { return FChecked; }
     void SetChecked(bool Value);
     // A click toggles the box, as the user's click does.
     void Click() override;
-
-    LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 
 private:
     bool FChecked = false;

@@ -241,6 +241,7 @@ bool System::TakeMessage(MSG& msg) {
         // Messages to windows that are gone are lost.
         if (msg.hwnd == nullptr || windows.Find(msg.hwnd) != nullptr) return true;
     }
+    if (input.TakeMessage(msg, static_cast<DWORD>(clock.NowMs()))) return true;
     if (quit_posted) {
         quit_posted = false;
         msg = MSG{};

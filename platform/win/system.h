@@ -6,6 +6,7 @@
 #include "platform/win/capture_drivers.h"
 #include "platform/win/files.h"
 #include "platform/win/gdi.h"
+#include "platform/win/input.h"
 #include "platform/win/loader.h"
 #include "platform/win/registry.h"
 #include "platform/win/sound.h"
@@ -198,6 +199,7 @@ public:
     Speaker speaker;
     Registry registry;
     FileSystem files;
+    Input input;
 
     // The message queue of the one user-interface thread.
     std::deque<MSG> queue;
@@ -205,7 +207,7 @@ public:
     int quit_posted_code = 0;
     DWORD last_error = 0;
 
-    // Takes the next message in Windows order: posted and input messages,
+    // Takes the next message in Windows order: posted messages, input,
     // the quit request, WM_PAINT for windows that need it, WM_TIMER last.
     bool TakeMessage(MSG& msg);
 

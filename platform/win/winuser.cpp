@@ -21,6 +21,7 @@ void DestroyTree(HWND hwnd) {
     sys.timers.KillAllOf(hwnd);
     if (sys.clipboard.IsOpenBy(hwnd)) sys.clipboard.Close();
     sys.windows.Remove(hwnd);
+    sys.input.WindowDestroyed(hwnd);
 }
 
 }  // namespace
@@ -107,6 +108,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         }
         SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     }
+    Sys().input.ShowStateChanged(hwnd, command);
     return was_visible;
 }
 
@@ -124,6 +126,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     if (w == nullptr) return FALSE;
     const BOOL was_disabled = w->enabled ? FALSE : TRUE;
     if (w->enabled != (enable != FALSE)) {
+        if (!enable) {
+            Sys().input.WindowDisabling(hwnd);
+            if ((w = Find(hwnd)) == nullptr) return was_disabled;
+        }
         w->enabled = enable != FALSE;
         SendMessageA(hwnd, WM_ENABLE, enable, 0);
     }
@@ -292,6 +298,9 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM) {
             return 0;
         case WM_CLOSE:
             DestroyWindow(hwnd);
+            return 0;
+        case WM_CANCELMODE:
+            if (GetCapture() == hwnd) ReleaseCapture();
             return 0;
         default:
             return 0;

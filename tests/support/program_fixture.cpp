@@ -5,6 +5,7 @@
 #include "platform/host/files.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/host_folders.h"
+#include "platform/vcl/Locator.h"
 #include "platform/win/winuser.h"
 
 #include <stdexcept>
@@ -52,6 +53,7 @@ void ProgramSession::Start() {
     win::MountHostFolders(*system_, drive_c_, drive_c_ + "/Users/test/Desktop");
     try {
         StartProgram(SW_SHOWNORMAL);
+        operator_ = std::make_unique<win::Operator>(*system_, ControlLocator());
     } catch (...) {
         host::remove_tree(drive_c_);
         throw;
@@ -69,9 +71,7 @@ std::string ProgramSession::HostPath(const std::string& WindowsPath) const {
 
 void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard.PutBitmapFromOtherProgram(Frame.Dib()); }
 
-void ProgramSession::Click(TButton* Button) { SendMessageA(Button->Handle(), BM_CLICK, 0, 0); }
-
-void ProgramSession::Click(TCheckBox* CheckBox) { SendMessageA(CheckBox->Handle(), BM_CLICK, 0, 0); }
+void ProgramSession::Click(TControl* Control) { operator_->Click(Control->Name()); }
 
 std::int64_t ProgramSession::RunFrames(int Count) {
     win::System& sys = *system_;

@@ -5,6 +5,7 @@
 #include "app/Unit26.h"
 #include "platform/host/audio.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/win/operator.h"
 #include "platform/win/system.h"
 
 #include <memory>
@@ -30,10 +31,10 @@ public:
 
     // Another program copies this picture onto the clipboard.
     void PutOnClipboard(const TBitmap& Frame);
-    // A click on a button, as the user gives it.
-    void Click(TButton* Button);
-    // A click on a check box, as the user gives it.
-    void Click(TCheckBox* CheckBox);
+    // The person at the program's mouse and keyboard.
+    win::Operator& Operator() { return *operator_; }
+    // A click at the centre of a control, as the user gives it.
+    void Click(TControl* Control);
     void RunFor(std::int64_t Ms) { system_->RunFor(Ms); }
     // Runs until `Count` more frames have been fetched (failed ticks that
     // got their frame count too); returns the clock at the last of them.
@@ -57,6 +58,7 @@ private:
     host::ToneRecorder tones_;
     std::unique_ptr<win::System> system_;
     std::string drive_c_;
+    std::unique_ptr<win::Operator> operator_;
 };
 
 }  // namespace testing_support
