@@ -6,20 +6,19 @@
 #include "archive/photo_writer.h"
 #include "platform/host/files.h"
 #include "support/program_fixture.h"
+#include "support/reference_jpeg.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
+using testing_support::EncodeJpeg;
 using testing_support::ProgramSession;
+using testing_support::RgbRowsOf;
 
 namespace {
 
@@ -51,42 +50,10 @@ void SavePhotoOf(benchmark::State& state, int Width, int Height) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// The frame's pixels as the red-green-blue rows libjpeg takes.
-std::vector<std::uint8_t> RgbRowsOf(const TBitmap& frame) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.Width()) * frame.Height() * 3);
-    for (int y = 0; y < frame.Height(); ++y)
-        for (int x = 0; x < frame.Width(); ++x)
-            for (int c = 0; c < 3; ++c)
-                rgb[(static_cast<std::size_t>(y) * frame.Width() + x) * 3 + c] = frame.ScanLine(y)[3 * x + 2 - c];
-    return rgb;
-}
-
 // libjpeg alone with the writer's settings: RGB rows ready in memory, the
 // output collected by libjpeg's own memory destination. The photo's size.
 std::size_t BareEncode(const std::vector<std::uint8_t>& rgb, int Width, int Height) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(Width);
-    info.image_height = static_cast<JDIMENSION>(Height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 80, TRUE);
-    info.dct_method = JDCT_FLOAT;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        auto row = const_cast<JSAMPROW>(rgb.data() + static_cast<std::size_t>(info.next_scanline) * Width * 3);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::free(out);
-    return size;
+    return EncodeJpeg(rgb.data(), Width, Height).size;
 }
 
 void BareEncodeOf(benchmark::State& state, int Width, int Height) {

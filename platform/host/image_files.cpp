@@ -1,4 +1,5 @@
 #include "platform/host/image_files.h"
+#include "platform/host/file_handle.h"
 
 #include <algorithm>
 #include <array>
@@ -17,13 +18,6 @@
 
 namespace host {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-[[noreturn]] void fail(const std::string& why) { throw CameraError(why); }
 
 void check_size(const char* format, long long width, long long height) {
     if (width < 1 || height < 1 || width > max_frame_side || height > max_frame_side)

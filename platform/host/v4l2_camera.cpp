@@ -1,4 +1,5 @@
 #include "platform/host/v4l2_camera.h"
+#include "platform/host/file_handle.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,8 +17,6 @@
 
 namespace host {
 namespace {
-
-[[noreturn]] void fail(const std::string& why) { throw CameraError(why); }
 
 std::string error_text() { return std::strerror(errno); }
 

@@ -1,4 +1,5 @@
 #include "platform/host/y4m_camera.h"
+#include "platform/host/file_handle.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,13 +13,6 @@
 
 namespace host {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-[[noreturn]] void fail(const std::string& why) { throw CameraError(why); }
 
 // Header lines are short; a file without a line end soon is not Y4M.
 constexpr std::size_t longest_line = 4096;

@@ -2,6 +2,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/host_folders.h"
 #include "support/program_fixture.h"
+#include "support/reference_jpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@
 
 namespace {
 
+using testing_support::JpegTransform;
 using testing_support::ProgramSession;
+using testing_support::ReferenceJpeg;
 using testing_support::SolidFrame;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
@@ -74,43 +77,6 @@ Decoded Decode(const Bytes& file) {
     jpeg_destroy_decompress(&info);
     EXPECT_TRUE(ok) << "the photo does not decode";
     return out;
-}
-
-// libjpeg encoding RGB rows into memory, for comparison.
-Bytes ReferenceEncode(const TBitmap& frame, J_DCT_METHOD dct) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame.Width()) * frame.Height() * 3);
-    for (int y = 0; y < frame.Height(); ++y)
-        for (int x = 0; x < frame.Width(); ++x) {
-            const std::uint8_t* p = frame.ScanLine(y) + 3 * x;
-            std::uint8_t* q = rgb.data() + (static_cast<std::size_t>(y) * frame.Width() + x) * 3;
-            q[0] = p[2];
-            q[1] = p[1];
-            q[2] = p[0];
-        }
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(frame.Width());
-    info.image_height = static_cast<JDIMENSION>(frame.Height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 80, TRUE);
-    info.dct_method = dct;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = rgb.data() + static_cast<std::size_t>(info.next_scanline) * frame.Width() * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes result(out, out + size);
-    std::free(out);
-    return result;
 }
 
 struct Segment {
@@ -285,8 +251,8 @@ TEST_F(PhotoWriter, EncodesWithTheFloatingPointTransform) {
     SetFrame(frame);
     Save();
     const Bytes photo = ReadFile(Photo("00000001.jpeg"));
-    EXPECT_EQ(photo, ReferenceEncode(frame, JDCT_FLOAT));
-    EXPECT_NE(photo, ReferenceEncode(frame, JDCT_ISLOW));
+    EXPECT_EQ(photo, ReferenceJpeg(frame, JpegTransform::FloatingPoint));
+    EXPECT_NE(photo, ReferenceJpeg(frame, JpegTransform::Integer));
 }
 
 TEST_F(PhotoWriter, KeepsColoursAndTheRightWayUp) {

@@ -3,6 +3,7 @@
 #include "platform/host/camera.h"
 #include "platform/win/screen.h"
 #include "platform/win/winuser.h"
+#include "support/frames.h"
 #include "support/program_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,27 +15,9 @@
 
 namespace {
 
+using testing_support::Pattern;
+using testing_support::PixelOf;
 using testing_support::ProgramSession;
-
-// Every pixel different, so that swapped channels, flipped rows or a wrong
-// row stride show. `seed` makes pictures of different moments differ.
-host::Frame Pattern(int width, int height, int seed) {
-    host::Frame f{width, height, {}};
-    f.bgr.resize(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = f.bgr.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-            p[0] = static_cast<std::uint8_t>(x * 7 + seed);
-            p[1] = static_cast<std::uint8_t>(y * 11 + seed * 3);
-            p[2] = static_cast<std::uint8_t>(x + y * 3 + 100 + seed);
-        }
-    return f;
-}
-
-TColor PixelOf(const host::Frame& f, int x, int y) {
-    const std::uint8_t* p = f.bgr.data() + (static_cast<std::size_t>(y) * f.width + x) * 3;
-    return p[2] | (p[1] << 8) | (p[0] << 16);
-}
 
 // The camera of a test: what it shows at each moment and whether it
 // delivers at all.

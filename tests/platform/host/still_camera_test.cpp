@@ -1,18 +1,15 @@
 #include "platform/host/camera.h"
+#include "support/reference_jpeg.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -86,34 +83,17 @@ Bytes png(const PngSpec& spec) {
 
 // Pixels given as red, green, blue; left half one colour, right half another.
 Bytes jpeg(int width, int height, std::array<int, 3> left, std::array<int, 3> right, bool grey = false) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    const int components = grey ? 1 : 3;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * components);
     for (int x = 0; x < width; ++x)
-        for (int c = 0; c < cinfo.input_components; ++c)
-            row[static_cast<std::size_t>(x * cinfo.input_components + c)] =
-                static_cast<unsigned char>((x < width / 2 ? left : right)[static_cast<std::size_t>(c)]);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes file(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return file;
+        for (int c = 0; c < components; ++c)
+            row[static_cast<std::size_t>(x * components + c)] =
+                static_cast<std::uint8_t>((x < width / 2 ? left : right)[static_cast<std::size_t>(c)]);
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), row.begin(), row.end());
+    const testing_support::JpegBuffer file =
+        testing_support::EncodeJpeg(pixels.data(), width, height, {components, 95, testing_support::JpegTransform::Integer});
+    return Bytes(reinterpret_cast<const char*>(file.data.get()), file.size);
 }
 
 class StillFiles : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "platform/win/system.h"
 #include "platform/win/vfw.h"
 #include "platform/win/winuser.h"
+#include "support/frames.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace {
+
+using testing_support::Pattern;
+using testing_support::PixelOf;
 
 // What the test knows of its camera: the picture it shows, whether it
 // delivers, and what was asked of it.
@@ -36,26 +40,6 @@ public:
 private:
     CameraScript& script_;
 };
-
-// Every pixel different, so that swapped channels, flipped rows or a wrong
-// row stride show.
-host::Frame Pattern(int width, int height, int seed) {
-    host::Frame f{width, height, {}};
-    f.bgr.resize(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = f.bgr.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-            p[0] = static_cast<std::uint8_t>(x * 7 + seed);
-            p[1] = static_cast<std::uint8_t>(y * 11 + seed);
-            p[2] = static_cast<std::uint8_t>(x + y * 3 + 100 + seed);
-        }
-    return f;
-}
-
-COLORREF PixelOf(const host::Frame& f, int x, int y) {
-    const std::uint8_t* p = f.bgr.data() + (static_cast<std::size_t>(y) * f.width + x) * 3;
-    return p[2] | (p[1] << 8) | (p[0] << 16);
-}
 
 LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcA(hwnd, msg, wparam, lparam);

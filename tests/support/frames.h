@@ -1,0 +1,18 @@
+#pragma once
+// Camera pictures whose pixels tell where they came from, for tests of the
+// paths a camera's frame takes.
+
+#include "platform/host/camera.h"
+
+#include <cstdint>
+
+namespace testing_support {
+
+// Every pixel different, so that swapped channels, flipped rows or a wrong
+// row stride show. `seed` makes pictures of different moments differ.
+host::Frame Pattern(int Width, int Height, int Seed);
+
+// The frame's pixel at (X, Y) as a colour value: 0x00BBGGRR.
+std::uint32_t PixelOf(const host::Frame& Frame, int X, int Y);
+
+}  // namespace testing_support
