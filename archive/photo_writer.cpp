@@ -44,9 +44,11 @@ std::string FullPathOf(const std::string& Path) {
 
 [[noreturn]] void RaiseCountExhausted() { throw Exception("Nombre maximal de photos atteint"); }
 
-// The first number after `Taken` whose name is free, found by doubling the
-// step until a free name turns up and then halving the gap back to the
-// last taken one: a folder of n earlier photos costs about 2 log2 n looks.
+// A number after `Taken` whose name is free and whose predecessor's is
+// taken, found by doubling the step until a free name turns up and then
+// halving the gap back to the last taken one: a folder of n earlier photos
+// costs about 2 log2 n looks. New photos continue after the block of
+// earlier ones; a free number inside a gap of that block may be passed over.
 int NextFreeNumber(const std::string& Folder, int Taken) {
     const auto IsTaken = [&](std::int64_t n) { return Exists(Folder + PhotoFileName(static_cast<int>(n))); };
     std::int64_t Low = Taken;  // taken
@@ -123,15 +125,17 @@ void SavePhoto(TImage* Image1, TImage* Image2, TLabel* Label2, int& PhotoCount) 
     const std::string Folder = ReadShellFolder("Desktop") + PhotoFolderName + "\\";
 
     // Only a name no file has: the photos of an earlier run stay.
+    const auto CreatePhotoFile = [&](const std::string& Path) {
+        return CreateFileA(Path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    };
     std::string PhotoPath = Folder + PhotoFileName(PhotoCount);
-    HANDLE Handle = CreateFileA(PhotoPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE Handle = CreatePhotoFile(PhotoPath);
     while (Handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-        if (PhotoCount == INT_MAX) RaiseCountExhausted();
+        // The taken number is spent; the search raises when none is left.
         PhotoCount = NextFreeNumber(Folder, PhotoCount);
         PhotoPath = Folder + PhotoFileName(PhotoCount);
-        Handle = CreateFileA(PhotoPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        Handle = CreatePhotoFile(PhotoPath);
     }
     if (Handle == INVALID_HANDLE_VALUE) {
         const DWORD Code = GetLastError();

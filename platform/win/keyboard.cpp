@@ -18,6 +18,7 @@ void PutScreenOnClipboard(win::System& sys) {
 
 void keybd_event(BYTE vk, BYTE, DWORD flags, UINT_PTR) {
     win::System& sys = win::System::Current();
+    // The system takes the picture when the key comes back up.
     const bool key_up = (flags & KEYEVENTF_KEYUP) != 0;
-    if (vk == VK_SNAPSHOT && !key_up) PutScreenOnClipboard(sys);
+    if (vk == VK_SNAPSHOT && key_up) PutScreenOnClipboard(sys);
 }

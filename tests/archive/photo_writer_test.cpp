@@ -383,7 +383,7 @@ TEST_F(PhotoWriter, ATakenNameSpendsItsNumberEvenInAGap) {
     fs::create_directories(Folder());
     for (int n : {1, 2, 3, 5, 6}) Put(Photo(PhotoFileName(n)), "earlier");
     Save();
-    EXPECT_EQ(form.PhotoCount, 4);  // the first free name after the taken ones
+    EXPECT_EQ(form.PhotoCount, 4);  // a free name right after a taken one
     Save();
     EXPECT_EQ(form.PhotoCount, 7);
     EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg", "00000002.jpeg", "00000003.jpeg",

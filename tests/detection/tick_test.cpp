@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 using testing_support::ProgramSession;
@@ -100,6 +103,39 @@ TEST_F(DetectionTick, NoTimerLeftMakesThePressFailBeforeTheCaptionChanges) {
     EXPECT_EQ(form().Button1->Caption(), "Démarrer");
     session.RunFor(500);
     EXPECT_EQ(form().FrameCount, 0);
+}
+
+TEST_F(DetectionTick, FailedSaveStillBeepsDrawsNoColumnAndSpendsItsNumber) {
+    // A file where the photo folder should be: the photo cannot be created.
+    const std::string folder = session.HostPath("C:\\Users\\test\\Desktop\\Fulgrenix");
+    { std::ofstream(folder) << "not a folder"; }
+    session.PutOnClipboard(SolidFrame(320, 240, clRed));  // 100 %: triggers at any level
+    session.Click(form().Button1);
+    session.RunFor(41);
+    session.Click(form().Button1);  // stopped right after the one tick
+    ASSERT_EQ(session.ErrorReports().size(), 1u);
+    EXPECT_EQ(session.ErrorReports()[0].rfind("Impossible de créer le fichier \"", 0), 0u) << session.ErrorReports()[0];
+    EXPECT_EQ(form().FrameCount, 1);
+    EXPECT_EQ(form().Label1->Caption(), "1");
+    EXPECT_EQ(form().PhotoCount, 1);
+    EXPECT_EQ(form().Label2->Caption(), "");
+    EXPECT_EQ(form().StripColumn, 0);
+    EXPECT_EQ(form().Image3->Picture()->Graphic(), nullptr);
+
+    // The alert was started before the save: its double beep still comes.
+    session.RunFor(1000);
+    ASSERT_EQ(session.Tones().tones().size(), 2u);
+    EXPECT_EQ(session.Tones().tones()[0].start_ms, 41 + 500);
+
+    // With the folder back the next photo takes the next number.
+    std::filesystem::remove(folder);
+    session.Click(form().Button1);
+    session.RunFor(41);
+    EXPECT_EQ(form().PhotoCount, 2);
+    EXPECT_EQ(form().Label2->Caption(), "2");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/00000002.jpeg"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/00000001.jpeg"));
+    EXPECT_EQ(form().StripColumn, 1);
 }
 
 }  // namespace

@@ -123,6 +123,8 @@ TEST_F(AlertSound, SoundOffNeitherStartsTheDelayNorBeeps) {
     session.Click(form.CheckBox1);
     Trigger();
     EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_EQ(form.PhotoCount, 1) << "the photo is saved all the same";
+    EXPECT_EQ(form.Label2->Caption(), "1");
     Frames(40, dark);
     EXPECT_TRUE(Tones().empty());
 }

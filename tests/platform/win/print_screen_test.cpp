@@ -58,13 +58,15 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
         EXPECT_EQ(win::GetDibPixel(*screen, p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
-TEST_F(PrintScreen, OnlyTheKeyGoingDownTakesAPicture) {
-    keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_EXTENDEDKEY, 0);
-    ASSERT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+TEST_F(PrintScreen, TheKeyComingBackUpTakesThePicture) {
     sys.clipboard.PutTextFromOtherProgram("bonjour");
-    keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
+    keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_EXTENDEDKEY, 0);
     keybd_event('A', 0, 0, 0);
+    keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
     EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
 }
 
 TEST_F(PrintScreen, NothingHappensWhileAnotherProgramHoldsTheClipboard) {
