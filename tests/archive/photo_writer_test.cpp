@@ -179,25 +179,20 @@ protected:
     TForm26& form;
 };
 
+struct NameCase {
+    int count;
+    const char* name;
+};
+const NameCase kNames[] = {{1, "00000001.jpeg"},        {9, "00000009.jpeg"},         {10, "00000010.jpeg"},
+                           {99, "00000099.jpeg"},       {100, "00000100.jpeg"},       {9999999, "09999999.jpeg"},
+                           {10000000, "010000000.jpeg"}, {INT_MAX, "02147483647.jpeg"}};
+
 TEST(PhotoFileNames, FollowThePrefixChain) {
-    struct Case {
-        int count;
-        const char* name;
-    };
-    for (const Case& c : {Case{1, "00000001.jpeg"}, Case{9, "00000009.jpeg"}, Case{10, "00000010.jpeg"},
-                          Case{99, "00000099.jpeg"}, Case{100, "00000100.jpeg"}, Case{9999999, "09999999.jpeg"},
-                          Case{10000000, "010000000.jpeg"}, Case{INT_MAX, "02147483647.jpeg"}})
-        EXPECT_EQ(PhotoFileName(c.count), c.name) << c.count;
+    for (const NameCase& c : kNames) EXPECT_EQ(PhotoFileName(c.count), c.name) << c.count;
 }
 
 TEST_F(PhotoWriter, NamesEachFileByTheCountItRaised) {
-    struct Case {
-        int count;
-        const char* name;
-    };
-    for (const Case& c : {Case{1, "00000001.jpeg"}, Case{9, "00000009.jpeg"}, Case{10, "00000010.jpeg"},
-                          Case{99, "00000099.jpeg"}, Case{100, "00000100.jpeg"}, Case{9999999, "09999999.jpeg"},
-                          Case{10000000, "010000000.jpeg"}, Case{INT_MAX, "02147483647.jpeg"}}) {
+    for (const NameCase& c : kNames) {
         SCOPED_TRACE(c.name);
         form.PhotoCount = c.count - 1;
         ASSERT_NO_THROW(Save());

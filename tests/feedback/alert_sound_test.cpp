@@ -23,15 +23,9 @@ public:
         session.Click(form.Button1);
     }
 
-    // Lets `count` more frames be fetched while the camera shows `frame`;
-    // returns the time of the last one.
-    std::int64_t Frames(int count, const TBitmap& frame) {
-        session.PutOnClipboard(frame);
-        return session.RunFrames(count);
-    }
     // One bright frame, then dark ones; the time of the bright one.
     std::int64_t Trigger() {
-        const std::int64_t at = Frames(1, bright);
+        const std::int64_t at = session.RunFrames(1, bright);
         session.PutOnClipboard(dark);
         return at;
     }
@@ -54,7 +48,7 @@ class AlertSound : public ::testing::Test, public Detection {};
 TEST_F(AlertSound, OneTriggerGivesOneDoubleBeepHalfASecondLater) {
     const std::int64_t trigger = Trigger();
     EXPECT_TRUE(form.Timer2->Enabled());
-    Frames(30, dark);
+    session.RunFrames(30, dark);
     EXPECT_EQ(Tones(), AlertAfter(trigger));
     EXPECT_EQ(session.Tones().silences(), (std::vector<host::Silence>{{trigger + 600, 50}}));
     EXPECT_FALSE(form.Timer2->Enabled());
@@ -73,9 +67,9 @@ TEST(AlertDelay, EachTriggerMovesTheAlertToHalfASecondAfterIt) {
     for (const Case& c : std::vector<Case>{{7, false}, {12, false}, {13, true}}) {
         Detection run;
         const std::int64_t first = run.Trigger();
-        run.Frames(c.frames_between - 1, run.dark);
+        run.session.RunFrames(c.frames_between - 1, run.dark);
         const std::int64_t second = run.Trigger();
-        run.Frames(30, run.dark);
+        run.session.RunFrames(30, run.dark);
         std::vector<host::Tone> expected;
         if (c.first_alerts) {
             expected = AlertAfter(first);
@@ -110,12 +104,12 @@ TEST_F(AlertSound, SoundSwitchCountsAtTheMomentOfTheTrigger) {
     session.Click(form.CheckBox1);
     ASSERT_FALSE(form.CheckBox1->Checked());
     // A trigger with sound off leaves the running delay where it was.
-    Frames(6, dark);
+    session.RunFrames(6, dark);
     Trigger();
     // Sound back on after a trigger brings nothing for that trigger.
     session.RunFor(100);
     session.Click(form.CheckBox1);
-    Frames(40, dark);
+    session.RunFrames(40, dark);
     EXPECT_EQ(Tones(), AlertAfter(heard));
 }
 
@@ -125,7 +119,7 @@ TEST_F(AlertSound, SoundOffNeitherStartsTheDelayNorBeeps) {
     EXPECT_FALSE(form.Timer2->Enabled());
     EXPECT_EQ(form.PhotoCount, 1) << "the photo is saved all the same";
     EXPECT_EQ(form.Label2->Caption(), "1");
-    Frames(40, dark);
+    session.RunFrames(40, dark);
     EXPECT_TRUE(Tones().empty());
 }
 
@@ -140,7 +134,7 @@ TEST_F(AlertSound, StoppingDetectionDoesNotCancelTheAlert) {
 }
 
 TEST_F(AlertSound, NoTimerLeftEndsTheTickBeforeTheStripAndTheNextTriggerTriesAgain) {
-    Frames(2, dark);
+    session.RunFrames(2, dark);
     session.System().SetTimerLimit(session.System().timers.Count());
     Trigger();
     EXPECT_EQ(session.ErrorReports(), std::vector<std::string>{"Pas assez de timers disponibles"});
@@ -150,13 +144,13 @@ TEST_F(AlertSound, NoTimerLeftEndsTheTickBeforeTheStripAndTheNextTriggerTriesAga
     TCanvas* strip = form.Image3->Picture()->Graphic()->Canvas();
     for (int row = 0; row <= 20; ++row) EXPECT_EQ(strip->Pixels(2, row), clWhite) << "row " << row;
     EXPECT_TRUE(form.Timer2->Enabled()) << "marked on, with no count running";
-    Frames(20, dark);
+    session.RunFrames(20, dark);
     EXPECT_TRUE(Tones().empty());
     EXPECT_EQ(strip->Pixels(2, 20), clRed) << "the next frame takes the column: no gap";
 
     session.System().SetTimerLimit(100);
     const std::int64_t trigger = Trigger();
-    Frames(30, dark);
+    session.RunFrames(30, dark);
     EXPECT_EQ(Tones(), AlertAfter(trigger));
     EXPECT_EQ(session.ErrorReports().size(), 1u);
 }
@@ -167,7 +161,7 @@ TEST_F(AlertSound, WavOfOneAlertHasTheTonesFrequencyAndLengths) {
                       ("fulgrenix-alert-" + std::to_string(std::random_device{}()) + ".wav");
     session.System().speaker.SetOutput(std::make_unique<host::WavFileAudio>(path.string()));
     Trigger();
-    Frames(30, dark);
+    session.RunFrames(30, dark);
     const auto wav = testing_support::ReadWav(path);
     std::filesystem::remove(path);
     const auto runs = testing_support::FindSoundRuns(wav);

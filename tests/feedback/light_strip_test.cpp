@@ -111,10 +111,6 @@ protected:
         session.PutOnClipboard(dark);
         session.Click(form.Button1);
     }
-    void Frames(int count, const TBitmap& frame) {
-        session.PutOnClipboard(frame);
-        session.RunFrames(count);
-    }
     TBitmap& Strip() { return *form.Image3->Picture()->Graphic(); }
 
     testing_support::ProgramSession session;
@@ -125,8 +121,8 @@ protected:
 
 TEST_F(StripOfTheProgram, TriggeredFrameStandsOutBesideOrdinaryOnes) {
     EXPECT_EQ(form.Image3->Picture()->Graphic(), nullptr) << "no picture before the first tick";
-    Frames(1, bright);
-    Frames(1, dark);
+    session.RunFrames(1, bright);
+    session.RunFrames(1, dark);
     EXPECT_EQ(form.StripColumn, 2);
     EXPECT_EQ(ColumnOf(Strip(), 0), Triggered(0));
     EXPECT_EQ(ColumnOf(Strip(), 1), Ordinary(20));
@@ -134,35 +130,35 @@ TEST_F(StripOfTheProgram, TriggeredFrameStandsOutBesideOrdinaryOnes) {
 }
 
 TEST_F(StripOfTheProgram, SweepWrapsAfter436FramesAndOverpaintsTheOldest) {
-    Frames(1, bright);
-    Frames(435, dark);
+    session.RunFrames(1, bright);
+    session.RunFrames(435, dark);
     EXPECT_EQ(form.StripColumn, 436);
     EXPECT_EQ(ColumnOf(Strip(), 0), Triggered(0));
-    Frames(1, dark);
+    session.RunFrames(1, dark);
     EXPECT_EQ(form.StripColumn, 1);
     EXPECT_EQ(ColumnOf(Strip(), 0), Ordinary(20));
     EXPECT_EQ(ColumnOf(Strip(), 435), Ordinary(20));
 }
 
 TEST_F(StripOfTheProgram, StoppingAndStartingContinuesTheSweep) {
-    Frames(3, dark);
+    session.RunFrames(3, dark);
     session.Click(form.Button1);
     session.RunFor(1000);
     session.Click(form.Button1);
-    Frames(2, bright);
+    session.RunFrames(2, bright);
     EXPECT_EQ(form.StripColumn, 5);
     for (int x = 0; x < 3; ++x) EXPECT_EQ(ColumnOf(Strip(), x), Ordinary(20)) << "column " << x;
     for (int x = 3; x < 5; ++x) EXPECT_EQ(ColumnOf(Strip(), x), Triggered(0)) << "column " << x;
 }
 
 TEST_F(StripOfTheProgram, AFailedTickLeavesNoGap) {
-    Frames(2, dark);
+    session.RunFrames(2, dark);
     session.System().clipboard.HoldOpenByOtherProgram(true);
     session.RunFor(41);
     EXPECT_EQ(session.ErrorReports().size(), 1u);
     EXPECT_EQ(form.StripColumn, 2);
     session.System().clipboard.HoldOpenByOtherProgram(false);
-    Frames(1, bright);
+    session.RunFrames(1, bright);
     EXPECT_EQ(form.StripColumn, 3);
     EXPECT_EQ(ColumnOf(Strip(), 2), Triggered(0));
     EXPECT_EQ(ColumnOf(Strip(), 3), Blank);

@@ -39,6 +39,11 @@ public:
     // Runs until `Count` more frames have been fetched (failed ticks that
     // got their frame count too); returns the clock at the last of them.
     std::int64_t RunFrames(int Count);
+    // The same with `Frame` on the clipboard first, as the camera's picture.
+    std::int64_t RunFrames(int Count, const TBitmap& Frame) {
+        PutOnClipboard(Frame);
+        return RunFrames(Count);
+    }
     const std::vector<std::string>& ErrorReports() const;
     // Every tone the session's Beep calls played, by the session clock. The
     // recorder is the session's sound output until a test installs another.
