@@ -1,7 +1,7 @@
 #include "app/Unit26.h"
 
-#include "capture/camera_link.h"
 #include "archive/photo_writer.h"
+#include "capture/camera_link.h"
 #include "capture/frame_transfer.h"
 #include "detection/brightness.h"
 #include "detection/light_scale.h"
