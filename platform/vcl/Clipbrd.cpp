@@ -15,8 +15,6 @@ void TClipboard::Close() {
     if (--FOpenRefCount == 0) CloseClipboard();
 }
 
-bool TClipboard::HasFormat(unsigned Format) const { return IsClipboardFormatAvailable(Format) != FALSE; }
-
 void TClipboard::AssignTo(TPicture& Picture) {
     Open();
     std::unique_ptr<TBitmap> copy;

@@ -9,7 +9,6 @@ public:
     // holds the clipboard open.
     void Open();
     void Close();
-    bool HasFormat(unsigned Format) const;
     // Copies the clipboard's bitmap into `Picture`, keeping its depth and
     // colours; the clipboard keeps its own. Raises EInvalidGraphic
     // "Format de Presse-papiers non supporté" when it holds no bitmap, and

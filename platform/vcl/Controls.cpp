@@ -63,17 +63,6 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     Invalidate();
 }
 
-RECT TControl::ClientRectInForm() const {
-    RECT r{FLeft, FTop, FLeft + FWidth, FTop + FHeight};
-    for (const TWinControl* p = FParent; p != nullptr && p->Parent() != nullptr; p = p->Parent()) {
-        r.left += p->Left();
-        r.right += p->Left();
-        r.top += p->Top();
-        r.bottom += p->Top();
-    }
-    return r;
-}
-
 POINT TControl::ClientToScreen(POINT Point) const {
     // Top-level windows sit at their Left, Top on the screen and children at
     // theirs in the parent's client area, so the offsets add up.

@@ -61,8 +61,6 @@ public:
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
-    // The control's rectangle in its top-level window's client area.
-    RECT ClientRectInForm() const;
     // A point of the control's own area, on the screen.
     POINT ClientToScreen(POINT Point) const;
 
