@@ -1,5 +1,8 @@
 #include "app/Unit26.h"
 
+#include "app/ABOUT5.h"
+#include "app/program_icon.h"
+
 #include "archive/photo_writer.h"
 #include "capture/camera_link.h"
 #include "capture/frame_transfer.h"
@@ -14,8 +17,14 @@ TForm26* Form26 = nullptr;
 
 TForm26::TForm26(TComponent* AOwner) : TForm(AOwner) {
     SetCaption("Fulgrenix");
+    SetBorderStyle(TFormBorderStyle::bsSingle);
+    SetBorderIcons({biSystemMenu, biMinimize});
     SetBounds(0, 0, 436, 262);
     SetColor(clBtnFace);
+    SetIcon(ProgramIcon());
+    Font()->SetName("Tahoma");
+    Font()->SetHeight(11);
+    Font()->SetColor(clWindowText);
 
     // Created in layout order; declared in the order above.
     Image1 = Create<TImage>(this, "Image1");
@@ -41,6 +50,9 @@ TForm26::TForm26(TComponent* AOwner) : TForm(AOwner) {
     Gauge1->SetBackColor(clBlack);
     Gauge1->SetForeColor(clSkyBlue);
     Gauge1->SetMaxValue(510000);
+    Gauge1->SetParentFont(false);
+    Gauge1->Font()->SetName("System");
+    Gauge1->Font()->SetHeight(11);
 
     Label3 = Create<TLabel>(this, "Label3");
     Label3->SetParent(this);
@@ -112,6 +124,7 @@ TForm26::TForm26(TComponent* AOwner) : TForm(AOwner) {
     Button2->SetCaption("À propos");
     Button2->SetCursor(crHelp);
     Button2->SetTabOrder(4);
+    Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
 
     Timer1 = Create<TTimer>(this, "Timer1");
     Timer1->SetEnabled(false);
@@ -152,8 +165,12 @@ void TForm26::Timer2Timer(TObject*) { SoundAlert(Timer2); }
 
 void TForm26::Button1Click(TObject*) {
     Timer1->SetEnabled(!Timer1->Enabled());
-    Button1->SetCaption(Button1->Caption() == "Démarrer" ? "Stop" : "Démarrer");
+    // The caption says what the timer now does, even after a start that
+    // found no timer to run on.
+    Button1->SetCaption(Timer1->Enabled() ? "Stop" : "Démarrer");
 }
+
+void TForm26::Button2Click(TObject*) { AboutBox->Show(); }
 
 void TForm26::TrackBar1Change(TObject*) { FollowSlider(TrackBar1, Label3, UpDown1); }
 

@@ -38,6 +38,7 @@ public:
     void Timer2Timer(TObject* Sender);
     void Button1Click(TObject* Sender);
     void TrackBar1Change(TObject* Sender);
+    void Button2Click(TObject* Sender);
     void UpDown1Click(TObject* Sender, TUDBtnType Button);
 
     // The trigger level the slider sets: 100 at the top, 0 at the bottom.

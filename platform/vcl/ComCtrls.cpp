@@ -1,5 +1,6 @@
 #include "platform/vcl/ComCtrls.h"
 
+#include "platform/win/draw.h"
 #include "platform/win/input.h"
 #include "platform/win/winuser.h"
 
@@ -271,4 +272,58 @@ LRESULT TUpDown::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
             break;
     }
     return TWinControl::WndProc(Msg, WParam, LParam);
+}
+
+// ---- Looks
+
+void TTrackBar::Paint(TCanvas& Canvas) {
+    const int w = Width(), h = Height();
+    Canvas.Brush.Color = Color();
+    Canvas.Brush.Style = bsSolid;
+    Canvas.FillRect(Rect(0, 0, w, h));
+    // The channel: a sunken groove along the control.
+    const RECT channel = ChannelRect();
+    Canvas.Brush.Color = clWhite;
+    Canvas.FillRect(channel);
+    Canvas.DrawEdge(channel, win::Edge::Sunken);
+    // The thumb: a raised block across the channel.
+    const RECT thumb = ThumbRect();
+    Canvas.Brush.Color = clBtnFace;
+    Canvas.FillRect(thumb);
+    Canvas.DrawEdge(thumb, win::Edge::Raised);
+    if (Focused()) Canvas.DrawFocusRect(Rect(0, 0, w, h));
+}
+
+void TUpDown::Paint(TCanvas& Canvas) {
+    const int w = Width(), h = Height();
+    // Two arrow buttons: next (up) and previous (down), or right and left.
+    const bool vertical = FOrientation == udVertical;
+    const TRect next = vertical ? Rect(0, 0, w, h / 2) : Rect(w / 2, 0, w, h);
+    const TRect prev = vertical ? Rect(0, h / 2, w, h) : Rect(0, 0, w / 2, h);
+    for (const TUDBtnType kind : {btNext, btPrev}) {
+        const TRect r = kind == btNext ? next : prev;
+        const bool pushed = FPressing && FPressed == kind && FPointerOnPressed;
+        Canvas.Brush.Color = clBtnFace;
+        Canvas.Brush.Style = bsSolid;
+        Canvas.FillRect(r);
+        if (pushed)
+            Canvas.Frame3D(r, TColor(0x80000010), TColor(0x80000010));
+        else
+            Canvas.DrawEdge(r, win::Edge::Button);
+        // A filled triangle, three rows high, centred (one pixel lower while
+        // pushed).
+        const int cx = (r.left + r.right - 1) / 2 + (pushed ? 1 : 0);
+        const int cy = (r.top + r.bottom - 1) / 2 + (pushed ? 1 : 0);
+        const TColor ink = Enabled() ? clBlack : TColor(0x80000010);
+        for (int row = 0; row < 3; ++row) {
+            // Row 0 is the tip.
+            if (vertical) {
+                const int y = kind == btNext ? cy - 1 + row : cy + 1 - row;
+                for (int x = cx - row; x <= cx + row; ++x) Canvas.Plot(x, y, ink);
+            } else {
+                const int x = kind == btNext ? cx + 1 - row : cx - 1 + row;
+                for (int y = cy - row; y <= cy + row; ++y) Canvas.Plot(x, y, ink);
+            }
+        }
+    }
 }

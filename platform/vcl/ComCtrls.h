@@ -53,6 +53,7 @@ public:
     RECT ChannelRect() const;
 
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+    void Paint(TCanvas& Canvas) override;
 
 protected:
     void Changed();
@@ -119,6 +120,7 @@ public:
     TUDClickEvent OnClick;
 
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
+    void Paint(TCanvas& Canvas) override;
 
 private:
     TUDBtnType ArrowAt(int X, int Y) const;

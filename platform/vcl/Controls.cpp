@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include "platform/vcl/SysUtils.h"
+#include "platform/win/input.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -64,9 +65,17 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 POINT TControl::ClientToScreen(POINT Point) const {
-    // Top-level windows sit at their Left, Top on the screen and children at
-    // theirs in the parent's client area, so the offsets add up.
-    for (const TControl* c = this; c != nullptr; c = c->FParent) {
+    // Children sit at their Left, Top in the parent's client area, so the
+    // offsets add up; the top-level window knows where its client area is.
+    const TControl* c = this;
+    for (; c->FParent != nullptr; c = c->FParent) {
+        Point.x += c->FLeft;
+        Point.y += c->FTop;
+    }
+    const auto* top = dynamic_cast<const TWinControl*>(c);
+    if (top != nullptr && top->HandleAllocated()) {
+        ::ClientToScreen(const_cast<TWinControl*>(top)->Handle(), &Point);
+    } else {
         Point.x += c->FLeft;
         Point.y += c->FTop;
     }
@@ -113,13 +122,53 @@ void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
 }
 
+TRect TControl::BoundsInTopLevel() const {
+    TRect r{0, 0, FWidth, FHeight};
+    for (const TControl* c = this; c->FParent != nullptr; c = c->FParent) {
+        r.left += c->FLeft;
+        r.right += c->FLeft;
+        r.top += c->FTop;
+        r.bottom += c->FTop;
+    }
+    return r;
+}
+
 void TControl::Invalidate() {
     // Only a control on a window that exists has anything to repaint.
     if (!win::System::HasCurrent()) return;
     const TControl* c = this;
     while (c->FParent != nullptr) c = c->FParent;
     const auto* top = dynamic_cast<const TWinControl*>(c);
-    if (top != nullptr && top->HandleAllocated()) InvalidateRect(const_cast<TWinControl*>(top)->Handle(), nullptr, FALSE);
+    if (top == nullptr || !top->HandleAllocated()) return;
+    const TRect area = BoundsInTopLevel();
+    InvalidateRect(const_cast<TWinControl*>(top)->Handle(), c == this ? nullptr : &area, FALSE);
+}
+
+void TControl::Update() {
+    const TControl* c = this;
+    while (c->FParent != nullptr) c = c->FParent;
+    const auto* top = dynamic_cast<const TWinControl*>(c);
+    if (top != nullptr && top->HandleAllocated()) UpdateWindow(const_cast<TWinControl*>(top)->Handle());
+}
+
+const TFont& TControl::EffectiveFont() const {
+    if (FParentFont && FParent != nullptr) return FParent->EffectiveFont();
+    return FFont;
+}
+
+void TControl::SetParentFont(bool Value) {
+    if (Value == FParentFont) return;
+    if (!Value) FFont.Assign(EffectiveFont());
+    FParentFont = Value;
+    Invalidate();
+}
+
+void TControl::Paint(TCanvas&) {}
+
+void TControl::ScaleBy(int M, int D) {
+    const auto scale = [&](int v) { return MulDiv(v, M, D); };
+    SetBounds(scale(FLeft), scale(FTop), scale(FWidth), scale(FHeight));
+    if (!FParentFont) FFont.SetHeight(scale(FFont.Height()));
 }
 
 // ---- TWinControl
@@ -151,8 +200,9 @@ void TWinControl::CreateWnd() {
     wc.lpszClassName = kControlClass;
     RegisterClassA(&wc);
     const HWND parent = WindowParentHandle();
-    FHandle = CreateWindowExA(0, kControlClass, Caption().c_str(), WindowStyle(), Left(), Top(), Width(), Height(),
-                              parent, nullptr, nullptr, this);
+    const RECT r = WindowRectOf(Left(), Top(), Width(), Height());
+    FHandle = CreateWindowExA(WindowExStyle(), kControlClass, Caption().c_str(), WindowStyle(), r.left, r.top,
+                              r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, this);
     if (FHandle == nullptr) throw EOutOfResources("Erreur lors de la création de la fenêtre");
     SetWindowLongPtrA(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     if (!Enabled()) EnableWindow(FHandle, FALSE);
@@ -186,9 +236,16 @@ void TWinControl::DestroyHandle() {
     }
 }
 
+RECT TWinControl::WindowRectOf(int ALeft, int ATop, int AWidth, int AHeight) const {
+    return RECT{ALeft, ATop, ALeft + AWidth, ATop + AHeight};
+}
+
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (FHandle != nullptr) MoveWindow(FHandle, ALeft, ATop, AWidth, AHeight, TRUE);
+    if (FHandle != nullptr) {
+        const RECT r = WindowRectOf(ALeft, ATop, AWidth, AHeight);
+        MoveWindow(FHandle, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
 }
 
 void TWinControl::SetEnabled(bool Value) {
@@ -313,6 +370,10 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
                 top->SelectNext(top == this ? nullptr : this, GetKeyState(VK_SHIFT) >= 0, true);
                 return 0;
             }
+            // Enter and Escape that the control does not take are the
+            // window's: its default and cancel buttons.
+            if ((WParam == VK_RETURN || WParam == VK_ESCAPE) && TopLevel() != this)
+                return SendMessageA(TopLevel()->Handle(), Msg, WParam, LParam);
             break;
         case WM_SETFOCUS: {
             TWinControl* top = TopLevel();
@@ -327,6 +388,35 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
             break;
     }
     return DefWindowProcA(FHandle, Msg, WParam, LParam);
+}
+
+void TWinControl::PaintTree(TCanvas& Canvas, const TRect& Area) {
+    const POINT origin = Canvas.Origin();
+    const auto paint_child = [&](TControl* c) {
+        const TRect bounds{origin.x + c->Left(), origin.y + c->Top(), origin.x + c->Left() + c->Width(),
+                           origin.y + c->Top() + c->Height()};
+        const TRect clip = win::IntersectRects(bounds, Area);
+        if (win::IsEmptyRect(clip)) return;
+        Canvas.SetOrigin(POINT{bounds.left, bounds.top});
+        Canvas.SetClip(clip);
+        if (auto* windowed = dynamic_cast<TWinControl*>(c))
+            windowed->PaintTree(Canvas, clip);
+        else
+            c->Paint(Canvas);
+    };
+    Canvas.SetClip(Area);
+    Paint(Canvas);
+    for (TControl* c : FControls)
+        if (c->Visible() && dynamic_cast<TWinControl*>(c) == nullptr) paint_child(c);
+    for (TControl* c : FControls)
+        if (c->Visible() && dynamic_cast<TWinControl*>(c) != nullptr) paint_child(c);
+    Canvas.SetOrigin(origin);
+    Canvas.SetClip(Area);
+}
+
+void TWinControl::ScaleBy(int M, int D) {
+    TControl::ScaleBy(M, D);
+    for (TControl* c : FControls) c->ScaleBy(M, D);
 }
 
 LRESULT TWinControl::StdWndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {

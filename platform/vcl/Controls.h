@@ -85,8 +85,28 @@ public:
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
 
-    // Asks for a repaint of the window the control is drawn on.
+    // Asks for a repaint of the control's area of the window it is drawn on.
     void Invalidate();
+    // Repaints now what is waiting to be repainted.
+    void Update();
+
+    // The font the control draws with: its parent's while ParentFont is on,
+    // else its own.
+    TFont* Font() { return &FFont; }
+    const TFont& EffectiveFont() const;
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
+
+    // Draws the control onto `Canvas`, whose origin is the control's
+    // top-left corner.
+    virtual void Paint(TCanvas& Canvas);
+    // The control's rectangle in the client area of its top-level window.
+    TRect BoundsInTopLevel() const;
+    // The rectangle as the parent sees it.
+    TRect BoundsRect() const { return TRect{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+
+    // Scales position and size by M / D (density change).
+    virtual void ScaleBy(int M, int D);
 
 protected:
     friend class TWinControl;
@@ -107,6 +127,8 @@ private:
     TColor FColor = clBtnFace;
     TCursor FCursor = crDefault;
     bool FShowHint = false;
+    TFont FFont;
+    bool FParentFont = true;
 };
 
 class TGraphicControl : public TControl {
@@ -155,9 +177,18 @@ public:
     // of its window here.
     virtual LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam);
 
+    // Paints the control and the controls inside it: graphic controls in
+    // creation order, later over earlier, then windowed ones over them.
+    void PaintTree(TCanvas& Canvas, const TRect& Area);
+    void ScaleBy(int M, int D) override;
+
 protected:
     friend class TControl;
     virtual DWORD WindowStyle() const;
+    virtual DWORD WindowExStyle() const { return 0; }
+    // The rectangle the window gets for the control's bounds: for a child,
+    // the bounds in its parent's client area.
+    virtual RECT WindowRectOf(int ALeft, int ATop, int AWidth, int AHeight) const;
     virtual HWND WindowParentHandle();
     virtual void CreateWnd();
     void DestroyHandle();

@@ -1,11 +1,61 @@
 #include "platform/vcl/ExtCtrls.h"
 
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
     FPicture.OnChange = [this] { Invalidate(); };
+}
+
+void TImage::Paint(TCanvas& Canvas) {
+    const TBitmap* graphic = FPicture.Graphic();
+    if (graphic == nullptr || graphic->Empty()) return;
+    if (FStretch)
+        Canvas.StretchDraw(Rect(0, 0, Width(), Height()), *graphic);
+    else if (FCenter)
+        Canvas.Draw((Width() - graphic->Width()) / 2, (Height() - graphic->Height()) / 2, *graphic);
+    else
+        Canvas.Draw(0, 0, *graphic);
+}
+
+// ---- TPanel
+
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {}
+
+void TPanel::SetBevelOuter(TPanelBevel Value) {
+    FBevelOuter = Value;
+    Invalidate();
+}
+
+void TPanel::SetBevelInner(TPanelBevel Value) {
+    FBevelInner = Value;
+    Invalidate();
+}
+
+void TPanel::SetBevelWidth(int Value) {
+    FBevelWidth = Value;
+    Invalidate();
+}
+
+void TPanel::Paint(TCanvas& Canvas) {
+    TRect r = Rect(0, 0, Width(), Height());
+    Canvas.Brush.Color = Color();
+    Canvas.Brush.Style = bsSolid;
+    Canvas.FillRect(r);
+    const TColor highlight = 0x80000014, shadow = 0x80000010;
+    // Outer bevel first, then the inner one inside it.
+    for (const TPanelBevel bevel : {FBevelOuter, FBevelInner}) {
+        if (bevel == bvNone) continue;
+        for (int i = 0; i < FBevelWidth; ++i) {
+            if (bevel == bvLowered)
+                Canvas.Frame3D(r, shadow, highlight);
+            else
+                Canvas.Frame3D(r, highlight, shadow);
+            r = Rect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
+        }
+    }
 }
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
@@ -18,6 +68,7 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TTimer::~TTimer() {
+    if (Application != nullptr) Application->TimerTickSucceeded(this);
     if (!win::System::HasCurrent()) return;
     KillTimer(FWindowHandle, 1);
     SetWindowLongPtrA(FWindowHandle, GWLP_USERDATA, 0);
@@ -52,10 +103,13 @@ void TTimer::UpdateTimer() {
 LRESULT TTimer::WndProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
     auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrA(Wnd, GWLP_USERDATA));
     if (Msg != WM_TIMER || timer == nullptr) return DefWindowProcA(Wnd, Msg, WParam, LParam);
+    if (!timer->FEnabled || !timer->FOnTimer) return 0;
     try {
-        if (timer->FEnabled && timer->FOnTimer) timer->FOnTimer(timer);
+        timer->FOnTimer(timer);
     } catch (const std::exception& E) {
-        HandleDispatchException(E);
+        if (Application != nullptr) Application->HandleTimerException(E, timer);
+        return 0;
     }
+    if (Application != nullptr) Application->TimerTickSucceeded(timer);
     return 0;
 }

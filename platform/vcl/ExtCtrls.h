@@ -13,10 +13,34 @@ public:
     bool Center() const { return FCenter; }
     void SetCenter(bool Value) { FCenter = Value; }
 
+    void Paint(TCanvas& Canvas) override;
+
 private:
     TPicture FPicture;
     bool FStretch = false;
     bool FCenter = false;
+};
+
+enum class TPanelBevel { bvNone, bvLowered, bvRaised };
+using enum TPanelBevel;
+
+// A panel: a filled box with a bevel, holding other controls.
+class TPanel : public TWinControl {
+public:
+    explicit TPanel(TComponent* AOwner);
+    TPanelBevel BevelOuter() const { return FBevelOuter; }
+    void SetBevelOuter(TPanelBevel Value);
+    TPanelBevel BevelInner() const { return FBevelInner; }
+    void SetBevelInner(TPanelBevel Value);
+    int BevelWidth() const { return FBevelWidth; }
+    void SetBevelWidth(int Value);
+
+    void Paint(TCanvas& Canvas) override;
+
+private:
+    TPanelBevel FBevelOuter = bvRaised;
+    TPanelBevel FBevelInner = bvNone;
+    int FBevelWidth = 1;
 };
 
 // A timer component with a hidden window of its own that takes its

@@ -1,22 +1,36 @@
 #include "platform/vcl/Forms.h"
 
+#include "platform/vcl/ErrorBox.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win/frame.h"
+#include "platform/win/input.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
-#include <iostream>
+#include <algorithm>
 
 TApplication* Application = nullptr;
 
+namespace {
+std::function<void(TErrorBox&)> g_error_box_watcher;
+}
+
+void SetErrorBoxWatcher(std::function<void(TErrorBox& Box)> Watcher) { g_error_box_watcher = std::move(Watcher); }
+
 void HandleDispatchException(const std::exception& E) {
-    if (Application != nullptr)
-        Application->HandleException(E);
-    else
-        std::cerr << E.what() << '\n';
+    if (Application != nullptr) Application->HandleException(E);
 }
 
 // ---- TForm
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) { SetVisible(false); }
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+    SetVisible(false);
+    // The desktop's default for windows: the classic 8-point face.
+    Font()->SetName("MS Sans Serif");
+    Font()->SetHeight(11);
+    SetParentFont(false);
+}
 
 TForm::~TForm() {
     // The controls refer to the form as their parent: they go first.
@@ -28,13 +42,59 @@ HWND TForm::WindowParentHandle() {
     return Application != nullptr ? Application->Handle() : nullptr;
 }
 
+DWORD TForm::WindowStyle() const {
+    DWORD style = WS_CAPTION;
+    if (HasBorderIcon(biSystemMenu)) style |= WS_SYSMENU;
+    if (FBorderStyle != TFormBorderStyle::bsToolWindow && FBorderStyle != TFormBorderStyle::bsDialog) {
+        if (HasBorderIcon(biMinimize)) style |= WS_MINIMIZEBOX;
+        if (HasBorderIcon(biMaximize)) style |= WS_MAXIMIZEBOX;
+    }
+    if (FBorderStyle == TFormBorderStyle::bsSizeable) style |= WS_THICKFRAME;
+    if (!Enabled()) style |= WS_DISABLED;
+    return style;
+}
+
+DWORD TForm::WindowExStyle() const {
+    if (FBorderStyle == TFormBorderStyle::bsToolWindow) return WS_EX_TOOLWINDOW;
+    if (FBorderStyle == TFormBorderStyle::bsDialog) return WS_EX_DLGMODALFRAME;
+    return 0;
+}
+
+RECT TForm::WindowRectOf(int ALeft, int ATop, int AWidth, int AHeight) const {
+    const win::FrameMetrics m = win::FrameOf(WindowStyle(), WindowExStyle());
+    return RECT{ALeft + m.left, ATop + m.top, ALeft + m.left + AWidth, ATop + m.top + AHeight};
+}
+
+void TForm::SetBorderIcons(std::initializer_list<TBorderIcon> Icons) { FBorderIcons = Icons; }
+
+void TForm::SetIcon(HICON Value) {
+    FIcon = Value;
+    if (HandleAllocated()) win::SetWindowSmallIcon(Handle(), FIcon);
+}
+
 void TForm::TextChanged() {
     if (HandleAllocated()) SetWindowTextA(Handle(), Caption().c_str());
 }
 
 void TForm::Show() {
     SetVisible(true);
-    ShowWindow(Handle(), SW_SHOWNORMAL);
+    const HWND h = Handle();
+    if (FIcon != nullptr) win::SetWindowSmallIcon(h, FIcon);
+    if (!FShownOnce && FPosition == poScreenCenter) {
+        // Centred at the first showing, outer size, never off the top-left.
+        const win::System& sys = win::System::Current();
+        const win::FrameMetrics m = win::FrameOf(WindowStyle(), WindowExStyle());
+        const int outer_w = Width() + m.left + m.right, outer_h = Height() + m.top + m.bottom;
+        SetBounds(std::max(0, (sys.Options().screen_width - outer_w) / 2),
+                  std::max(0, (sys.Options().screen_height - outer_h) / 2), Width(), Height());
+    }
+    FShownOnce = true;
+    if (IsWindowVisible(h)) {
+        // Already there: brought to the front and activated.
+        SetActiveWindow(h);
+        return;
+    }
+    ShowWindow(h, SW_SHOWNORMAL);
 }
 
 void TForm::Hide() {
@@ -43,13 +103,56 @@ void TForm::Hide() {
 }
 
 void TForm::Close() {
+    if (FModal) {
+        FModalResult = mrCancel;
+        return;
+    }
     if (Application != nullptr && Application->MainForm() == this)
         Application->Terminate();
     else
         Hide();
 }
 
+int TForm::ShowModal(const std::function<void()>& AfterShow) {
+    // Every other visible window of the program takes no input meanwhile.
+    std::vector<HWND> disabled;
+    for (HWND h : win::System::Current().windows.All()) {
+        const win::Window* w = win::System::Current().windows.Find(h);
+        if (w->parent == nullptr && w->visible && w->enabled && h != Handle()) {
+            disabled.push_back(h);
+            EnableWindow(h, FALSE);
+        }
+    }
+    const HWND was_active = GetActiveWindow();
+    const HWND had_focus = GetFocus();
+    FModal = true;
+    FModalResult = mrNone;
+    Show();
+    if (AfterShow) AfterShow();
+    while (FModalResult == mrNone && Application != nullptr && !Application->Terminated() && IsWindow(Handle()))
+        Application->HandleMessage();
+    FModal = false;
+    for (HWND h : disabled)
+        if (IsWindow(h)) EnableWindow(h, TRUE);
+    Hide();
+    // The window that was active is active again, the focus where it was.
+    if (was_active != nullptr && IsWindow(was_active) && IsWindowVisible(was_active)) SetActiveWindow(was_active);
+    if (had_focus != nullptr && IsWindow(had_focus) && IsWindowVisible(had_focus) && IsWindowEnabled(had_focus))
+        ::SetFocus(had_focus);
+    return FModalResult;
+}
+
+void TForm::ScaleToDensity(int Dpi) {
+    if (!FScaled || Dpi == 96) return;
+    TFont* font = Font();
+    font->SetHeight(MulDiv(font->Height(), Dpi, 96));
+    const int measured = font->Handle().Height();
+    // Controls with fonts of their own scale theirs with the layout.
+    if (measured != 13) ScaleBy(measured, 13);
+}
+
 void TForm::DoCreate() {
+    ScaleToDensity(win::System::Current().Options().dpi);
     try {
         if (OnCreate) OnCreate(this);
     } catch (const std::exception& E) {
@@ -62,13 +165,81 @@ TWinControl* TForm::ActiveControl() const {
     return reinterpret_cast<TWinControl*>(GetWindowLongPtrA(FActiveHandle, GWLP_USERDATA));
 }
 
-void TForm::ChildFocused(TWinControl* Control) { FActiveHandle = Control->Handle(); }
+TButton* TForm::DefaultButton() const {
+    for (TWinControl* c : TabOrderList())
+        if (auto* button = dynamic_cast<TButton*>(c); button != nullptr && button->Default() && button->CanFocus())
+            return button;
+    return nullptr;
+}
+
+TButton* TForm::CancelButton() const {
+    for (TWinControl* c : TabOrderList())
+        if (auto* button = dynamic_cast<TButton*>(c); button != nullptr && button->Cancel() && button->CanFocus())
+            return button;
+    return nullptr;
+}
+
+void TForm::ChildFocused(TWinControl* Control) {
+    const HWND before = FActiveHandle;
+    FActiveHandle = Control->Handle();
+    // The default frame follows the focus between buttons.
+    if (before != FActiveHandle)
+        if (TButton* button = DefaultButton()) button->Invalidate();
+}
+
+void TForm::PaintWindow() {
+    PAINTSTRUCT ps;
+    BeginPaint(Handle(), &ps);
+    const RECT area = ps.rcPaint;
+    if (!win::IsEmptyRect(area)) {
+        if (!FBuffer || FBuffer->Width() != Width() || FBuffer->Height() != Height())
+            FBuffer = std::make_unique<TBitmap>(Width(), Height(), pf32bit);
+        TCanvas& canvas = *FBuffer->Canvas();
+        canvas.SetOrigin(POINT{0, 0});
+        canvas.Brush.Color = Color();
+        canvas.Brush.Style = bsSolid;
+        canvas.SetClip(area);
+        canvas.FillRect(area);
+        PaintTree(canvas, area);
+        win::PresentPaint(Handle(), FBuffer->Dib(), area);
+    }
+    EndPaint(Handle(), &ps);
+}
 
 LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     switch (Msg) {
+        case WM_PAINT:
+            PaintWindow();
+            return 0;
         case WM_CLOSE:
             Close();
             return 0;
+        case WM_MOVE: {
+            // The window was moved (by the user, or by the program through
+            // SetBounds): Left and Top follow its outer corner.
+            const win::FrameMetrics m = win::FrameOf(WindowStyle(), WindowExStyle());
+            TControl::SetBounds(GET_X_LPARAM(LParam) - m.left, GET_Y_LPARAM(LParam) - m.top, Width(), Height());
+            return 0;
+        }
+        case WM_SIZE:
+            TControl::SetBounds(Left(), Top(), LOWORD(static_cast<std::uintptr_t>(LParam)),
+                                HIWORD(static_cast<std::uintptr_t>(LParam)));
+            InvalidateRect(Handle(), nullptr, FALSE);
+            return 0;
+        case WM_ACTIVATE:
+            // The title bar shows the change; the default frame may too.
+            return 0;
+        case WM_KEYDOWN:
+            // Enter presses the default button when the focus is on none.
+            if (WParam == VK_RETURN) {
+                if (TButton* button = DefaultButton()) button->Click();
+                return 0;
+            }
+            if (WParam == VK_ESCAPE) {
+                if (TButton* button = CancelButton()) button->Click();
+                return 0;
+            }
+            break;
         case WM_SETFOCUS: {
             // The form passes the keyboard on to its active control, or to
             // the first one in tab order.
@@ -78,8 +249,9 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
             return 0;
         }
         default:
-            return TWinControl::WndProc(Msg, WParam, LParam);
+            break;
     }
+    return TWinControl::WndProc(Msg, WParam, LParam);
 }
 
 // ---- TApplication
@@ -100,10 +272,6 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
     RegisterClassA(&wc);
     FHandle = CreateWindowExA(0, "TApplication", "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
                               nullptr, nullptr, nullptr, nullptr);
-    OnShowException = [this](const std::string& Message) {
-        FErrorReports.push_back(Message);
-        std::cerr << FTitle << ": " << Message << '\n';
-    };
 }
 
 TApplication::~TApplication() {
@@ -157,10 +325,54 @@ void TApplication::Run() {
 
 void TApplication::Terminate() { PostQuitMessage(0); }
 
-void TApplication::HandleException(const std::exception& E) {
+std::string TApplication::ErrorBoxText(const std::string& Message) {
+    if (!Message.empty() && static_cast<unsigned char>(Message.back()) > '.') return Message + ".";
+    return Message;
+}
+
+void TApplication::Report(const std::string& Message) {
+    ++FReportCount;
+    FReports.push_back(Message);
+    if (FReports.size() > kReportsKept) FReports.pop_front();
+}
+
+bool TApplication::ShowErrorBox(const std::string& Message) {
     // A drag or a held button does not outlive the failure.
     if (const HWND capture = GetCapture()) SendMessageA(capture, WM_CANCELMODE, 0, 0);
+    if (FOpenBox != nullptr || FTerminated) return false;
+    // Owned by the program's active window, else by the application window.
+    HWND owner = GetActiveWindow();
+    if (owner == nullptr || GetWindowLongPtrA(owner, GWLP_USERDATA) == 0) owner = FHandle;
+    TErrorBox* box = Create<TErrorBox>(this, "", owner, FTitle.substr(0, 255), ErrorBoxText(Message));
+    FOpenBox = box;
+    ++FBoxCount;
+    box->ShowModal([this, box] {
+        if (OnErrorBoxShown)
+            OnErrorBoxShown(*box);
+        else if (g_error_box_watcher)
+            g_error_box_watcher(*box);
+    });
+    FOpenBox = nullptr;
+    RemoveComponent(box);
+    return true;
+}
+
+void TApplication::HandleException(const std::exception& E) {
     const auto* e = dynamic_cast<const Exception*>(&E);
     const std::string message = e != nullptr ? e->Message() : std::string(E.what());
-    if (OnShowException) OnShowException(message);
+    Report(message);
+    ShowErrorBox(message);
 }
+
+void TApplication::HandleTimerException(const std::exception& E, const TTimer* Timer) {
+    const auto* e = dynamic_cast<const Exception*>(&E);
+    const std::string message = e != nullptr ? e->Message() : std::string(E.what());
+    Report(message);
+    if (FHeldBack.count(Timer) != 0) {
+        if (const HWND capture = GetCapture()) SendMessageA(capture, WM_CANCELMODE, 0, 0);
+        return;
+    }
+    if (ShowErrorBox(message)) FHeldBack.insert(Timer);
+}
+
+void TApplication::TimerTickSucceeded(const TTimer* Timer) { FHeldBack.erase(Timer); }

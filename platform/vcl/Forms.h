@@ -5,10 +5,30 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/SysUtils.h"
 
+#include <deque>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+class TButton;
+class TTimer;
+
+enum class TFormBorderStyle { bsSizeable, bsSingle, bsDialog, bsToolWindow };
+
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize };
+using enum TBorderIcon;
+
+enum class TPosition { poDesigned, poScreenCenter };
+using enum TPosition;
+
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
+// A top-level window. Its Left and Top are the outer corner on the screen;
+// its Width and Height are the client area's.
 class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* AOwner);
@@ -22,32 +42,77 @@ public:
     bool DoubleBuffered() const { return FDoubleBuffered; }
     void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
 
+    TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+    void SetBorderIcons(std::initializer_list<TBorderIcon> Icons);
+    bool HasBorderIcon(TBorderIcon Icon) const { return FBorderIcons.count(Icon) != 0; }
+    TPosition Position() const { return FPosition; }
+    void SetPosition(TPosition Value) { FPosition = Value; }
+    // The density the layout was designed at, and whether it is scaled to
+    // the screen's.
+    bool Scaled() const { return FScaled; }
+    void SetScaled(bool Value) { FScaled = Value; }
+    // The 32-bit images of the window's icon, by size.
+    void SetIcon(HICON Value);
+
     void Show();
     void Hide();
     // Closing the main form ends the program; any other form is hidden.
     void Close();
+    // Shows the form with the program's other windows disabled, until a
+    // button or the close box sets a modal result; returns it. `AfterShow`
+    // runs once the form is on screen, before its loop.
+    int ShowModal(const std::function<void()>& AfterShow = {});
+    int ModalResult() const { return FModalResult; }
+    void SetModalResult(int Value) { FModalResult = Value; }
+    bool Modal() const { return FModal; }
 
     TNotifyEvent OnCreate;
-    // Runs OnCreate; a failure is reported and creation goes on.
+    // Fits the layout to the screen's density, then runs OnCreate; a
+    // failure is reported and creation goes on.
     void DoCreate();
+    // The screen's density scaling: the window font first by dpi / 96,
+    // then every position and size by its measured text height / 13.
+    void ScaleToDensity(int Dpi);
 
     // The control inside that has the focus, or had it last while the
     // form was active; the form gives it back when it is active again.
     TWinControl* ActiveControl() const;
+    // The button Enter presses when the focus is on no button, and the one
+    // Escape presses.
+    TButton* DefaultButton() const;
+    TButton* CancelButton() const;
 
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
 
 protected:
     HWND WindowParentHandle() override;
+    DWORD WindowStyle() const override;
+    DWORD WindowExStyle() const override;
+    RECT WindowRectOf(int ALeft, int ATop, int AWidth, int AHeight) const override;
     void TextChanged() override;
     void ChildFocused(TWinControl* Control) override;
+    // Composes the invalid part of the client area off-screen and hands it
+    // over in one step.
+    void PaintWindow();
 
 private:
     bool FDoubleBuffered = false;
+    bool FShownOnce = false;
+    bool FScaled = true;
+    bool FModal = false;
+    int FModalResult = mrNone;
+    TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
+    std::set<TBorderIcon> FBorderIcons{biSystemMenu, biMinimize, biMaximize};
+    TPosition FPosition = poDesigned;
+    HICON FIcon = nullptr;
+    std::unique_ptr<TBitmap> FBuffer;
     // A window handle rather than a pointer: it simply stops being valid
     // when the control goes.
     HWND FActiveHandle = nullptr;
 };
+
+class TErrorBox;
 
 class TApplication : public TComponent {
 public:
@@ -56,6 +121,8 @@ public:
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Value);
+    HICON Icon() const { return FIcon; }
+    void SetIcon(HICON Value) { FIcon = Value; }
     // The application window: zero-sized, it stands for the program on the
     // taskbar and carries the title.
     HWND Handle() const { return FHandle; }
@@ -81,22 +148,53 @@ public:
     bool Terminated() const { return FTerminated; }
 
     // Every exception that leaves an event handler or a dispatched message
-    // ends here.
+    // ends here and is shown in an error box: one box at a time, and
+    // reports raised while one is open are dropped rather than queued.
     void HandleException(const std::exception& E);
-    // How a report is shown; the default records it and writes it to the
-    // standard error stream.
-    std::function<void(const std::string& Message)> OnShowException;
-    // The messages reported so far, oldest first.
-    const std::vector<std::string>& ErrorReports() const { return FErrorReports; }
+    // A timer's tick failed, or ran to its end. After a box that a failing
+    // tick raised has been dismissed, that timer's later failures show no
+    // box until one of its ticks has run to its end.
+    void HandleTimerException(const std::exception& E, const TTimer* Timer);
+    void TimerTickSucceeded(const TTimer* Timer);
+
+    // The text a box shows for a message: a full stop added after a last
+    // character above '.'.
+    static std::string ErrorBoxText(const std::string& Message);
+    // The error box on screen, or nullptr.
+    TErrorBox* OpenErrorBox() const { return FOpenBox; }
+    // Told once a box is on screen, before its loop runs (a watching
+    // operator or test reads it here, and may dismiss it).
+    std::function<void(TErrorBox& Box)> OnErrorBoxShown;
+
+    // The most recent reports (at most kReportsKept), oldest first, and how
+    // many there were in all, shown or held back.
+    static constexpr std::size_t kReportsKept = 64;
+    std::vector<std::string> ErrorReports() const { return {FReports.begin(), FReports.end()}; }
+    long long ReportCount() const { return FReportCount; }
+    // How many error boxes have opened.
+    long long ErrorBoxCount() const { return FBoxCount; }
 
 private:
     bool ProcessMessage(MSG& Msg, bool Wait);
+    void Report(const std::string& Message);
+    // Shows the box and runs it to its end; false when one was already open.
+    bool ShowErrorBox(const std::string& Message);
 
     std::string FTitle;
     HWND FHandle = nullptr;
+    HICON FIcon = nullptr;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
-    std::vector<std::string> FErrorReports;
+    TErrorBox* FOpenBox = nullptr;
+    std::set<const TTimer*> FHeldBack;
+    std::deque<std::string> FReports;
+    long long FReportCount = 0;
+    long long FBoxCount = 0;
 };
 
 extern TApplication* Application;
+
+// A watcher of every error box that any application shows while no
+// OnErrorBoxShown of its own is set: the desk's operator in tests and
+// scripted runs. Empty to stop watching.
+void SetErrorBoxWatcher(std::function<void(TErrorBox& Box)> Watcher);

@@ -46,5 +46,49 @@ int TGauge::PercentDone() const {
 
 void TGauge::Refresh() {
     ++FRedrawCount;
+    // Redrawn at once, not at the next repaint.
     Invalidate();
+    Update();
+}
+
+int TGauge::FillSize(int H, int Percent) {
+    // In extended precision, as the gauge has always computed it.
+    const long double fraction = static_cast<long double>(Percent) * 0.01L;
+    int fill = static_cast<int>(static_cast<long double>(H) * fraction);
+    if (fill >= H) fill = H - 1;
+    return fill;
+}
+
+void TGauge::Paint(TCanvas& Canvas) {
+    const int width = Width(), height = Height();
+    if (width <= 0 || height <= 0) return;
+    const int p = PercentDone();
+    // The inner rectangle: a one-pixel frame less on each side, right and
+    // bottom exclusive.
+    const TRect inner = Rect(1, 1, width - 1, height - 1);
+    const int W = inner.right - inner.left + 1, H = inner.bottom - inner.top + 1;
+
+    TBitmap picture(width, height, pf24bit);  // the base: all black
+    TBitmap bar(width, height, pf24bit);
+    bar.Canvas()->Brush.Color = FBackColor;
+    bar.Canvas()->FillRect(inner);
+    const int fill = FillSize(H, p);
+    bar.Canvas()->Brush.Color = FForeColor;
+    bar.Canvas()->FillRect(Rect(1, H - fill, W, H));
+    picture.Canvas()->CopyMode = cmSrcInvert;
+    picture.Canvas()->Draw(0, 0, bar);
+
+    if (FShowText) {
+        TBitmap text(width, height, pf24bit);
+        TCanvas& t = *text.Canvas();
+        t.Font.Assign(EffectiveFont());
+        t.Font.SetColor(clWhite);
+        t.Brush.Style = bsClear;
+        const std::string caption = Format("%d%%", {p});
+        const int x = (W - t.TextWidth(caption)) / 2, y = (H - t.TextHeight(caption)) / 2;
+        t.TextRect(inner, x, y, caption);
+        picture.Canvas()->Draw(0, 0, text);
+    }
+    Canvas.CopyMode = cmSrcCopy;
+    Canvas.Draw(0, 0, picture);
 }

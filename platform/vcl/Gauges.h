@@ -39,6 +39,12 @@ public:
     // How many redraws the value model asked for.
     int RedrawCount() const { return FRedrawCount; }
 
+    // The bar's height in rows for a percentage, in an inner area `H` rows
+    // high (the gauge's height less one).
+    static int FillSize(int H, int Percent);
+    // Three layers combined by exclusive-or: the base, the bar, the text.
+    void Paint(TCanvas& Canvas) override;
+
 private:
     void Refresh();
 

@@ -1,13 +1,9 @@
 #include "platform/vcl/Graphics.h"
 
+#include "platform/win/draw.h"
+
 TColor ColorToRGB(TColor Color) {
-    if ((Color & 0xFF000000) == 0x80000000) {
-        switch (Color & 0xFF) {
-            case 0x0F: return 0xC8D0D4;  // button face: the classic light grey
-            case 0x08: return 0x000000;  // window text
-            default: return 0x000000;
-        }
-    }
+    if ((Color & 0xFF000000) == 0x80000000) return GetSysColor(static_cast<int>(Color & 0xFF));
     return Color & 0x00FFFFFF;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 // Colours, bitmaps with per-pixel canvas access, and pictures.
 
+#include "platform/win/draw.h"
 #include "platform/win/gdi.h"
+#include "platform/win/text.h"
+#include "platform/win/types.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+
 
 // 0x00BBGGRR: red in the lowest byte.
 using TColor = std::uint32_t;
@@ -40,6 +45,53 @@ TPixelFormat PixelFormatOf(int BitsPerPixel);
 
 class TBitmap;
 
+using TRect = RECT;
+inline TRect Rect(int Left, int Top, int Right, int Bottom) { return RECT{Left, Top, Right, Bottom}; }
+
+enum class TFontStyle { fsBold };
+using enum TFontStyle;
+
+// A font by face name and character height in pixels. The face is opened
+// when first measured or drawn.
+class TFont {
+public:
+    const std::string& Name() const { return FName; }
+    void SetName(const std::string& Value);
+    // The character height in pixels (the em size).
+    int Height() const { return FHeight; }
+    void SetHeight(int Value);
+    TColor Color() const { return FColor; }
+    void SetColor(TColor Value) { FColor = Value; }
+    bool Bold() const { return FBold; }
+    void SetBold(bool Value);
+    void Assign(const TFont& Source);
+
+    const win::Font& Handle() const;
+
+private:
+    std::string FName = "MS Sans Serif";
+    int FHeight = 11;
+    TColor FColor = 0x80000008;  // clWindowText
+    bool FBold = false;
+    mutable std::shared_ptr<const win::Font> FHandle;
+};
+
+enum class TBrushStyle { bsSolid, bsClear };
+using enum TBrushStyle;
+
+struct TBrush {
+    TColor Color = 0xFFFFFF;
+    TBrushStyle Style = bsSolid;
+};
+
+struct TPen {
+    TColor Color = 0x000000;
+};
+
+// How Draw combines a picture with what is under it.
+enum class TCopyMode { cmSrcCopy, cmSrcInvert };
+using enum TCopyMode;
+
 class TCanvas {
 public:
     explicit TCanvas(TBitmap& Owner) : FOwner(Owner) {}
@@ -48,8 +100,52 @@ public:
     TColor Pixels(int X, int Y) const;
     void SetPixels(int X, int Y, TColor Color);
 
+    TBrush Brush;
+    TPen Pen;
+    TFont Font;
+    TCopyMode CopyMode = cmSrcCopy;
+
+    // Drawing below is in the canvas's own coordinates, which start at
+    // `Origin` of the bitmap, and touches only `Clip` (bitmap coordinates).
+    // Painting a control sets both; a plain bitmap's canvas covers it all.
+    void SetOrigin(POINT Origin) { FOrigin = Origin; }
+    POINT Origin() const { return FOrigin; }
+    void SetClip(const TRect& Clip) { FClip = Clip; FHasClip = true; }
+    void ResetClip() { FHasClip = false; }
+
+    void FillRect(const TRect& R);
+    void FrameRect(const TRect& R);
+    void MoveTo(int X, int Y);
+    void LineTo(int X, int Y);
+    int TextWidth(const std::string& Text) const;
+    int TextHeight(const std::string& Text) const;
+    // Text with its top-left corner at X, Y; on the brush's colour unless
+    // the brush is clear.
+    void TextOut(int X, int Y, const std::string& Text);
+    void TextRect(const TRect& R, int X, int Y, const std::string& Text);
+    // Draws the picture at its own size, combined as CopyMode says.
+    void Draw(int X, int Y, const TBitmap& Graphic);
+    // Scales the picture to R, nearest pixel, no smoothing.
+    void StretchDraw(const TRect& R, const TBitmap& Graphic);
+
+    // One pixel in canvas coordinates, inside the clip only.
+    void Plot(int X, int Y, TColor Color);
+    // One-pixel edges, the classic two-pixel edges, the dotted focus frame.
+    void Frame3D(const TRect& R, TColor TopLeft, TColor BottomRight);
+    void DrawEdge(const TRect& R, win::Edge Edge);
+    void DrawFocusRect(const TRect& R);
+
+    // The bitmap-space rectangle that drawing may touch.
+    TRect ClipRect() const;
+    // From canvas to bitmap coordinates.
+    TRect ToBitmap(const TRect& R) const;
+
 private:
     TBitmap& FOwner;
+    POINT FOrigin;
+    TRect FClip;
+    bool FHasClip = false;
+    POINT FPenPos;
 };
 
 class TBitmap {

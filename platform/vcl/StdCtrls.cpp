@@ -1,8 +1,103 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include "platform/vcl/Forms.h"
+#include "platform/win/draw.h"
 #include "platform/win/input.h"
 
+#include <algorithm>
+
+namespace {
+
+// Text that a disabled control shows: grey, with a white shadow below right.
+void DisabledText(TCanvas& Canvas, int X, int Y, const std::string& Text) {
+    Canvas.Brush.Style = bsClear;
+    Canvas.Font.SetColor(ColorToRGB(0x80000014));  // highlight
+    Canvas.TextOut(X + 1, Y + 1, Text);
+    Canvas.Font.SetColor(ColorToRGB(0x80000010));  // shadow
+    Canvas.TextOut(X, Y, Text);
+}
+
+}  // namespace
+
+// ---- TLabel
+
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {}
+
+void TLabel::SetAutoSize(bool Value) {
+    if (Value == FAutoSize) return;
+    FAutoSize = Value;
+    AdjustBounds();
+}
+
+void TLabel::SetAlignment(TAlignment Value) {
+    if (Value == FAlignment) return;
+    FAlignment = Value;
+    Invalidate();
+}
+
+void TLabel::SetWordWrap(bool Value) {
+    if (Value == FWordWrap) return;
+    FWordWrap = Value;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::TextChanged() {
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::AdjustBounds() {
+    if (!FAutoSize || FWordWrap || Caption().empty()) return;
+    const win::Font& font = EffectiveFont().Handle();
+    const int w = font.TextWidth(Caption()), h = font.Height();
+    if (w != Width() || h != Height()) SetBounds(Left(), Top(), w, h);
+}
+
+std::vector<std::string> TLabel::Lines() const {
+    if (!FWordWrap) return {Caption()};
+    // Greedy breaking at spaces; a word wider than the line stands alone.
+    const win::Font& font = EffectiveFont().Handle();
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t i = 0;
+    const std::string& text = Caption();
+    while (i < text.size()) {
+        const std::size_t space = text.find(' ', i);
+        const std::string word = text.substr(i, space == std::string::npos ? std::string::npos : space - i);
+        const std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && font.TextWidth(candidate) > Width()) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+        if (space == std::string::npos) break;
+        i = space + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+void TLabel::Paint(TCanvas& Canvas) {
+    Canvas.Brush.Color = Color();
+    Canvas.Brush.Style = bsSolid;
+    Canvas.FillRect(Rect(0, 0, Width(), Height()));
+    Canvas.Font.Assign(EffectiveFont());
+    const int line_height = Canvas.TextHeight("");
+    int y = 0;
+    for (const std::string& line : Lines()) {
+        const int w = Canvas.TextWidth(line);
+        const int x = FAlignment == taLeftJustify ? 0 : FAlignment == taCenter ? (Width() - w) / 2 : Width() - w;
+        if (Enabled()) {
+            Canvas.Brush.Style = bsClear;
+            Canvas.TextRect(Rect(0, 0, Width(), Height()), x, y, line);
+        } else {
+            DisabledText(Canvas, x, y, line);
+        }
+        y += line_height;
+    }
+}
 
 LRESULT TButtonControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     switch (Msg) {
@@ -11,22 +106,45 @@ LRESULT TButtonControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
             return 0;
         case WM_LBUTTONDOWN:
             if (CanFocus() && !Focused()) SetFocus();
+            FMouseDown = true;
+            FPointerInside = true;
+            Invalidate();
+            break;
+        case WM_MOUSEMOVE:
+            if (FMouseDown) {
+                const int x = GET_X_LPARAM(LParam), y = GET_Y_LPARAM(LParam);
+                const bool inside = x >= 0 && y >= 0 && x < Width() && y < Height();
+                if (inside != FPointerInside) {
+                    FPointerInside = inside;
+                    Invalidate();
+                }
+            }
+            break;
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            if (FMouseDown) {
+                FMouseDown = false;
+                Invalidate();
+            }
             break;
         case WM_KEYDOWN:
             if (WParam == VK_SPACE) {
                 FSpacePressed = true;
+                Invalidate();
                 return 0;
             }
             break;
         case WM_KEYUP:
             if (WParam == VK_SPACE && FSpacePressed) {
                 FSpacePressed = false;
+                Invalidate();
                 Click();
                 return 0;
             }
             break;
         case WM_KILLFOCUS:
             FSpacePressed = false;
+            FMouseDown = false;
             break;
         default:
             break;
@@ -45,6 +163,53 @@ LRESULT TButton::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     return TButtonControl::WndProc(Msg, WParam, LParam);
 }
 
+void TButton::Click() {
+    // A button with a modal result ends the modal showing of its form.
+    if (FModalResult != 0) {
+        TControl* c = this;
+        while (c->Parent() != nullptr) c = c->Parent();
+        if (auto* form = dynamic_cast<TForm*>(c)) form->SetModalResult(FModalResult);
+    }
+    TButtonControl::Click();
+}
+
+void TButton::Paint(TCanvas& Canvas) {
+    const int w = Width(), h = Height();
+    Canvas.Brush.Color = clBtnFace;
+    Canvas.Brush.Style = bsSolid;
+    Canvas.FillRect(Rect(0, 0, w, h));
+    // The default frame: on the button that Enter would press.
+    const TForm* form = nullptr;
+    for (const TControl* c = this; c != nullptr; c = c->Parent()) form = dynamic_cast<const TForm*>(c);
+    const TWinControl* focused = form != nullptr ? form->ActiveControl() : nullptr;
+    const bool focus_is_button = dynamic_cast<const TButton*>(focused) != nullptr;
+    const bool framed = Focused() || (FDefault && !focus_is_button);
+    TRect box = Rect(0, 0, w, h);
+    if (framed) {
+        Canvas.Brush.Color = clBlack;
+        Canvas.FrameRect(box);
+        box = Rect(1, 1, w - 1, h - 1);
+    }
+    if (Pushed())
+        Canvas.Frame3D(box, TColor(0x80000010), TColor(0x80000010));  // one line of shadow
+    else
+        Canvas.DrawEdge(box, win::Edge::Button);
+    Canvas.Font.Assign(EffectiveFont());
+    const int tw = Canvas.TextWidth(Caption()), th = Canvas.TextHeight(Caption());
+    int x = (w - tw) / 2, y = (h - th) / 2;
+    if (Pushed()) {
+        ++x;
+        ++y;
+    }
+    if (Enabled()) {
+        Canvas.Brush.Style = bsClear;
+        Canvas.TextOut(x, y, Caption());
+    } else {
+        DisabledText(Canvas, x, y, Caption());
+    }
+    if (Focused()) Canvas.DrawFocusRect(Rect(4, 4, w - 4, h - 4));
+}
+
 TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner) { SetTabStop(true); }
 
 void TCheckBox::SetChecked(bool Value) {
@@ -56,4 +221,33 @@ void TCheckBox::SetChecked(bool Value) {
 void TCheckBox::Click() {
     SetChecked(!FChecked);
     TWinControl::Click();
+}
+
+void TCheckBox::Paint(TCanvas& Canvas) {
+    const int w = Width(), h = Height();
+    Canvas.Brush.Color = Color();
+    Canvas.Brush.Style = bsSolid;
+    Canvas.FillRect(Rect(0, 0, w, h));
+    // The box: 13 pixels square, sunken, white inside (face while pushed).
+    const int top = (h - 13) / 2;
+    Canvas.Brush.Color = Pushed() || !Enabled() ? clBtnFace : clWhite;
+    Canvas.FillRect(Rect(2, top + 2, 11, top + 11));
+    Canvas.DrawEdge(Rect(0, top, 13, top + 13), win::Edge::Sunken);
+    if (Checked()) {
+        static const char* const mark[] = {"      #", "     ##", "#   ###", "## ### ", "#####  ", " ###   ", "  #    "};
+        const TColor ink = Enabled() ? clBlack : TColor(0x80000010);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 7; ++x)
+                if (mark[y][x] == '#') Canvas.Plot(3 + x, top + 3 + y, ink);
+    }
+    Canvas.Font.Assign(EffectiveFont());
+    const int th = Canvas.TextHeight(Caption()), tw = Canvas.TextWidth(Caption());
+    const int x = 17, y = (h - th) / 2;
+    if (Enabled()) {
+        Canvas.Brush.Style = bsClear;
+        Canvas.TextRect(Rect(0, 0, w, h), x, y, Caption());
+    } else {
+        DisabledText(Canvas, x, y, Caption());
+    }
+    if (Focused()) Canvas.DrawFocusRect(Rect(x - 1, y - 1, std::min(w, x + tw + 1), std::min(h, y + th + 1)));
 }

@@ -61,6 +61,9 @@ public:
     void WindowDisabling(HWND hwnd);
     void WindowDestroyed(HWND hwnd);
 
+    // Top-level windows, frontmost first.
+    std::vector<HWND> FrontToBack() const;
+
 private:
     enum class Kind { Move, ButtonDown, ButtonUp, KeyDown, KeyUp };
     struct RawEvent {
@@ -74,7 +77,6 @@ private:
     WPARAM MouseKeyFlags() const;
     HWND ActivateWindow(HWND top, WPARAM state, bool focus_it);
     void ActivateNext(HWND leaving);
-    std::vector<HWND> FrontToBack() const;
 
     std::deque<RawEvent> raw_;
     POINT cursor_;  // where the host has put the pointer
@@ -135,3 +137,4 @@ constexpr UINT VK_LEFT = 0x25;
 constexpr UINT VK_UP = 0x26;
 constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_F4 = 0x73;

@@ -248,6 +248,9 @@ bool System::TakeMessage(MSG& msg) {
         msg.message = WM_QUIT;
         msg.wParam = static_cast<WPARAM>(quit_posted_code);
         stamp(msg);
+        // Whichever loop takes it, the session has received it.
+        quit_received_ = true;
+        quit_code_ = quit_posted_code;
         return true;
     }
     for (HWND h : windows.All()) {

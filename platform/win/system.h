@@ -35,6 +35,8 @@ struct SystemOptions {
     std::size_t timer_limit = 10000;
     int screen_width = 1024;
     int screen_height = 768;
+    // Screen density in dots per inch; the desktop's layout unit is 96.
+    int dpi = 96;
 };
 
 class Clock {
@@ -67,6 +69,18 @@ struct Window {
     bool visible = false;
     bool enabled = true;
     bool needs_paint = false;
+    // Top-level windows: the part of the client area that needs repainting
+    // (empty when right > left fails), the client area's picture as last
+    // painted, and what changed in it since the host last looked.
+    RECT invalid;
+    Dib surface;
+    std::vector<RECT> presented;
+    // Maximised top-level windows fill the screen; this is where they go
+    // back to.
+    bool maximized = false;
+    RECT restore_rect;
+    // The icon the title bar shows (32 bits, the fourth byte alpha).
+    Dib small_icon;
     LONG_PTR user_data = 0;
     int show_state = SW_HIDE;
 };

@@ -30,6 +30,7 @@ struct HMENU__;
 struct HDC__;
 struct HKEY__;
 struct HANDLE__;
+struct HICON__;
 using HWND = HWND__*;
 using HBITMAP = HBITMAP__*;
 using HINSTANCE = HINSTANCE__*;
@@ -38,6 +39,7 @@ using HMENU = HMENU__*;
 using HDC = HDC__*;
 using HKEY = HKEY__*;
 using HANDLE = HANDLE__*;
+using HICON = HICON__*;
 using HGDIOBJ = void*;
 
 struct POINT {
@@ -91,6 +93,7 @@ constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -109,6 +112,22 @@ constexpr DWORD WS_CAPTION = 0x00C00000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;  // top-level windows only
+constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_DLGFRAME = 0x00400000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+
+// Extended window styles.
+constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
+
+// WM_SYSCOMMAND commands.
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_MAXIMIZE = 0xF030;
+constexpr WPARAM SC_CLOSE = 0xF060;
+constexpr WPARAM SC_RESTORE = 0xF120;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;

@@ -1,5 +1,7 @@
 #include "platform/win/winuser.h"
 
+#include "platform/win/frame.h"
+#include "platform/win/input.h"
 #include "platform/win/system.h"
 
 #include <algorithm>
@@ -92,24 +94,78 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr ? TRUE : FALSE; }
 
+namespace {
+
+// Tells a window that its client rectangle moved or changed size.
+void NotifyPlacement(HWND hwnd, const RECT& before) {
+    const win::Window* w = Find(hwnd);
+    if (w == nullptr) return;
+    const RECT r = w->rect;
+    if (r.left != before.left || r.top != before.top) SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+    if (Find(hwnd) != nullptr && (r.right - r.left != before.right - before.left || r.bottom - r.top != before.bottom - before.top))
+        SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+}
+
+bool IsMinimizeCommand(int command) {
+    return command == SW_SHOWMINIMIZED || command == SW_MINIMIZE || command == SW_SHOWMINNOACTIVE;
+}
+
+// Maximising fills the screen with the window, frame included; restoring
+// puts it back where it was.
+void Place(HWND hwnd, int command) {
+    win::Window* w = Find(hwnd);
+    if (w == nullptr || w->parent != nullptr) return;
+    const RECT before = w->rect;
+    if (command == SW_SHOWMAXIMIZED && !w->maximized) {
+        const win::System& sys = Sys();
+        const win::FrameMetrics m = win::FrameOf(w->style, w->ex_style);
+        w->restore_rect = w->rect;
+        w->maximized = true;
+        w->rect = RECT{m.left, m.top, sys.Options().screen_width - m.right, sys.Options().screen_height - m.bottom};
+    } else if ((command == SW_SHOWNORMAL || (command == SW_RESTORE && !IsMinimizeCommand(w->show_state))) &&
+               w->maximized) {
+        w->maximized = false;
+        w->rect = w->restore_rect;
+    }
+    NotifyPlacement(hwnd, before);
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int command) {
     win::Window* w = Find(hwnd);
     if (w == nullptr) return FALSE;
     const BOOL was_visible = w->visible ? TRUE : FALSE;
     const bool show = command != SW_HIDE;
-    w->show_state = command;
+    Place(hwnd, command);
+    if ((w = Find(hwnd)) == nullptr) return was_visible;
+    // Restoring a minimised window brings back the state it had before.
+    if (command == SW_RESTORE && IsMinimizeCommand(w->show_state))
+        w->show_state = w->maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    else
+        w->show_state = command;
     if (show != w->visible) {
         w->visible = show;
         if (show) {
             w->style |= WS_VISIBLE;
-            w->needs_paint = true;
+            InvalidateRect(hwnd, nullptr, FALSE);
         } else {
             w->style &= ~WS_VISIBLE;
         }
         SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     }
-    Sys().input.ShowStateChanged(hwnd, command);
+    if (Find(hwnd) != nullptr) Sys().input.ShowStateChanged(hwnd, command);
     return was_visible;
+}
+
+BOOL IsIconic(HWND hwnd) {
+    const win::Window* w = Find(hwnd);
+    return w != nullptr && IsMinimizeCommand(w->show_state) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+    const win::Window* w = Find(hwnd);
+    return w != nullptr && w->maximized ? TRUE : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
@@ -145,22 +201,38 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
     win::Window* w = Find(hwnd);
     if (w == nullptr) return FALSE;
     w->text = text != nullptr ? text : "";
-    w->needs_paint = true;
     return TRUE;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     win::Window* w = Find(hwnd);
     if (w == nullptr) return FALSE;
+    const RECT before = w->rect;
     w->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
-    if (repaint) w->needs_paint = true;
+    if (repaint) InvalidateRect(hwnd, nullptr, FALSE);
+    // Children are told too; they only follow what their owner asked for.
+    NotifyPlacement(hwnd, before);
     return TRUE;
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     const win::Window* w = Find(hwnd);
     if (w == nullptr || rect == nullptr) return FALSE;
-    *rect = w->rect;
+    if (w->parent == nullptr) {
+        *rect = win::OuterRect(*w);
+        return TRUE;
+    }
+    // A child's rectangle on the screen.
+    POINT origin;
+    ClientToScreen(hwnd, &origin);
+    *rect = RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+    const win::Window* w = Find(hwnd);
+    if (w == nullptr || rect == nullptr) return FALSE;
+    *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     return TRUE;
 }
 
@@ -187,26 +259,6 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     const win::Window* w = Find(hwnd);
     return w != nullptr && index == GWLP_USERDATA ? w->user_data : 0;
-}
-
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
-    win::Window* w = Find(hwnd);
-    if (w == nullptr) return FALSE;
-    // Painting is done by the top-level window, which composes its children.
-    while (w->parent != nullptr) {
-        win::Window* p = Find(w->parent);
-        if (p == nullptr) break;
-        w = p;
-    }
-    w->needs_paint = true;
-    return TRUE;
-}
-
-BOOL ValidateRect(HWND hwnd, const RECT*) {
-    win::Window* w = Find(hwnd);
-    if (w == nullptr) return FALSE;
-    w->needs_paint = false;
-    return TRUE;
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -291,13 +343,42 @@ void PostQuitMessage(int exit_code) {
     sys.quit_posted_code = exit_code;
 }
 
-LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
     switch (message) {
         case WM_PAINT:
             ValidateRect(hwnd, nullptr);
             return 0;
         case WM_CLOSE:
             DestroyWindow(hwnd);
+            return 0;
+        case WM_SYSKEYDOWN:
+            // Alt+F4 asks the window the keyboard is in to close.
+            if (wparam == VK_F4) {
+                HWND top = hwnd;
+                while (const win::Window* w = Find(top)) {
+                    if (w->parent == nullptr) break;
+                    top = w->parent;
+                }
+                SendMessageA(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wparam & 0xFFF0) {
+                case SC_CLOSE:
+                    SendMessageA(hwnd, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(hwnd, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(hwnd, SW_RESTORE);
+                    break;
+                default:
+                    break;
+            }
             return 0;
         case WM_CANCELMODE:
             if (GetCapture() == hwnd) ReleaseCapture();
@@ -391,3 +472,12 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 
 DWORD GetLastError() { return Sys().last_error; }
 void SetLastError(DWORD code) { Sys().last_error = code; }
+
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    const std::int64_t product = static_cast<std::int64_t>(number) * numerator;
+    const std::int64_t half = (denominator < 0 ? -denominator : denominator) / 2;
+    const bool negative = (product < 0) != (denominator < 0);
+    const std::int64_t magnitude = ((product < 0 ? -product : product) + half) / (denominator < 0 ? -denominator : denominator);
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Window, message, timer, clipboard and time calls of the emulated Windows.
 
+#include "platform/win/painting.h"
 #include "platform/win/types.h"
 
 struct WNDCLASSA {
@@ -24,18 +25,22 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL IsWindowVisible(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+// For a top-level window x, y, width and height are its client area on the
+// screen; the frame lies around it.
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// The window's outer rectangle on the screen (frame included).
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
+BOOL GetClientRect(HWND hwnd, RECT* rect);
 HWND GetParent(HWND hwnd);
 HWND GetWindow(HWND hwnd, UINT command);
 constexpr UINT GW_OWNER = 4;
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
-BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND hwnd, const RECT* rect);
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -71,3 +76,6 @@ constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
+
+// number * numerator / denominator, rounded half away from zero.
+int MulDiv(int number, int numerator, int denominator);

@@ -51,6 +51,7 @@ void ProgramSession::Start() {
     drive_c_ = host::make_temp_folder("fulgrenix-test-");
     std::filesystem::create_directories(drive_c_ + "/Users/test/Desktop");
     win::MountHostFolders(*system_, drive_c_, drive_c_ + "/Users/test/Desktop");
+    error_boxes_ = std::make_unique<ErrorBoxOperator>();
     try {
         StartProgram(SW_SHOWNORMAL);
         operator_ = std::make_unique<win::Operator>(*system_, ControlLocator());
@@ -91,6 +92,6 @@ std::int64_t ProgramSession::RunFrames(int Count) {
     }
 }
 
-const std::vector<std::string>& ProgramSession::ErrorReports() const { return Application->ErrorReports(); }
+std::vector<std::string> ProgramSession::ErrorReports() const { return Application->ErrorReports(); }
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // main() starts it, for tests and benchmarks.
 
 #include "app/Unit26.h"
+#include "support/error_boxes.h"
 #include "platform/host/audio.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/win/operator.h"
@@ -44,7 +45,11 @@ public:
         PutOnClipboard(Frame);
         return RunFrames(Count);
     }
-    const std::vector<std::string>& ErrorReports() const;
+    // Every failure reported (the most recent ones), shown in a box or not.
+    std::vector<std::string> ErrorReports() const;
+    // The error boxes that opened, as the operator read them before
+    // pressing OK.
+    ErrorBoxOperator& ErrorBoxes() { return *error_boxes_; }
     // Every tone the session's Beep calls played, by the session clock. The
     // recorder is the session's sound output until a test installs another.
     const host::ToneRecorder& Tones() const { return tones_; }
@@ -64,6 +69,7 @@ private:
     std::unique_ptr<win::System> system_;
     std::string drive_c_;
     std::unique_ptr<win::Operator> operator_;
+    std::unique_ptr<ErrorBoxOperator> error_boxes_;
 };
 
 }  // namespace testing_support

@@ -6,6 +6,8 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/system.h"
 
+#include "support/error_boxes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -200,6 +202,7 @@ TEST_F(TimerComponent, NoTimerLeftRaisesAndLeavesTheTimerMarkedOn) {
 }
 
 TEST_F(TimerComponent, HandlerErrorsAreReportedAndTheTimerKeepsRunning) {
+    testing_support::ErrorBoxOperator error_boxes;
     TApplication app(nullptr);
     timer->SetInterval(50);
     timer->SetOnTimer([this](TObject*) {

@@ -9,6 +9,8 @@
 #include "platform/win/operator.h"
 #include "platform/win/system.h"
 
+#include "support/error_boxes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +54,7 @@ protected:
     }
 
     win::System sys;
+    testing_support::ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
     TButton *left, *right, *inner;

@@ -8,6 +8,8 @@
 #include "platform/win/operator.h"
 #include "platform/win/system.h"
 
+#include "support/error_boxes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +41,7 @@ protected:
     static constexpr POINT kDown{8, 12};  // the middle row belongs to the bottom half
 
     win::System sys;
+    testing_support::ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
     TUpDown* arrows = TComponent::Create<TUpDown>(form, "Arrows");

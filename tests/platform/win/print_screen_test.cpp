@@ -1,3 +1,4 @@
+#include "platform/win/draw.h"
 #include "platform/win/keyboard.h"
 #include "platform/win/screen.h"
 #include "platform/win/system.h"
@@ -37,8 +38,9 @@ protected:
 };
 
 TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
-    Window(10, 20, 50, 40, WS_CAPTION | WS_VISIBLE);
-    Window(100, 10, 30, 30, WS_CAPTION);                // hidden: not on the screen
+    // Client areas at 30,40 (50 x 40) and 180,140; the frames lie around them.
+    Window(30, 40, 50, 40, WS_CAPTION | WS_VISIBLE);
+    Window(100, 10, 30, 30, WS_CAPTION);                 // hidden: not on the screen
     Window(180, 140, 40, 40, WS_CAPTION | WS_VISIBLE);  // half off the screen
     sys.clipboard.PutTextFromOtherProgram("bonjour");
     Press();
@@ -47,15 +49,21 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->width, 200);
     EXPECT_EQ(screen->height, 150);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
     struct Probe {
         int x, y;
         COLORREF colour;
     };
-    for (const Probe& p : {Probe{0, 0, win::kDesktopColor}, Probe{10, 20, win::kWindowFaceColor},
-                           Probe{59, 59, win::kWindowFaceColor}, Probe{60, 59, win::kDesktopColor},
-                           Probe{59, 60, win::kDesktopColor}, Probe{110, 20, win::kDesktopColor},
-                           Probe{199, 149, win::kWindowFaceColor}, Probe{179, 149, win::kDesktopColor}})
+    for (const Probe& p : {Probe{0, 0, win::kDesktopColor}, Probe{30, 40, face}, Probe{79, 79, face},
+                           Probe{28, 60, GetSysColor(COLOR_BTNHIGHLIGHT)},  // the frame's raised edge
+                           Probe{82, 60, GetSysColor(COLOR_3DDKSHADOW)}, Probe{83, 60, win::kDesktopColor},
+                           Probe{50, 83, win::kDesktopColor}, Probe{110, 20, win::kDesktopColor},
+                           Probe{199, 149, face}, Probe{176, 145, win::kDesktopColor}})
         EXPECT_EQ(win::GetDibPixel(*screen, p.x, p.y), p.colour) << p.x << "," << p.y;
+    // The title bar above the client area is neither desktop nor face.
+    const COLORREF bar = win::GetDibPixel(*screen, 40, 25);
+    EXPECT_NE(bar, win::kDesktopColor);
+    EXPECT_NE(bar, face);
 }
 
 TEST_F(PrintScreen, TheKeyComingBackUpTakesThePicture) {

@@ -1,0 +1,267 @@
+// Drawing on a bitmap's canvas: rectangles, lines, text and pictures.
+
+#include "platform/vcl/Graphics.h"
+
+#include "platform/win/draw.h"
+#include "platform/win/painting.h"
+#include "platform/win/text.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+// ---- TFont
+
+void TFont::SetName(const std::string& Value) {
+    if (Value == FName) return;
+    FName = Value;
+    FHandle.reset();
+}
+
+void TFont::SetHeight(int Value) {
+    if (Value == FHeight) return;
+    FHeight = Value;
+    FHandle.reset();
+}
+
+void TFont::SetBold(bool Value) {
+    if (Value == FBold) return;
+    FBold = Value;
+    FHandle.reset();
+}
+
+void TFont::Assign(const TFont& Source) {
+    if (FName != Source.FName || FHeight != Source.FHeight || FBold != Source.FBold) FHandle = Source.FHandle;
+    FName = Source.FName;
+    FHeight = Source.FHeight;
+    FBold = Source.FBold;
+    FColor = Source.FColor;
+}
+
+const win::Font& TFont::Handle() const {
+    if (!FHandle) FHandle = std::make_shared<const win::Font>(FName, FHeight, FBold);
+    return *FHandle;
+}
+
+// ---- TCanvas
+
+TRect TCanvas::ClipRect() const {
+    const TRect all{0, 0, FOwner.Width(), FOwner.Height()};
+    return FHasClip ? win::IntersectRects(FClip, all) : all;
+}
+
+TRect TCanvas::ToBitmap(const TRect& R) const {
+    return TRect{R.left + FOrigin.x, R.top + FOrigin.y, R.right + FOrigin.x, R.bottom + FOrigin.y};
+}
+
+void TCanvas::FillRect(const TRect& R) {
+    const TRect r = win::IntersectRects(ToBitmap(R), ClipRect());
+    if (win::IsEmptyRect(r)) return;
+    win::FillDibRect(FOwner.DibForWriting(), r, ColorToRGB(Brush.Color));
+    FOwner.Changed();
+}
+
+void TCanvas::FrameRect(const TRect& R) {
+    const TColor saved = Brush.Color;
+    FillRect(TRect{R.left, R.top, R.right, R.top + 1});
+    FillRect(TRect{R.left, R.bottom - 1, R.right, R.bottom});
+    FillRect(TRect{R.left, R.top, R.left + 1, R.bottom});
+    FillRect(TRect{R.right - 1, R.top, R.right, R.bottom});
+    Brush.Color = saved;
+}
+
+void TCanvas::MoveTo(int X, int Y) { FPenPos = POINT{X, Y}; }
+
+void TCanvas::LineTo(int X, int Y) {
+    // Bresenham, the end point left out as the desktop does.
+    const TRect clip = ClipRect();
+    const COLORREF color = ColorToRGB(Pen.Color);
+    int x = FPenPos.x, y = FPenPos.y;
+    const int dx = std::abs(X - x), dy = -std::abs(Y - y), sx = x < X ? 1 : -1, sy = y < Y ? 1 : -1;
+    int err = dx + dy;
+    win::Dib& dib = FOwner.DibForWriting();
+    while (x != X || y != Y) {
+        const int bx = x + FOrigin.x, by = y + FOrigin.y;
+        if (bx >= clip.left && bx < clip.right && by >= clip.top && by < clip.bottom) win::SetDibPixel(dib, bx, by, color);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    FPenPos = POINT{X, Y};
+    FOwner.Changed();
+}
+
+void TCanvas::Plot(int X, int Y, TColor Color) {
+    const TRect clip = ClipRect();
+    const int x = X + FOrigin.x, y = Y + FOrigin.y;
+    if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) return;
+    win::SetDibPixel(FOwner.DibForWriting(), x, y, ColorToRGB(Color));
+    FOwner.Changed();
+}
+
+void TCanvas::Frame3D(const TRect& R, TColor TopLeft, TColor BottomRight) {
+    const TColor saved = Brush.Color;
+    Brush.Color = TopLeft;
+    FillRect(TRect{R.left, R.top, R.right - 1, R.top + 1});
+    FillRect(TRect{R.left, R.top, R.left + 1, R.bottom - 1});
+    Brush.Color = BottomRight;
+    FillRect(TRect{R.left, R.bottom - 1, R.right, R.bottom});
+    FillRect(TRect{R.right - 1, R.top, R.right, R.bottom});
+    Brush.Color = saved;
+}
+
+void TCanvas::DrawEdge(const TRect& R, win::Edge Edge) {
+    // Edges lie on the rectangle's border only, which FillRect clips.
+    const COLORREF light = GetSysColor(COLOR_3DLIGHT), white = GetSysColor(COLOR_BTNHIGHLIGHT),
+                   shadow = GetSysColor(COLOR_BTNSHADOW), dark = GetSysColor(COLOR_3DDKSHADOW);
+    const TRect inner{R.left + 1, R.top + 1, R.right - 1, R.bottom - 1};
+    switch (Edge) {
+        case win::Edge::Raised:
+            Frame3D(R, light, dark);
+            Frame3D(inner, white, shadow);
+            break;
+        case win::Edge::Button:
+            Frame3D(R, white, dark);
+            Frame3D(inner, light, shadow);
+            break;
+        case win::Edge::Sunken:
+            Frame3D(R, shadow, white);
+            Frame3D(inner, dark, light);
+            break;
+        case win::Edge::ButtonPressed:
+            Frame3D(R, dark, dark);
+            Frame3D(inner, shadow, shadow);
+            break;
+    }
+}
+
+void TCanvas::DrawFocusRect(const TRect& R) {
+    // Every other pixel of the edge inverted, counted from the corner.
+    const TRect clip = ClipRect();
+    const TRect r = ToBitmap(R);
+    win::Dib& dib = FOwner.DibForWriting();
+    const auto dot = [&](int x, int y) {
+        if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) return;
+        if (((x - r.left) + (y - r.top)) % 2 != 0) return;
+        win::SetDibPixel(dib, x, y, win::GetDibPixel(dib, x, y) ^ 0xFFFFFF);
+    };
+    if (win::IsEmptyRect(r)) return;
+    for (int x = r.left; x < r.right; ++x) {
+        dot(x, r.top);
+        if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
+    }
+    for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+        dot(r.left, y);
+        if (r.right - 1 > r.left) dot(r.right - 1, y);
+    }
+    FOwner.Changed();
+}
+
+int TCanvas::TextWidth(const std::string& Text) const { return Font.Handle().TextWidth(Text); }
+
+int TCanvas::TextHeight(const std::string&) const { return Font.Handle().Height(); }
+
+void TCanvas::TextOut(int X, int Y, const std::string& Text) {
+    TextRect(TRect{X, Y, X + TextWidth(Text), Y + TextHeight(Text)}, X, Y, Text);
+}
+
+void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
+    const TRect clip = win::IntersectRects(ToBitmap(R), ClipRect());
+    if (win::IsEmptyRect(clip)) return;
+    if (Brush.Style == bsSolid) {
+        const TRect box = win::IntersectRects(
+            ToBitmap(TRect{X, Y, X + TextWidth(Text), Y + TextHeight(Text)}), clip);
+        if (!win::IsEmptyRect(box)) win::FillDibRect(FOwner.DibForWriting(), box, ColorToRGB(Brush.Color));
+    }
+    Font.Handle().Draw(FOwner.DibForWriting(), X + FOrigin.x, Y + FOrigin.y, Text, ColorToRGB(Font.Color()), clip);
+    FOwner.Changed();
+}
+
+namespace {
+
+// One pixel of a 24- or 32-bit picture, or any other through the GDI.
+inline COLORREF SourcePixel(const win::Dib& dib, int x, int y) {
+    if (dib.bits_per_pixel == 24 || dib.bits_per_pixel == 32) {
+        const std::uint8_t* p = dib.Row(y) + static_cast<std::size_t>(x) * (dib.bits_per_pixel / 8);
+        return static_cast<COLORREF>(p[2]) | (static_cast<COLORREF>(p[1]) << 8) | (static_cast<COLORREF>(p[0]) << 16);
+    }
+    return win::GetDibPixel(dib, x, y);
+}
+
+inline void PutPixel(win::Dib& dib, int x, int y, COLORREF color, bool invert) {
+    if (dib.bits_per_pixel == 24 || dib.bits_per_pixel == 32) {
+        std::uint8_t* p = dib.Row(y) + static_cast<std::size_t>(x) * (dib.bits_per_pixel / 8);
+        const auto b = static_cast<std::uint8_t>(color >> 16), g = static_cast<std::uint8_t>(color >> 8),
+                   r = static_cast<std::uint8_t>(color);
+        if (invert) {
+            p[0] ^= b;
+            p[1] ^= g;
+            p[2] ^= r;
+        } else {
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+        return;
+    }
+    win::SetDibPixel(dib, x, y, invert ? (win::GetDibPixel(dib, x, y) ^ color) : color);
+}
+
+}  // namespace
+
+void TCanvas::Draw(int X, int Y, const TBitmap& Graphic) {
+    const win::Dib& src = Graphic.Dib();
+    const TRect r = win::IntersectRects(ToBitmap(TRect{X, Y, X + src.width, Y + src.height}), ClipRect());
+    if (win::IsEmptyRect(r)) return;
+    win::Dib& dst = FOwner.DibForWriting();
+    const int sx0 = r.left - (X + FOrigin.x), sy0 = r.top - (Y + FOrigin.y);
+    const bool invert = CopyMode == cmSrcInvert;
+    if (!invert && src.bits_per_pixel == 24 && dst.bits_per_pixel == 32) {
+        // The live picture's path, once a tick: rows of blue, green, red
+        // widened to the window's four bytes.
+        for (int y = r.top; y < r.bottom; ++y) {
+            const std::uint8_t* s = src.Row(sy0 + y - r.top) + static_cast<std::size_t>(sx0) * 3;
+            std::uint8_t* d = dst.Row(y) + static_cast<std::size_t>(r.left) * 4;
+            for (int x = r.left; x < r.right; ++x, s += 3, d += 4) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+            }
+        }
+    } else if (!invert && src.bits_per_pixel == dst.bits_per_pixel && src.bits_per_pixel >= 24) {
+        const int bytes = src.bits_per_pixel / 8;
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memcpy(dst.Row(y) + static_cast<std::size_t>(r.left) * bytes,
+                        src.Row(sy0 + y - r.top) + static_cast<std::size_t>(sx0) * bytes,
+                        static_cast<std::size_t>(r.right - r.left) * bytes);
+    } else {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                PutPixel(dst, x, y, SourcePixel(src, sx0 + x - r.left, sy0 + y - r.top), invert);
+    }
+    FOwner.Changed();
+}
+
+void TCanvas::StretchDraw(const TRect& R, const TBitmap& Graphic) {
+    const win::Dib& src = Graphic.Dib();
+    const int w = R.right - R.left, h = R.bottom - R.top;
+    if (src.width <= 0 || src.height <= 0 || w <= 0 || h <= 0) return;
+    const TRect target = ToBitmap(R);
+    const TRect r = win::IntersectRects(target, ClipRect());
+    if (win::IsEmptyRect(r)) return;
+    win::Dib& dst = FOwner.DibForWriting();
+    for (int y = r.top; y < r.bottom; ++y) {
+        const int sy = static_cast<int>(static_cast<std::int64_t>(y - target.top) * src.height / h);
+        for (int x = r.left; x < r.right; ++x) {
+            const int sx = static_cast<int>(static_cast<std::int64_t>(x - target.left) * src.width / w);
+            PutPixel(dst, x, y, SourcePixel(src, sx, sy), CopyMode == cmSrcInvert);
+        }
+    }
+    FOwner.Changed();
+}

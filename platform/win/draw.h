@@ -1,0 +1,48 @@
+#pragma once
+// The desktop's colour scheme and the drawing primitives that windows and
+// controls are painted with: filled rectangles, lines and the classic
+// three-dimensional edges, on any bitmap, clipped to it.
+
+#include "platform/win/gdi.h"
+#include "platform/win/types.h"
+
+// System colour indexes.
+constexpr int COLOR_BACKGROUND = 1;
+constexpr int COLOR_ACTIVECAPTION = 2;
+constexpr int COLOR_INACTIVECAPTION = 3;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWFRAME = 6;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_CAPTIONTEXT = 9;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_3DDKSHADOW = 21;
+constexpr int COLOR_3DLIGHT = 22;
+constexpr int COLOR_GRADIENTACTIVECAPTION = 27;
+constexpr int COLOR_GRADIENTINACTIVECAPTION = 28;
+
+// The classic scheme's colours, COLORREF 0x00BBGGRR.
+DWORD GetSysColor(int index);
+
+namespace win {
+
+// `area` is cut to the bitmap first; right and bottom are exclusive.
+void FillDibRect(Dib& target, const RECT& area, COLORREF color);
+void InvertDibRect(Dib& target, const RECT& area);
+void DibHLine(Dib& target, int x0, int x1, int y, COLORREF color);  // x1 exclusive
+void DibVLine(Dib& target, int x, int y0, int y1, COLORREF color);  // y1 exclusive
+// A one-pixel edge: `top_left` along the top and left, `bottom_right`
+// along the bottom and right.
+void DibFrame3D(Dib& target, const RECT& area, COLORREF top_left, COLORREF bottom_right);
+
+// Classic edges of two pixels each.
+enum class Edge { Raised, Sunken, Button, ButtonPressed };
+void DibEdge(Dib& target, const RECT& area, Edge edge);
+
+}  // namespace win

@@ -1,0 +1,138 @@
+#include "platform/win/painting.h"
+
+#include "platform/win/system.h"
+#include "platform/win/winuser.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace win {
+namespace {
+
+Window* Find(HWND hwnd) { return System::Current().windows.Find(hwnd); }
+
+// The top-level window a window is part of, and the window's client origin
+// in that window's client area.
+Window* TopLevel(HWND hwnd, POINT& offset) {
+    Window* w = Find(hwnd);
+    offset = POINT{};
+    while (w != nullptr && w->parent != nullptr) {
+        offset.x += w->rect.left;
+        offset.y += w->rect.top;
+        w = Find(w->parent);
+    }
+    return w;
+}
+
+RECT ClientArea(const Window& w) { return RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top}; }
+
+}  // namespace
+
+bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT UnionRects(const RECT& a, const RECT& b) {
+    if (IsEmptyRect(a)) return b;
+    if (IsEmptyRect(b)) return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+RECT IntersectRects(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (IsEmptyRect(r)) r = RECT{};
+    return r;
+}
+
+const Dib* WindowSurface(HWND hwnd) {
+    const Window* w = Find(hwnd);
+    if (w == nullptr || w->parent != nullptr || w->surface.width == 0) return nullptr;
+    return &w->surface;
+}
+
+void PresentPaint(HWND hwnd, const Dib& composed, const RECT& area) {
+    Window* w = Find(hwnd);
+    if (w == nullptr || w->parent != nullptr) return;
+    const RECT client = ClientArea(*w);
+    if (w->surface.width != client.right || w->surface.height != client.bottom || w->surface.bits_per_pixel != 32) {
+        w->surface = Dib::Make(client.right, client.bottom, 32);
+        w->presented.clear();
+        w->presented.push_back(client);
+    }
+    if (composed.bits_per_pixel != 32) return;
+    RECT r = IntersectRects(area, client);
+    r = IntersectRects(r, RECT{0, 0, composed.width, composed.height});
+    if (IsEmptyRect(r)) return;
+    const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * 4;
+    for (int y = r.top; y < r.bottom; ++y)
+        std::memcpy(w->surface.Row(y) + static_cast<std::size_t>(r.left) * 4,
+                    composed.Row(y) + static_cast<std::size_t>(r.left) * 4, bytes);
+    w->presented.push_back(r);
+}
+
+std::vector<RECT> TakePresentedRects(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (w == nullptr) return {};
+    std::vector<RECT> out;
+    out.swap(w->presented);
+    return out;
+}
+
+}  // namespace win
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+    POINT offset;
+    win::Window* top = win::TopLevel(hwnd, offset);
+    const win::Window* self = win::Find(hwnd);
+    if (top == nullptr || self == nullptr) return FALSE;
+    RECT r = rect != nullptr ? *rect : win::ClientArea(*self);
+    r.left += offset.x;
+    r.right += offset.x;
+    r.top += offset.y;
+    r.bottom += offset.y;
+    r = win::IntersectRects(r, win::ClientArea(*top));
+    if (win::IsEmptyRect(r)) return TRUE;
+    top->invalid = win::UnionRects(top->invalid, r);
+    top->needs_paint = true;
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+    POINT offset;
+    win::Window* top = win::TopLevel(hwnd, offset);
+    if (top == nullptr) return FALSE;
+    top->invalid = RECT{};
+    top->needs_paint = false;
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+    const win::Window* w = win::Find(hwnd);
+    if (w == nullptr) return FALSE;
+    if (rect != nullptr) *rect = w->invalid;
+    return win::IsEmptyRect(w->invalid) ? FALSE : TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+    win::Window* w = win::Find(hwnd);
+    if (w == nullptr || paint == nullptr) return nullptr;
+    paint->rcPaint = w->invalid;
+    paint->fErase = FALSE;
+    w->invalid = RECT{};
+    w->needs_paint = false;
+    // Painting goes to a picture of the caller's own; the handle only says
+    // that painting has begun.
+    paint->hdc = reinterpret_cast<HDC>(hwnd);
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+
+BOOL UpdateWindow(HWND hwnd) {
+    win::Window* w = win::Find(hwnd);
+    if (w == nullptr) return FALSE;
+    if (w->needs_paint && w->visible) {
+        w->needs_paint = false;
+        SendMessageA(hwnd, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}

@@ -1,0 +1,52 @@
+#include "platform/win/text.h"
+
+#include "platform/host/fonts.h"
+#include "platform/win/painting.h"
+
+#include <algorithm>
+
+namespace win {
+
+Font::Font(const std::string& face, int height, bool bold) : face_(host::Font::open(face, height, bold)) {}
+
+int Font::Ascent() const { return face_->ascent(); }
+int Font::Height() const { return face_->text_height(); }
+int Font::TextWidth(std::string_view text) const { return face_->text_width(text); }
+const std::string& Font::File() const { return face_->file(); }
+bool Font::IsSubstitute() const { return face_->is_substitute(); }
+
+void Font::Draw(Dib& target, int x, int y, std::string_view text, COLORREF color, const RECT& clip,
+                bool xor_pixels) const {
+    if (text.empty()) return;
+    const RECT area = IntersectRects(clip, RECT{0, 0, target.width, target.height});
+    if (IsEmptyRect(area)) return;
+    const host::TextMask mask = face_->render(text);
+    const int top = std::max<int>(y, area.top), bottom = std::min<int>(y + mask.height, area.bottom);
+    const int left = std::max<int>(x, area.left), right = std::min<int>(x + mask.width, area.right);
+    const bool direct = target.bits_per_pixel == 24 || target.bits_per_pixel == 32;
+    const int bytes = target.bits_per_pixel / 8;
+    const std::uint8_t b = static_cast<std::uint8_t>(color >> 16), g = static_cast<std::uint8_t>(color >> 8),
+                       r = static_cast<std::uint8_t>(color);
+    for (int py = top; py < bottom; ++py) {
+        for (int px = left; px < right; ++px) {
+            if (!mask.at(px - x, py - y)) continue;
+            if (direct) {
+                std::uint8_t* p = target.Row(py) + static_cast<std::size_t>(px) * bytes;
+                if (xor_pixels) {
+                    p[0] ^= b;
+                    p[1] ^= g;
+                    p[2] ^= r;
+                } else {
+                    p[0] = b;
+                    p[1] = g;
+                    p[2] = r;
+                }
+            } else {
+                const COLORREF now = GetDibPixel(target, px, py);
+                SetDibPixel(target, px, py, xor_pixels ? (now ^ color) : color);
+            }
+        }
+    }
+}
+
+}  // namespace win
