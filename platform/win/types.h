@@ -30,6 +30,7 @@ struct HMENU__;
 struct HDC__;
 struct HKEY__;
 struct HANDLE__;
+struct HICON__;
 using HWND = HWND__*;
 using HBITMAP = HBITMAP__*;
 using HINSTANCE = HINSTANCE__*;
@@ -38,6 +39,7 @@ using HMENU = HMENU__*;
 using HDC = HDC__*;
 using HKEY = HKEY__*;
 using HANDLE = HANDLE__*;
+using HICON = HICON__*;
 using HGDIOBJ = void*;
 
 struct POINT {
