@@ -1,3 +1,4 @@
+#include "app/program_resources.h"
 #include "app/startup.h"
 #include "capture/camera_link.h"
 #include "platform/win/host_settings.h"
@@ -12,6 +13,7 @@ int main() {
     options.clock = win::ClockKind::Real;
     win::System system(options);
     win::ApplyHostSettings(system);
+    RegisterProgramResources();
 
     // The capture library is imported when the program is loaded: without
     // it the program does not start at all.

@@ -6,6 +6,7 @@
 #include "platform/win/capture_drivers.h"
 #include "platform/win/files.h"
 #include "platform/win/gdi.h"
+#include "platform/win/icons.h"
 #include "platform/win/input.h"
 #include "platform/win/loader.h"
 #include "platform/win/registry.h"
@@ -208,6 +209,7 @@ public:
     TimerTable timers;
     Clipboard clipboard;
     GdiTable gdi;
+    IconTable icons;
     ModuleTable modules;
     CaptureDrivers capture_drivers;
     Speaker speaker;

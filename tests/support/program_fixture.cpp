@@ -1,5 +1,6 @@
 #include "support/program_fixture.h"
 
+#include "app/program_resources.h"
 #include "app/startup.h"
 #include "capture/camera_link.h"
 #include "platform/host/files.h"
@@ -47,6 +48,7 @@ ProgramSession::ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::Syst
 void ProgramSession::Start() {
     std::string why;
     if (!BindCaptureLibrary(why)) throw std::runtime_error(why);
+    RegisterProgramResources();
     system_->speaker.SetOutput(std::make_unique<RecordInto>(tones_));
     drive_c_ = host::make_temp_folder("fulgrenix-test-");
     std::filesystem::create_directories(drive_c_ + "/Users/test/Desktop");
