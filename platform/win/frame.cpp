@@ -1,6 +1,7 @@
 #include "platform/win/frame.h"
 
 #include "platform/win/draw.h"
+#include "platform/win/icons.h"
 #include "platform/win/painting.h"
 #include "platform/win/system.h"
 #include "platform/win/text.h"
@@ -215,8 +216,12 @@ namespace win {
 void SetWindowSmallIcon(HWND hwnd, HICON icon) {
     Window* w = System::Current().windows.Find(hwnd);
     if (w == nullptr) return;
-    (void)icon;
-    w->small_icon = Dib{};
+    const Dib* image = icon != nullptr ? GetIconImage(icon, 16) : nullptr;
+    if (image == nullptr) {
+        w->small_icon = Dib{};
+        return;
+    }
+    w->small_icon = *image;
 }
 
 }  // namespace win
