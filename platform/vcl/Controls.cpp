@@ -168,7 +168,6 @@ void TControl::Paint(TCanvas&) {}
 void TControl::ScaleBy(int M, int D) {
     const auto scale = [&](int v) { return MulDiv(v, M, D); };
     SetBounds(scale(FLeft), scale(FTop), scale(FWidth), scale(FHeight));
-    if (!FParentFont) FFont.SetHeight(scale(FFont.Height()));
 }
 
 // ---- TWinControl

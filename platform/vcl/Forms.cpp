@@ -142,12 +142,21 @@ int TForm::ShowModal(const std::function<void()>& AfterShow) {
     return FModalResult;
 }
 
+namespace {
+
+// Every font of its own in the tree, by the density.
+void ScaleFonts(TControl* Control, int Dpi) {
+    if (!Control->ParentFont()) Control->Font()->SetHeight(MulDiv(Control->Font()->Height(), Dpi, 96));
+    if (auto* windowed = dynamic_cast<TWinControl*>(Control))
+        for (TControl* child : windowed->Controls()) ScaleFonts(child, Dpi);
+}
+
+}  // namespace
+
 void TForm::ScaleToDensity(int Dpi) {
     if (!FScaled || Dpi == 96) return;
-    TFont* font = Font();
-    font->SetHeight(MulDiv(font->Height(), Dpi, 96));
-    const int measured = font->Handle().Height();
-    // Controls with fonts of their own scale theirs with the layout.
+    ScaleFonts(this, Dpi);
+    const int measured = Font()->Handle().Height();
     if (measured != 13) ScaleBy(measured, 13);
 }
 

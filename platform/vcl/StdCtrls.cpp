@@ -54,6 +54,12 @@ void TLabel::AdjustBounds() {
     if (w != Width() || h != Height()) SetBounds(Left(), Top(), w, h);
 }
 
+void TLabel::ScaleBy(int M, int D) {
+    TGraphicControl::ScaleBy(M, D);
+    // A label sized to its text measures it again in the scaled font.
+    AdjustBounds();
+}
+
 std::vector<std::string> TLabel::Lines() const {
     if (!FWordWrap) return {Caption()};
     // Greedy breaking at spaces; a word wider than the line stands alone.

@@ -22,6 +22,7 @@ public:
 
     void Paint(TCanvas& Canvas) override;
     void AdjustBounds();
+    void ScaleBy(int M, int D) override;
 
 protected:
     void TextChanged() override;

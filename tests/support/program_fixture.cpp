@@ -7,6 +7,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/host_folders.h"
 #include "platform/vcl/Locator.h"
+#include "platform/win/painting.h"
 #include "platform/win/winuser.h"
 
 #include <stdexcept>
@@ -39,8 +40,8 @@ ProgramSession::ProgramSession(win::SystemOptions Options)
     Start();
 }
 
-ProgramSession::ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::SystemOptions Options)
-    : system_(std::make_unique<win::System>(Options)) {
+ProgramSession::ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::SystemOptions Options, int ShowCommand)
+    : show_command_(ShowCommand), system_(std::make_unique<win::System>(Options)) {
     system_->capture_drivers.Add("test camera", std::move(OpenCamera));
     Start();
 }
@@ -55,7 +56,7 @@ void ProgramSession::Start() {
     win::MountHostFolders(*system_, drive_c_, drive_c_ + "/Users/test/Desktop");
     error_boxes_ = std::make_unique<ErrorBoxOperator>();
     try {
-        StartProgram(SW_SHOWNORMAL);
+        StartProgram(show_command_);
         operator_ = std::make_unique<win::Operator>(*system_, ControlLocator());
     } catch (...) {
         host::remove_tree(drive_c_);
@@ -70,6 +71,18 @@ ProgramSession::~ProgramSession() {
 
 std::string ProgramSession::HostPath(const std::string& WindowsPath) const {
     return system_->files.Resolve(WindowsPath).host;
+}
+
+COLORREF ProgramSession::Pixel(const TControl* Control, int X, int Y) {
+    system_->RunUntilIdle();
+    const TControl* top = Control;
+    while (top->Parent() != nullptr) top = top->Parent();
+    const auto* window = dynamic_cast<const TWinControl*>(top);
+    if (window == nullptr || !window->HandleAllocated()) return win::CLR_INVALID;
+    const win::Dib* surface = win::WindowSurface(const_cast<TWinControl*>(window)->Handle());
+    if (surface == nullptr) return win::CLR_INVALID;
+    const TRect at = Control->BoundsInTopLevel();
+    return win::GetDibPixel(*surface, at.left + X, at.top + Y);
 }
 
 void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard.PutBitmapFromOtherProgram(Frame.Dib()); }

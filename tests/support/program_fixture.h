@@ -22,7 +22,8 @@ public:
     explicit ProgramSession(win::SystemOptions Options = {});
     // A session whose capture driver 0 is the camera `OpenCamera` makes; the
     // program connects it at start-up.
-    explicit ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::SystemOptions Options = {});
+    explicit ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::SystemOptions Options = {},
+                            int ShowCommand = SW_SHOWNORMAL);
     ~ProgramSession();
     ProgramSession(const ProgramSession&) = delete;
     ProgramSession& operator=(const ProgramSession&) = delete;
@@ -58,6 +59,10 @@ public:
     // desktop that the registry's "Desktop" value names.
     static constexpr const char* Desktop = "C:\\Users\\test\\Desktop";
     const std::string& DriveCFolder() const { return drive_c_; }
+
+    // A pixel of what the window that holds `Control` shows, at a point of
+    // the control's own area, once the waiting repaints are done.
+    COLORREF Pixel(const TControl* Control, int X, int Y);
     // The host path of a path on the session's drives.
     std::string HostPath(const std::string& WindowsPath) const;
 
@@ -65,6 +70,7 @@ private:
     // Binds the capture library and starts the program, as main() does.
     void Start();
 
+    int show_command_ = SW_SHOWNORMAL;
     host::ToneRecorder tones_;
     std::unique_ptr<win::System> system_;
     std::string drive_c_;
