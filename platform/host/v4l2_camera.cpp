@@ -176,12 +176,13 @@ private:
         return Dequeued::picture;
     }
 
-    // True when a picture is ready; false on timeout. Sets dead_ on failure.
-    bool wait_ready() {
+    // True when a picture is ready within `timeout_ms`; false otherwise.
+    // Sets dead_ on failure.
+    bool wait_ready(int timeout_ms) {
         pollfd p{fd_, POLLIN, 0};
         int result;
         do {
-            result = ::poll(&p, 1, grab_timeout_ms);
+            result = ::poll(&p, 1, timeout_ms);
         } while (result < 0 && errno == EINTR);
         if (result < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
             dead_ = true;
@@ -191,34 +192,27 @@ private:
     }
 
     bool grab_streamed(Frame& out) {
-        // Take every picture that is ready and keep the newest. If all
-        // buffers were full, the device has been dropping pictures since the
-        // last one filled, so even the newest is stale: wait for a fresh one.
+        // Take the pictures that are ready and keep the newest, waiting for
+        // one when none is. Never more dequeues than there are buffers:
+        // libv4l2 decodes a picture inside the dequeue, and when that takes a
+        // frame period a new one is ready every time, so draining until none
+        // is would never end. Poll comes first because a dequeue that finds
+        // nothing makes libv4l2 print a line.
         int newest = -1;
-        std::size_t taken = 0;
-        for (;;) {
+        for (std::size_t taken = 0; taken < buffers_.size(); ++taken) {
+            if (!wait_ready(newest < 0 ? grab_timeout_ms : 0)) {
+                if (dead_) return false;
+                break;
+            }
             unsigned index = 0;
             const Dequeued d = dequeue(index);
             if (d == Dequeued::failed) return die();
-            if (d == Dequeued::none_ready) break;
+            if (d == Dequeued::none_ready) continue;
             if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return die();
             newest = static_cast<int>(index);
             newest_bytes_ = bytes_used_;
-            ++taken;
         }
-        if (newest >= 0 && taken == buffers_.size()) {
-            if (!queue(static_cast<unsigned>(newest))) return die();
-            newest = -1;
-        }
-        if (newest < 0) {
-            if (!wait_ready()) return false;
-            unsigned index = 0;
-            const Dequeued d = dequeue(index);
-            if (d == Dequeued::failed) return die();
-            if (d == Dequeued::none_ready) return false;
-            newest = static_cast<int>(index);
-            newest_bytes_ = bytes_used_;
-        }
+        if (newest < 0) return false;
 
         const Buffer& buffer = buffers_[static_cast<std::size_t>(newest)];
         const bool complete = buffer.length >= image_bytes_ && (newest_bytes_ == 0 || newest_bytes_ >= image_bytes_);
@@ -228,7 +222,7 @@ private:
     }
 
     bool grab_read(Frame& out) {
-        if (!wait_ready()) return false;
+        if (!wait_ready(grab_timeout_ms)) return false;
         const auto got = v4l2_read(fd_, read_buffer_.data(), read_buffer_.size());
         if (got < 0) return errno == EAGAIN || errno == EINTR ? false : die();
         if (static_cast<std::size_t>(got) < image_bytes_) return false;

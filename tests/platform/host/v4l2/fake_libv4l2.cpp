@@ -549,7 +549,8 @@ int __wrap_ioctl(int fd, unsigned long request, ...) {
 }
 
 // The real poll(), watched: the timeouts the camera waits with are kept,
-// pictures scripted to arrive during a wait arrive, and a wait can be
+// pictures scripted to arrive during a wait arrive when the camera would
+// block, and a wait can be
 // interrupted as by a signal.
 int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
     Stream* s = count == 1 ? fake_v4l2::stream_of(fds[0].fd) : nullptr;
@@ -562,7 +563,7 @@ int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
         errno = EINTR;
         return -1;
     }
-    if (timeout != 0 && state().arriving > 0) {
+    if (timeout != 0 && state().arriving > 0 && s->done.empty()) {  // the camera would block
         for (; state().arriving > 0 && !s->gone && s->streaming && !s->queued.empty(); --state().arriving)
             fake_v4l2::fill(*s, fake_v4l2::Picture::whole);
         state().arriving = 0;

@@ -68,7 +68,8 @@ public:
     // on the stream opened last.
     void ready(const std::vector<Picture>& pictures);
     void ready(int whole_pictures) { ready(std::vector<Picture>(static_cast<std::size_t>(whole_pictures), Picture::whole)); }
-    // Whole pictures that arrive once the camera waits (polls with a timeout).
+    // Whole pictures that arrive once the camera waits (polls with a timeout
+    // while none is ready).
     void arrive_during_wait(int whole_pictures);
     // A new picture is ready whenever one is dequeued, as when libv4l2's
     // decoding takes a frame period.

@@ -26,5 +26,54 @@ TEST_F(Grabbing, DeliversPaddedRowsWithoutTheirPadding) {
     EXPECT_EQ(delivered(), 1);
 }
 
+constexpr int none = -1;
+constexpr int buffers = 3;  // the camera's
+
+struct FreshnessCase {
+    const char* name;
+    int ready;     // pictures ready when the grab starts
+    int arriving;  // pictures that arrive while it waits
+    int expected;  // the picture delivered
+};
+
+void PrintTo(const FreshnessCase& c, std::ostream* os) { *os << c.name; }
+
+class Freshness : public FakeCamera, public ::testing::WithParamInterface<FreshnessCase> {};
+
+TEST_P(Freshness, TheNewestPictureIsDelivered) {
+    const FreshnessCase& c = GetParam();
+    open();
+    driver().ready(c.ready);
+    driver().arrive_during_wait(c.arriving);
+    const bool got = grab();
+    EXPECT_EQ(got, c.expected != none);
+    if (got) {
+        EXPECT_EQ(delivered(), c.expected);
+    }
+    EXPECT_LE(driver().dequeues_this_grab(), buffers);
+    // libv4l2 prints a line for each dequeue that finds nothing.
+    EXPECT_EQ(driver().empty_dequeues(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadyAndArriving, Freshness,
+                         ::testing::Values(FreshnessCase{"none", 0, 0, none}, FreshnessCase{"one_arriving", 0, 1, 1},
+                                           FreshnessCase{"one_ready", 1, 0, 1}, FreshnessCase{"two_ready", 2, 0, 2},
+                                           FreshnessCase{"three_ready", 3, 0, 3},
+                                           FreshnessCase{"one_ready_one_arriving", 1, 1, 1}),
+                         [](const ::testing::TestParamInfo<FreshnessCase>& p) { return std::string(p.param.name); });
+
+// libv4l2 decodes a picture inside the dequeue: when that takes a frame
+// period, a new picture is ready every time one is taken.
+TEST_F(Grabbing, ACameraAlwaysReadyStillEndsEachGrabWithTheNewestPicture) {
+    open();
+    driver().always_ready(true);
+    for (int tick = 0; tick < 5; ++tick) {
+        ASSERT_TRUE(grab(tick * 41));
+        EXPECT_LE(driver().dequeues_this_grab(), buffers);
+        EXPECT_EQ(delivered(), static_cast<int>(driver().last_whole_dequeued()));
+    }
+    EXPECT_EQ(driver().empty_dequeues(), 0);
+}
+
 }  // namespace
 }  // namespace v4l2_testing
