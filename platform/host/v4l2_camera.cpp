@@ -166,25 +166,31 @@ private:
         return xioctl(fd_, VIDIOC_QBUF, &buf) == 0;
     }
 
-    enum class Dequeued { picture, none_ready, failed };
+    // failed is a picture libv4l2 could not decode or a driver hiccup:
+    // libv4l2 has queued the buffer again itself, and the next grab tries
+    // again. gone is a device unplugged.
+    enum class Dequeued { picture, none_ready, failed, gone };
 
     Dequeued dequeue(unsigned& index) {
         v4l2_buffer buf = make_buffer(0);
-        if (xioctl(fd_, VIDIOC_DQBUF, &buf) != 0) return errno == EAGAIN ? Dequeued::none_ready : Dequeued::failed;
+        if (xioctl(fd_, VIDIOC_DQBUF, &buf) != 0) {
+            if (errno == EAGAIN) return Dequeued::none_ready;
+            return errno == ENODEV ? Dequeued::gone : Dequeued::failed;
+        }
         index = buf.index;
         bytes_used_ = buf.bytesused;
         return Dequeued::picture;
     }
 
     // True when a picture is ready within `timeout_ms`; false otherwise.
-    // Sets dead_ on failure.
+    // Sets dead_ when the device is gone.
     bool wait_ready(int timeout_ms) {
         pollfd p{fd_, POLLIN, 0};
         int result;
         do {
             result = ::poll(&p, 1, timeout_ms);
         } while (result < 0 && errno == EINTR);
-        if (result < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        if (result > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
             dead_ = true;
             return false;
         }
@@ -206,8 +212,12 @@ private:
             }
             unsigned index = 0;
             const Dequeued d = dequeue(index);
-            if (d == Dequeued::failed) return die();
+            if (d == Dequeued::gone) return die();
             if (d == Dequeued::none_ready) continue;
+            if (d == Dequeued::failed) {
+                if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return die();
+                return false;
+            }
             if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return die();
             newest = static_cast<int>(index);
             newest_bytes_ = bytes_used_;
@@ -240,7 +250,7 @@ private:
                         row);
     }
 
-    // A device that fails (unplugged, driver error) stays silent from now on.
+    // A device that is gone (unplugged) stays silent from now on.
     bool die() {
         dead_ = true;
         return false;

@@ -189,9 +189,9 @@ int dequeue(Stream& s, v4l2_buffer& buf) {
         problem("a grab dequeues without end");
         return fail(EIO);
     }
-    if (!st.dequeue_errors.empty()) {
-        const int error = st.dequeue_errors.front();
-        st.dequeue_errors.pop_front();
+    const int error = st.dequeue_errors.empty() ? 0 : st.dequeue_errors.front();
+    if (!st.dequeue_errors.empty()) st.dequeue_errors.pop_front();
+    if (error != 0) {
         if (error == EIO && !s.done.empty()) {
             const unsigned i = s.done.front();
             s.done.pop_front();

@@ -74,8 +74,9 @@ public:
     // A new picture is ready whenever one is dequeued, as when libv4l2's
     // decoding takes a frame period.
     void always_ready(bool on);
-    // The next dequeues fail with these errors, in order. EIO consumes the
-    // oldest ready picture and requeues its buffer, as libv4l2 does.
+    // The next dequeues fail with these errors, in order (0: that one does
+    // not). EIO consumes the oldest ready picture and requeues its buffer,
+    // as libv4l2 does.
     void fail_dequeues(const std::vector<int>& errors);
     // The next `count` waits are interrupted by a signal after a few milliseconds.
     void interrupt_waits(int count);

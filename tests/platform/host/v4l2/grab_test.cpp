@@ -26,7 +26,7 @@ TEST_F(Grabbing, DeliversPaddedRowsWithoutTheirPadding) {
     EXPECT_EQ(delivered(), 1);
 }
 
-constexpr int none = -1;
+constexpr int no_picture = -1;
 constexpr int buffers = 3;  // the camera's
 
 struct FreshnessCase {
@@ -46,7 +46,7 @@ TEST_P(Freshness, TheNewestPictureIsDelivered) {
     driver().ready(c.ready);
     driver().arrive_during_wait(c.arriving);
     const bool got = grab();
-    EXPECT_EQ(got, c.expected != none);
+    EXPECT_EQ(got, c.expected != no_picture);
     if (got) {
         EXPECT_EQ(delivered(), c.expected);
     }
@@ -56,7 +56,7 @@ TEST_P(Freshness, TheNewestPictureIsDelivered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadyAndArriving, Freshness,
-                         ::testing::Values(FreshnessCase{"none", 0, 0, none}, FreshnessCase{"one_arriving", 0, 1, 1},
+                         ::testing::Values(FreshnessCase{"none", 0, 0, no_picture}, FreshnessCase{"one_arriving", 0, 1, 1},
                                            FreshnessCase{"one_ready", 1, 0, 1}, FreshnessCase{"two_ready", 2, 0, 2},
                                            FreshnessCase{"three_ready", 3, 0, 3},
                                            FreshnessCase{"one_ready_one_arriving", 1, 1, 1}),
@@ -74,6 +74,52 @@ TEST_F(Grabbing, ACameraAlwaysReadyStillEndsEachGrabWithTheNewestPicture) {
     }
     EXPECT_EQ(driver().empty_dequeues(), 0);
 }
+
+enum class PollTrouble { none, hang_up, unplug, interrupt };
+
+struct ErrorCase {
+    const char* name;
+    int ready;
+    std::vector<int> dequeue_errors;  // in order; 0 for a dequeue that works
+    PollTrouble poll;
+    bool this_grab;  // delivers a picture
+    bool next_grab;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class Errors : public FakeCamera, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(Errors, FailOnlyThisGrabUnlessTheDeviceIsGone) {
+    const ErrorCase& c = GetParam();
+    open();
+    driver().ready(c.ready);
+    driver().fail_dequeues(c.dequeue_errors);
+    if (c.poll == PollTrouble::hang_up) driver().hang_up(node("video0"));
+    if (c.poll == PollTrouble::unplug) driver().unplug(node("video0"));
+    if (c.poll == PollTrouble::interrupt) {
+        driver().interrupt_waits(1);
+        driver().arrive_during_wait(1);
+    }
+    EXPECT_EQ(grab(0), c.this_grab);
+    driver().ready(1);
+    EXPECT_EQ(grab(41), c.next_grab);
+    if (c.next_grab) {
+        EXPECT_EQ(delivered(), static_cast<int>(driver().last_whole_dequeued()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtDequeueAndPoll, Errors,
+    ::testing::Values(ErrorCase{"eagain", 1, {EAGAIN}, PollTrouble::none, true, true},
+                      ErrorCase{"eintr_in_dequeue", 1, {EINTR}, PollTrouble::none, true, true},
+                      ErrorCase{"eio", 1, {EIO}, PollTrouble::none, false, true},
+                      ErrorCase{"eio_after_a_picture", 2, {0, EIO}, PollTrouble::none, false, true},
+                      ErrorCase{"enodev", 1, {ENODEV}, PollTrouble::none, false, false},
+                      ErrorCase{"pollhup", 1, {}, PollTrouble::hang_up, false, false},
+                      ErrorCase{"pollerr_unplugged", 1, {}, PollTrouble::unplug, false, false},
+                      ErrorCase{"eintr_in_wait", 0, {}, PollTrouble::interrupt, true, true}),
+    [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace v4l2_testing
