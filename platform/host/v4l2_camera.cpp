@@ -122,7 +122,8 @@ private:
         width_ = static_cast<int>(pix.width);
         height_ = static_cast<int>(pix.height);
         stride_ = std::max<std::size_t>(pix.bytesperline, static_cast<std::size_t>(width_) * 3);
-        image_bytes_ = stride_ * static_cast<std::size_t>(height_);
+        // What a whole picture fills: the last row needs no padding after it.
+        image_bytes_ = stride_ * static_cast<std::size_t>(height_ - 1) + static_cast<std::size_t>(width_) * 3;
 
         if ((caps & V4L2_CAP_STREAMING) && start_streaming()) return;
         if (!(caps & V4L2_CAP_READWRITE)) fail("cannot start streaming: " + error_text());
@@ -141,6 +142,9 @@ private:
         for (unsigned i = 0; i < request.count; ++i) {
             v4l2_buffer buf = make_buffer(i);
             if (xioctl(fd_, VIDIOC_QUERYBUF, &buf) != 0) fail("cannot set up capture buffers: " + error_text());
+            if (buf.length < image_bytes_)
+                fail("the device's capture buffers are too small for " + std::to_string(width_) + "x" +
+                     std::to_string(height_) + " pictures");
             buffers_[i].length = buf.length;
             buffers_[i].start = v4l2_mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buf.m.offset);
             if (buffers_[i].start == MAP_FAILED) fail("cannot map capture buffers: " + error_text());
@@ -166,10 +170,12 @@ private:
         return xioctl(fd_, VIDIOC_QBUF, &buf) == 0;
     }
 
-    // failed is a picture libv4l2 could not decode or a driver hiccup:
-    // libv4l2 has queued the buffer again itself, and the next grab tries
-    // again. gone is a device unplugged.
-    enum class Dequeued { picture, none_ready, failed, gone };
+    // no_picture is a buffer the driver flagged as corrupt or that holds
+    // less than a whole picture; it is queued again at once. failed is a
+    // picture libv4l2 could not decode or a driver hiccup: libv4l2 has
+    // queued the buffer again itself, and the next grab tries again. gone is
+    // a device unplugged.
+    enum class Dequeued { picture, no_picture, none_ready, failed, gone };
 
     Dequeued dequeue(unsigned& index) {
         v4l2_buffer buf = make_buffer(0);
@@ -177,9 +183,10 @@ private:
             if (errno == EAGAIN) return Dequeued::none_ready;
             return errno == ENODEV ? Dequeued::gone : Dequeued::failed;
         }
+        if (buf.index >= buffers_.size()) return Dequeued::failed;
         index = buf.index;
-        bytes_used_ = buf.bytesused;
-        return Dequeued::picture;
+        if (!(buf.flags & V4L2_BUF_FLAG_ERROR) && buf.bytesused >= image_bytes_) return Dequeued::picture;
+        return queue(index) ? Dequeued::no_picture : Dequeued::gone;
     }
 
     // True when a picture is ready within `timeout_ms`; false otherwise.
@@ -213,22 +220,19 @@ private:
             unsigned index = 0;
             const Dequeued d = dequeue(index);
             if (d == Dequeued::gone) return die();
-            if (d == Dequeued::none_ready) continue;
+            if (d == Dequeued::none_ready || d == Dequeued::no_picture) continue;
             if (d == Dequeued::failed) {
                 if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return die();
                 return false;
             }
             if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return die();
             newest = static_cast<int>(index);
-            newest_bytes_ = bytes_used_;
         }
         if (newest < 0) return false;
 
-        const Buffer& buffer = buffers_[static_cast<std::size_t>(newest)];
-        const bool complete = buffer.length >= image_bytes_ && (newest_bytes_ == 0 || newest_bytes_ >= image_bytes_);
-        if (complete) copy_out(static_cast<const std::uint8_t*>(buffer.start), out);
-        if (!queue(static_cast<unsigned>(newest))) return die();
-        return complete;
+        copy_out(static_cast<const std::uint8_t*>(buffers_[static_cast<std::size_t>(newest)].start), out);
+        if (!queue(static_cast<unsigned>(newest))) die();
+        return true;
     }
 
     bool grab_read(Frame& out) {
@@ -280,8 +284,6 @@ private:
     bool dead_ = false;
     std::vector<Buffer> buffers_;
     std::vector<std::uint8_t> read_buffer_;
-    std::uint32_t bytes_used_ = 0;
-    std::uint32_t newest_bytes_ = 0;
 };
 
 }  // namespace

@@ -75,6 +75,62 @@ TEST_F(Grabbing, ACameraAlwaysReadyStillEndsEachGrabWithTheNewestPicture) {
     EXPECT_EQ(driver().empty_dequeues(), 0);
 }
 
+struct QualityCase {
+    const char* name;
+    std::uint32_t row_padding;
+    std::vector<Picture> ready;
+    int expected;
+};
+
+void PrintTo(const QualityCase& c, std::ostream* os) { *os << c.name; }
+
+class BufferQuality : public FakeCamera, public ::testing::WithParamInterface<QualityCase> {};
+
+// A garbled picture can be bright enough to take a photo of nothing, and an
+// empty one would hand back what the buffer held before.
+TEST_P(BufferQuality, OnlyWholePicturesAreDelivered) {
+    const QualityCase& c = GetParam();
+    DeviceScript script;
+    script.row_padding = c.row_padding;
+    open(script);
+    driver().ready(c.ready);
+    const bool got = grab();
+    EXPECT_EQ(got, c.expected != no_picture);
+    if (got) {
+        EXPECT_EQ(delivered(), c.expected);
+    }
+    driver().ready(1);
+    ASSERT_TRUE(grab(41));
+    EXPECT_EQ(delivered(), static_cast<int>(c.ready.size()) + 1);
+}
+
+constexpr auto whole = Picture::whole;
+constexpr auto error = Picture::error_flag;
+constexpr auto short_ = Picture::short_of_bytes;
+constexpr auto empty = Picture::empty;
+
+INSTANTIATE_TEST_SUITE_P(
+    FlagsAndByteCounts, BufferQuality,
+    ::testing::Values(QualityCase{"whole", 0, {whole}, 1}, QualityCase{"error_flag", 0, {error}, no_picture},
+                      QualityCase{"short", 0, {short_}, no_picture}, QualityCase{"empty", 0, {empty}, no_picture},
+                      QualityCase{"whole_then_error", 0, {whole, error}, 1},
+                      QualityCase{"whole_then_empty", 0, {whole, empty}, 1},
+                      QualityCase{"error_then_whole", 0, {error, whole}, 2},
+                      QualityCase{"short_whole_error", 0, {short_, whole, error}, 2},
+                      QualityCase{"padded_whole", 16, {whole}, 1},
+                      QualityCase{"padded_whole_then_short", 16, {whole, short_}, 1},
+                      QualityCase{"padded_short", 16, {short_}, no_picture}),
+    [](const ::testing::TestParamInfo<QualityCase>& p) { return std::string(p.param.name); });
+
+TEST_F(Grabbing, AGrabWithoutAPictureLeavesTheFrameAsItWas) {
+    open();
+    driver().ready(1);
+    ASSERT_TRUE(grab());
+    driver().ready({Picture::error_flag, Picture::empty});
+    EXPECT_FALSE(grab(41));
+    EXPECT_EQ(delivered(), 1);
+}
+
 enum class PollTrouble { none, hang_up, unplug, interrupt };
 
 struct ErrorCase {

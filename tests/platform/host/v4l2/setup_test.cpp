@@ -56,6 +56,12 @@ DeviceScript failing(Step step, int error, int nth = 1) {
     return script;
 }
 
+DeviceScript with_buffers_of(std::uint32_t length) {
+    DeviceScript script;
+    script.buffer_length = length;
+    return script;
+}
+
 DeviceScript answering(std::uint32_t format) {
     DeviceScript script;
     script.answered_format = format;
@@ -88,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "cannot set up capture buffers: Invalid argument"},
                       SetupCase{"second_mmap", failing(Step::mmap, ENOMEM, 2), "cannot map capture buffers"},
                       SetupCase{"third_qbuf", failing(Step::qbuf, EINVAL, 3), "cannot queue capture buffers"},
-                      SetupCase{"streamon", failing(Step::streamon, EIO), "cannot start streaming"}),
+                      SetupCase{"streamon", failing(Step::streamon, EIO), "cannot start streaming"},
+                      SetupCase{"buffers_too_small", with_buffers_of(64 * 48 * 3 - 1),
+                                "capture buffers are too small for 64x48 pictures"}),
     [](const ::testing::TestParamInfo<SetupCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
