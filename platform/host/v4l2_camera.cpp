@@ -18,8 +18,6 @@
 namespace host {
 namespace {
 
-std::string error_text() { return std::strerror(errno); }
-
 int xioctl(int fd, unsigned long request, void* arg) {
     int result;
     do {
@@ -54,22 +52,37 @@ bool query_capabilities(const std::string& path, v4l2_capability& cap, int& erro
     return result == 0;
 }
 
-void check_device(const std::string& path) {
+// Why `doing` failed on the camera at `path`, in the system's words, and in
+// the user's where the system's would puzzle.
+[[noreturn]] void refuse(const std::string& path, const char* doing, int error) {
+    if (error == EBUSY) fail("camera " + path + " is in use by another program");
+    std::string why = std::strerror(error);
+    if (error == ENOSPC) why = "the USB bus has no bandwidth left for it";
+    fail("camera " + path + ": cannot " + doing + ": " + why);
+}
+
+// Checks the device's own capabilities and returns its name. Not libv4l2's
+// capabilities: they announce read() for every device, which libv4l2
+// emulates by streaming, so a device that cannot stream is refused here.
+std::string check_device(const std::string& path) {
     v4l2_capability cap{};
     int error = 0;
     if (!query_capabilities(path, cap, error)) {
-        if (error == ENOTTY) fail("not a V4L2 device");
-        fail("cannot open the device: " + std::string(std::strerror(error)));
+        if (error == ENOTTY) fail("camera " + path + ": not a V4L2 device");
+        refuse(path, "open the device", error);
     }
-    if (!(capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE)) fail("not a video capture device");
+    const std::uint32_t caps = capabilities_of(cap);
+    if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) fail("camera " + path + ": not a video capture device");
+    if (!(caps & V4L2_CAP_STREAMING)) fail("camera " + path + " cannot stream video");
+    return reinterpret_cast<const char*>(cap.card);
 }
 
 class V4l2Camera final : public Camera {
 public:
     explicit V4l2Camera(const std::string& device) : device_(device) {
-        check_device(device);
+        card_ = check_device(device);
         fd_ = v4l2_open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0) fail("cannot open the device: " + error_text());
+        if (fd_ < 0) refuse(device_, "open the device", errno);
         try {
             set_up();
         } catch (...) {
@@ -84,9 +97,7 @@ public:
     V4l2Camera& operator=(const V4l2Camera&) = delete;
 
     bool grab(std::int64_t, Frame& out) override {
-        if (dead_) return false;
-        const bool ok = streaming_ ? grab_streamed(out) : grab_read(out);
-        return ok;
+        return !dead_ && grab_streamed(out);
     }
 
     std::string describe() const override {
@@ -100,61 +111,52 @@ private:
     };
 
     void set_up() {
-        v4l2_capability cap{};
-        if (xioctl(fd_, VIDIOC_QUERYCAP, &cap) != 0) fail("not a V4L2 device");
-        card_ = reinterpret_cast<const char*>(cap.card);
-        const std::uint32_t caps = capabilities_of(cap);
-        if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) fail("not a video capture device");
-        if (!(caps & (V4L2_CAP_STREAMING | V4L2_CAP_READWRITE))) fail("the device offers no way to read frames");
-
         // Keep the camera's own size; only ask for the pixel layout frames use.
         v4l2_format format{};
         format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(fd_, VIDIOC_G_FMT, &format) != 0) fail("cannot read the picture format: " + error_text());
+        if (xioctl(fd_, VIDIOC_G_FMT, &format) != 0) refuse(device_, "read the picture format", errno);
         format.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
-        if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24)
-            fail("the device cannot deliver BGR24 pictures");
+        if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0) refuse(device_, "set the picture format", errno);
+        if (format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24)
+            fail("camera " + device_ + " cannot deliver BGR24 pictures");
         const v4l2_pix_format& pix = format.fmt.pix;
         if (pix.width < 1 || pix.height < 1 || pix.width > static_cast<unsigned>(max_frame_side) ||
             pix.height > static_cast<unsigned>(max_frame_side))
-            fail("the device's picture size " + std::to_string(pix.width) + "x" + std::to_string(pix.height) +
-                 " is not supported");
+            fail("camera " + device_ + ": the picture size " + std::to_string(pix.width) + "x" +
+                 std::to_string(pix.height) + " is not supported");
         width_ = static_cast<int>(pix.width);
         height_ = static_cast<int>(pix.height);
         stride_ = std::max<std::size_t>(pix.bytesperline, static_cast<std::size_t>(width_) * 3);
         // What a whole picture fills: the last row needs no padding after it.
         image_bytes_ = stride_ * static_cast<std::size_t>(height_ - 1) + static_cast<std::size_t>(width_) * 3;
-
-        if ((caps & V4L2_CAP_STREAMING) && start_streaming()) return;
-        if (!(caps & V4L2_CAP_READWRITE)) fail("cannot start streaming: " + error_text());
-        read_buffer_.resize(std::max<std::size_t>(image_bytes_, pix.sizeimage));
+        start_streaming();
     }
 
     // A few memory-mapped buffers: with so few, the newest queued picture is
     // never more than a couple of frame periods old.
-    bool start_streaming() {
+    void start_streaming() {
         v4l2_requestbuffers request{};
         request.count = buffer_count;
         request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         request.memory = V4L2_MEMORY_MMAP;
-        if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0 || request.count < 1) return false;
+        if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0) refuse(device_, "set up capture buffers", errno);
+        if (request.count < 1) fail("camera " + device_ + " gave no capture buffers");
         buffers_.resize(request.count);
         for (unsigned i = 0; i < request.count; ++i) {
             v4l2_buffer buf = make_buffer(i);
-            if (xioctl(fd_, VIDIOC_QUERYBUF, &buf) != 0) fail("cannot set up capture buffers: " + error_text());
+            if (xioctl(fd_, VIDIOC_QUERYBUF, &buf) != 0) refuse(device_, "set up capture buffers", errno);
             if (buf.length < image_bytes_)
-                fail("the device's capture buffers are too small for " + std::to_string(width_) + "x" +
-                     std::to_string(height_) + " pictures");
+                fail("camera " + device_ + ": the capture buffers are too small for " + std::to_string(width_) +
+                     "x" + std::to_string(height_) + " pictures");
             buffers_[i].length = buf.length;
             buffers_[i].start = v4l2_mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buf.m.offset);
-            if (buffers_[i].start == MAP_FAILED) fail("cannot map capture buffers: " + error_text());
+            if (buffers_[i].start == MAP_FAILED) refuse(device_, "map capture buffers", errno);
         }
         for (unsigned i = 0; i < buffers_.size(); ++i)
-            if (!queue(i)) fail("cannot queue capture buffers: " + error_text());
+            if (!queue(i)) refuse(device_, "queue capture buffers", errno);
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0) fail("cannot start streaming: " + error_text());
+        if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0) refuse(device_, "start streaming", errno);
         streaming_ = true;
-        return true;
     }
 
     static v4l2_buffer make_buffer(unsigned index) {
@@ -235,15 +237,6 @@ private:
         return true;
     }
 
-    bool grab_read(Frame& out) {
-        if (!wait_ready(grab_timeout_ms)) return false;
-        const auto got = v4l2_read(fd_, read_buffer_.data(), read_buffer_.size());
-        if (got < 0) return errno == EAGAIN || errno == EINTR ? false : die();
-        if (static_cast<std::size_t>(got) < image_bytes_) return false;
-        copy_out(read_buffer_.data(), out);
-        return true;
-    }
-
     void copy_out(const std::uint8_t* source, Frame& out) const {
         const std::size_t row = static_cast<std::size_t>(width_) * 3;
         out.width = width_;
@@ -283,7 +276,6 @@ private:
     bool streaming_ = false;
     bool dead_ = false;
     std::vector<Buffer> buffers_;
-    std::vector<std::uint8_t> read_buffer_;
 };
 
 }  // namespace
