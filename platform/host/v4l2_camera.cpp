@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,10 +31,13 @@ std::uint32_t capabilities_of(const v4l2_capability& cap) {
     return (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
 }
 
-// A grab waits at most this long for the device; a camera that sends
-// nothing for so long delivers nothing this time.
-constexpr int grab_timeout_ms = 1000;
+// A grab waits for a stalled camera two frame periods, and never longer
+// than this: a camera that sends nothing for so long delivers nothing this
+// time, and the program gets on with its tick.
+constexpr int longest_wait_ms = 200;
 constexpr unsigned buffer_count = 3;
+
+using steady = std::chrono::steady_clock;
 
 // Queries the device with plain calls: cheap, and libv4l2 stays out of it
 // (it reports failures of its own on the error output).
@@ -129,7 +133,21 @@ private:
         stride_ = std::max<std::size_t>(pix.bytesperline, static_cast<std::size_t>(width_) * 3);
         // What a whole picture fills: the last row needs no padding after it.
         image_bytes_ = stride_ * static_cast<std::size_t>(height_ - 1) + static_cast<std::size_t>(width_) * 3;
+        wait_ms_ = stall_wait_ms();
         start_streaming();
+    }
+
+    // Two frame periods of the device's frame interval: a picture later
+    // than that is not coming soon.
+    int stall_wait_ms() {
+        v4l2_streamparm parm{};
+        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (xioctl(fd_, VIDIOC_G_PARM, &parm) != 0 || !(parm.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
+            return longest_wait_ms;
+        const v4l2_fract& period = parm.parm.capture.timeperframe;
+        if (period.numerator == 0 || period.denominator == 0) return longest_wait_ms;
+        const std::uint64_t ms = (2000ull * period.numerator + period.denominator - 1) / period.denominator;
+        return static_cast<int>(std::clamp<std::uint64_t>(ms, 1, longest_wait_ms));
     }
 
     // A few memory-mapped buffers: with so few, the newest queued picture is
@@ -191,13 +209,15 @@ private:
         return queue(index) ? Dequeued::no_picture : Dequeued::gone;
     }
 
-    // True when a picture is ready within `timeout_ms`; false otherwise.
+    // True when a picture is ready, waiting for one until `deadline` (not
+    // at all once it has passed; a signal does not start the wait again).
     // Sets dead_ when the device is gone.
-    bool wait_ready(int timeout_ms) {
+    bool wait_ready(steady::time_point deadline) {
         pollfd p{fd_, POLLIN, 0};
         int result;
         do {
-            result = ::poll(&p, 1, timeout_ms);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady::now()).count();
+            result = ::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
         } while (result < 0 && errno == EINTR);
         if (result > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
             dead_ = true;
@@ -213,9 +233,10 @@ private:
         // frame period a new one is ready every time, so draining until none
         // is would never end. Poll comes first because a dequeue that finds
         // nothing makes libv4l2 print a line.
+        const steady::time_point deadline = steady::now() + std::chrono::milliseconds(wait_ms_);
         int newest = -1;
         for (std::size_t taken = 0; taken < buffers_.size(); ++taken) {
-            if (!wait_ready(newest < 0 ? grab_timeout_ms : 0)) {
+            if (!wait_ready(newest < 0 ? deadline : steady::time_point())) {
                 if (dead_) return false;
                 break;
             }
@@ -273,6 +294,7 @@ private:
     int height_ = 0;
     std::size_t stride_ = 0;
     std::size_t image_bytes_ = 0;
+    int wait_ms_ = longest_wait_ms;
     bool streaming_ = false;
     bool dead_ = false;
     std::vector<Buffer> buffers_;

@@ -131,6 +131,47 @@ TEST_F(Grabbing, AGrabWithoutAPictureLeavesTheFrameAsItWas) {
     EXPECT_EQ(delivered(), 1);
 }
 
+struct StallCase {
+    const char* name;
+    std::uint32_t numerator;  // seconds per frame; 0 for a device that does not say
+    std::uint32_t denominator;
+    int wait_ms;
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class StalledCamera : public FakeCamera, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(StalledCamera, HoldsAGrabForAboutTwoFramePeriodsAtMost) {
+    const StallCase& c = GetParam();
+    DeviceScript script;
+    script.interval_numerator = c.numerator;
+    script.interval_denominator = c.denominator;
+    open(script);
+    EXPECT_FALSE(grab());
+    const std::vector<int> waits = driver().poll_timeouts();
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_LE(waits[0], c.wait_ms);
+    EXPECT_GE(waits[0], c.wait_ms - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameIntervals, StalledCamera,
+                         ::testing::Values(StallCase{"fps_60", 1, 60, 34}, StallCase{"fps_30", 1, 30, 67},
+                                           StallCase{"fps_29_97", 1001, 30000, 67},
+                                           StallCase{"fps_15", 1, 15, 134}, StallCase{"fps_5", 1, 5, 200},
+                                           StallCase{"interval_unknown", 0, 0, 200}),
+                         [](const ::testing::TestParamInfo<StallCase>& p) { return std::string(p.param.name); });
+
+TEST_F(Grabbing, ASignalDuringTheWaitDoesNotStartItAgain) {
+    open();  // 30 pictures a second: waits 67 ms at most
+    driver().interrupt_waits(3);
+    EXPECT_FALSE(grab());
+    const std::vector<int> waits = driver().poll_timeouts();
+    ASSERT_EQ(waits.size(), 4u);
+    EXPECT_LE(waits[0], 67);
+    for (std::size_t i = 1; i < waits.size(); ++i) EXPECT_LT(waits[i], waits[i - 1]) << i;
+}
+
 enum class PollTrouble { none, hang_up, unplug, interrupt };
 
 struct ErrorCase {
