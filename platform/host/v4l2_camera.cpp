@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -36,6 +41,8 @@ std::uint32_t capabilities_of(const v4l2_capability& cap) {
 // time, and the program gets on with its tick.
 constexpr int longest_wait_ms = 200;
 constexpr unsigned buffer_count = 3;
+// How often a camera that went away is looked for again, on the session clock.
+constexpr std::int64_t look_again_ms = 1000;
 
 using steady = std::chrono::steady_clock;
 
@@ -81,27 +88,45 @@ std::string check_device(const std::string& path) {
     return reinterpret_cast<const char*>(cap.card);
 }
 
+// The other nodes named videoN in the folder of `path` whose device is
+// called `card`, in number order: where a camera plugged back in may appear.
+std::vector<std::string> nodes_named(const std::string& card, const std::string& path) {
+    std::vector<std::pair<unsigned, std::string>> found;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string_view digits = std::string_view(name).substr(std::min<std::size_t>(name.size(), 5));
+        unsigned number = 0;
+        if (name.rfind("video", 0) != 0 || digits.empty() ||
+            std::from_chars(digits.data(), digits.data() + digits.size(), number).ptr != digits.data() + digits.size())
+            continue;
+        const std::string node = it->path().string();
+        v4l2_capability cap{};
+        int error = 0;
+        if (node != path && query_capabilities(node, cap, error) && (capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE) &&
+            card == reinterpret_cast<const char*>(cap.card))
+            found.emplace_back(number, node);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> nodes;
+    for (auto& f : found) nodes.push_back(std::move(f.second));
+    return nodes;
+}
+
 class V4l2Camera final : public Camera {
 public:
-    explicit V4l2Camera(const std::string& device) : device_(device) {
-        card_ = check_device(device);
-        fd_ = v4l2_open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0) refuse(device_, "open the device", errno);
-        try {
-            set_up();
-        } catch (...) {
-            release();
-            throw;
-        }
-    }
+    explicit V4l2Camera(const std::string& device) { open_device(device); }
 
     ~V4l2Camera() override { release(); }
 
     V4l2Camera(const V4l2Camera&) = delete;
     V4l2Camera& operator=(const V4l2Camera&) = delete;
 
-    bool grab(std::int64_t, Frame& out) override {
-        return !dead_ && grab_streamed(out);
+    bool grab(std::int64_t now_ms, Frame& out) override {
+        if (fd_ < 0 && !look_again(now_ms)) return false;
+        return grab_streamed(now_ms, out);
     }
 
     std::string describe() const override {
@@ -114,19 +139,64 @@ private:
         std::size_t length = 0;
     };
 
-    void set_up() {
+    // Opens and starts the device at `path`; throws CameraError, leaving
+    // nothing open, when it cannot.
+    void open_device(const std::string& path) {
+        std::string card = check_device(path);
+        fd_ = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) refuse(path, "open the device", errno);
+        try {
+            set_up(path);
+        } catch (...) {
+            release();
+            throw;
+        }
+        device_ = path;
+        card_ = std::move(card);
+    }
+
+    // A camera that went away is looked for about once a second, at its
+    // node and under its name at other nodes of the same folder (plugged
+    // back in, it may come back as another /dev/videoN). Until then grabs
+    // deliver nothing.
+    bool look_again(std::int64_t now_ms) {
+        if (now_ms < next_look_ms_) return false;
+        next_look_ms_ = now_ms + look_again_ms;
+        if (try_open(std::string(device_))) return true;
+        for (const std::string& path : nodes_named(card_, device_))
+            if (try_open(path)) return true;
+        return false;
+    }
+
+    bool try_open(const std::string& path) {
+        try {
+            open_device(path);
+            return true;
+        } catch (const CameraError&) {
+            return false;
+        }
+    }
+
+    // The device is gone: close it and look for it again in a second.
+    bool lose(std::int64_t now_ms) {
+        release();
+        next_look_ms_ = now_ms + look_again_ms;
+        return false;
+    }
+
+    void set_up(const std::string& path) {
         // Keep the camera's own size; only ask for the pixel layout frames use.
         v4l2_format format{};
         format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(fd_, VIDIOC_G_FMT, &format) != 0) refuse(device_, "read the picture format", errno);
+        if (xioctl(fd_, VIDIOC_G_FMT, &format) != 0) refuse(path, "read the picture format", errno);
         format.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
-        if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0) refuse(device_, "set the picture format", errno);
+        if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0) refuse(path, "set the picture format", errno);
         if (format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24)
-            fail("camera " + device_ + " cannot deliver BGR24 pictures");
+            fail("camera " + path + " cannot deliver BGR24 pictures");
         const v4l2_pix_format& pix = format.fmt.pix;
         if (pix.width < 1 || pix.height < 1 || pix.width > static_cast<unsigned>(max_frame_side) ||
             pix.height > static_cast<unsigned>(max_frame_side))
-            fail("camera " + device_ + ": the picture size " + std::to_string(pix.width) + "x" +
+            fail("camera " + path + ": the picture size " + std::to_string(pix.width) + "x" +
                  std::to_string(pix.height) + " is not supported");
         width_ = static_cast<int>(pix.width);
         height_ = static_cast<int>(pix.height);
@@ -134,7 +204,7 @@ private:
         // What a whole picture fills: the last row needs no padding after it.
         image_bytes_ = stride_ * static_cast<std::size_t>(height_ - 1) + static_cast<std::size_t>(width_) * 3;
         wait_ms_ = stall_wait_ms();
-        start_streaming();
+        start_streaming(path);
     }
 
     // Two frame periods of the device's frame interval: a picture later
@@ -152,28 +222,28 @@ private:
 
     // A few memory-mapped buffers: with so few, the newest queued picture is
     // never more than a couple of frame periods old.
-    void start_streaming() {
+    void start_streaming(const std::string& path) {
         v4l2_requestbuffers request{};
         request.count = buffer_count;
         request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         request.memory = V4L2_MEMORY_MMAP;
-        if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0) refuse(device_, "set up capture buffers", errno);
-        if (request.count < 1) fail("camera " + device_ + " gave no capture buffers");
+        if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0) refuse(path, "set up capture buffers", errno);
+        if (request.count < 1) fail("camera " + path + " gave no capture buffers");
         buffers_.resize(request.count);
         for (unsigned i = 0; i < request.count; ++i) {
             v4l2_buffer buf = make_buffer(i);
-            if (xioctl(fd_, VIDIOC_QUERYBUF, &buf) != 0) refuse(device_, "set up capture buffers", errno);
+            if (xioctl(fd_, VIDIOC_QUERYBUF, &buf) != 0) refuse(path, "set up capture buffers", errno);
             if (buf.length < image_bytes_)
-                fail("camera " + device_ + ": the capture buffers are too small for " + std::to_string(width_) +
+                fail("camera " + path + ": the capture buffers are too small for " + std::to_string(width_) +
                      "x" + std::to_string(height_) + " pictures");
             buffers_[i].length = buf.length;
             buffers_[i].start = v4l2_mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buf.m.offset);
-            if (buffers_[i].start == MAP_FAILED) refuse(device_, "map capture buffers", errno);
+            if (buffers_[i].start == MAP_FAILED) refuse(path, "map capture buffers", errno);
         }
         for (unsigned i = 0; i < buffers_.size(); ++i)
-            if (!queue(i)) refuse(device_, "queue capture buffers", errno);
+            if (!queue(i)) refuse(path, "queue capture buffers", errno);
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0) refuse(device_, "start streaming", errno);
+        if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0) refuse(path, "start streaming", errno);
         streaming_ = true;
     }
 
@@ -209,24 +279,23 @@ private:
         return queue(index) ? Dequeued::no_picture : Dequeued::gone;
     }
 
-    // True when a picture is ready, waiting for one until `deadline` (not
-    // at all once it has passed; a signal does not start the wait again).
-    // Sets dead_ when the device is gone.
-    bool wait_ready(steady::time_point deadline) {
+    // Whether a picture is ready, waiting for one until `deadline` (not at
+    // all once it has passed; a signal does not start the wait again);
+    // gone when the device is.
+    enum class Ready { picture, none, gone };
+
+    Ready wait_ready(steady::time_point deadline) {
         pollfd p{fd_, POLLIN, 0};
         int result;
         do {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady::now()).count();
             result = ::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
         } while (result < 0 && errno == EINTR);
-        if (result > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            dead_ = true;
-            return false;
-        }
-        return result > 0;
+        if (result > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return Ready::gone;
+        return result > 0 ? Ready::picture : Ready::none;
     }
 
-    bool grab_streamed(Frame& out) {
+    bool grab_streamed(std::int64_t now_ms, Frame& out) {
         // Take the pictures that are ready and keep the newest, waiting for
         // one when none is. Never more dequeues than there are buffers:
         // libv4l2 decodes a picture inside the dequeue, and when that takes a
@@ -236,25 +305,24 @@ private:
         const steady::time_point deadline = steady::now() + std::chrono::milliseconds(wait_ms_);
         int newest = -1;
         for (std::size_t taken = 0; taken < buffers_.size(); ++taken) {
-            if (!wait_ready(newest < 0 ? deadline : steady::time_point())) {
-                if (dead_) return false;
-                break;
-            }
+            const Ready ready = wait_ready(newest < 0 ? deadline : steady::time_point());
+            if (ready == Ready::gone) return lose(now_ms);
+            if (ready == Ready::none) break;
             unsigned index = 0;
             const Dequeued d = dequeue(index);
-            if (d == Dequeued::gone) return die();
+            if (d == Dequeued::gone) return lose(now_ms);
             if (d == Dequeued::none_ready || d == Dequeued::no_picture) continue;
             if (d == Dequeued::failed) {
-                if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return die();
+                if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return lose(now_ms);
                 return false;
             }
-            if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return die();
+            if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return lose(now_ms);
             newest = static_cast<int>(index);
         }
         if (newest < 0) return false;
 
         copy_out(static_cast<const std::uint8_t*>(buffers_[static_cast<std::size_t>(newest)].start), out);
-        if (!queue(static_cast<unsigned>(newest))) die();
+        if (!queue(static_cast<unsigned>(newest))) lose(now_ms);
         return true;
     }
 
@@ -266,12 +334,6 @@ private:
         for (int y = 0; y < height_; ++y)
             std::memcpy(out.bgr.data() + row * static_cast<std::size_t>(y), source + stride_ * static_cast<std::size_t>(y),
                         row);
-    }
-
-    // A device that is gone (unplugged) stays silent from now on.
-    bool die() {
-        dead_ = true;
-        return false;
     }
 
     void release() {
@@ -296,7 +358,7 @@ private:
     std::size_t image_bytes_ = 0;
     int wait_ms_ = longest_wait_ms;
     bool streaming_ = false;
-    bool dead_ = false;
+    std::int64_t next_look_ms_ = 0;
     std::vector<Buffer> buffers_;
 };
 
