@@ -3,8 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -18,8 +24,6 @@
 namespace host {
 namespace {
 
-std::string error_text() { return std::strerror(errno); }
-
 int xioctl(int fd, unsigned long request, void* arg) {
     int result;
     do {
@@ -32,10 +36,15 @@ std::uint32_t capabilities_of(const v4l2_capability& cap) {
     return (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
 }
 
-// A grab waits at most this long for the device; a camera that sends
-// nothing for so long delivers nothing this time.
-constexpr int grab_timeout_ms = 1000;
+// A grab waits for a stalled camera two frame periods, and never longer
+// than this: a camera that sends nothing for so long delivers nothing this
+// time, and the program gets on with its tick.
+constexpr int longest_wait_ms = 200;
 constexpr unsigned buffer_count = 3;
+// How often a camera that went away is looked for again, on the session clock.
+constexpr std::int64_t look_again_ms = 1000;
+
+using steady = std::chrono::steady_clock;
 
 // Queries the device with plain calls: cheap, and libv4l2 stays out of it
 // (it reports failures of its own on the error output).
@@ -54,39 +63,70 @@ bool query_capabilities(const std::string& path, v4l2_capability& cap, int& erro
     return result == 0;
 }
 
-void check_device(const std::string& path) {
+// Why `doing` failed on the camera at `path`, in the system's words, and in
+// the user's where the system's would puzzle.
+[[noreturn]] void refuse(const std::string& path, const char* doing, int error) {
+    if (error == EBUSY) fail("camera " + path + " is in use by another program");
+    std::string why = std::strerror(error);
+    if (error == ENOSPC) why = "the USB bus has no bandwidth left for it";
+    fail("camera " + path + ": cannot " + doing + ": " + why);
+}
+
+// Checks the device's own capabilities and returns its name. Not libv4l2's
+// capabilities: they announce read() for every device, which libv4l2
+// emulates by streaming, so a device that cannot stream is refused here.
+std::string check_device(const std::string& path) {
     v4l2_capability cap{};
     int error = 0;
     if (!query_capabilities(path, cap, error)) {
-        if (error == ENOTTY) fail("not a V4L2 device");
-        fail("cannot open the device: " + std::string(std::strerror(error)));
+        if (error == ENOTTY) fail("camera " + path + ": not a V4L2 device");
+        refuse(path, "open the device", error);
     }
-    if (!(capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE)) fail("not a video capture device");
+    const std::uint32_t caps = capabilities_of(cap);
+    if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) fail("camera " + path + ": not a video capture device");
+    if (!(caps & V4L2_CAP_STREAMING)) fail("camera " + path + " cannot stream video");
+    return reinterpret_cast<const char*>(cap.card);
+}
+
+// The other nodes named videoN in the folder of `path` whose device is
+// called `card`, in number order: where a camera plugged back in may appear.
+std::vector<std::string> nodes_named(const std::string& card, const std::string& path) {
+    std::vector<std::pair<unsigned, std::string>> found;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string_view digits = std::string_view(name).substr(std::min<std::size_t>(name.size(), 5));
+        unsigned number = 0;
+        if (name.rfind("video", 0) != 0 || digits.empty() ||
+            std::from_chars(digits.data(), digits.data() + digits.size(), number).ptr != digits.data() + digits.size())
+            continue;
+        const std::string node = it->path().string();
+        v4l2_capability cap{};
+        int error = 0;
+        if (node != path && query_capabilities(node, cap, error) && (capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE) &&
+            card == reinterpret_cast<const char*>(cap.card))
+            found.emplace_back(number, node);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> nodes;
+    for (auto& f : found) nodes.push_back(std::move(f.second));
+    return nodes;
 }
 
 class V4l2Camera final : public Camera {
 public:
-    explicit V4l2Camera(const std::string& device) : device_(device) {
-        check_device(device);
-        fd_ = v4l2_open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0) fail("cannot open the device: " + error_text());
-        try {
-            set_up();
-        } catch (...) {
-            release();
-            throw;
-        }
-    }
+    explicit V4l2Camera(const std::string& device) { open_device(device); }
 
     ~V4l2Camera() override { release(); }
 
     V4l2Camera(const V4l2Camera&) = delete;
     V4l2Camera& operator=(const V4l2Camera&) = delete;
 
-    bool grab(std::int64_t, Frame& out) override {
-        if (dead_) return false;
-        const bool ok = streaming_ ? grab_streamed(out) : grab_read(out);
-        return ok;
+    bool grab(std::int64_t now_ms, Frame& out) override {
+        if (fd_ < 0 && !look_again(now_ms)) return false;
+        return grab_streamed(now_ms, out);
     }
 
     std::string describe() const override {
@@ -99,58 +139,112 @@ private:
         std::size_t length = 0;
     };
 
-    void set_up() {
-        v4l2_capability cap{};
-        if (xioctl(fd_, VIDIOC_QUERYCAP, &cap) != 0) fail("not a V4L2 device");
-        card_ = reinterpret_cast<const char*>(cap.card);
-        const std::uint32_t caps = capabilities_of(cap);
-        if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) fail("not a video capture device");
-        if (!(caps & (V4L2_CAP_STREAMING | V4L2_CAP_READWRITE))) fail("the device offers no way to read frames");
+    // Opens and starts the device at `path`; throws CameraError, leaving
+    // nothing open, when it cannot.
+    void open_device(const std::string& path) {
+        std::string card = check_device(path);
+        fd_ = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) refuse(path, "open the device", errno);
+        try {
+            set_up(path);
+        } catch (...) {
+            release();
+            throw;
+        }
+        device_ = path;
+        card_ = std::move(card);
+    }
 
+    // A camera that went away is looked for about once a second, at its
+    // node and under its name at other nodes of the same folder (plugged
+    // back in, it may come back as another /dev/videoN). Until then grabs
+    // deliver nothing.
+    bool look_again(std::int64_t now_ms) {
+        if (now_ms < next_look_ms_) return false;
+        next_look_ms_ = now_ms + look_again_ms;
+        if (try_open(std::string(device_))) return true;
+        for (const std::string& path : nodes_named(card_, device_))
+            if (try_open(path)) return true;
+        return false;
+    }
+
+    bool try_open(const std::string& path) {
+        try {
+            open_device(path);
+            return true;
+        } catch (const CameraError&) {
+            return false;
+        }
+    }
+
+    // The device is gone: close it and look for it again in a second.
+    bool lose(std::int64_t now_ms) {
+        release();
+        next_look_ms_ = now_ms + look_again_ms;
+        return false;
+    }
+
+    void set_up(const std::string& path) {
         // Keep the camera's own size; only ask for the pixel layout frames use.
         v4l2_format format{};
         format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(fd_, VIDIOC_G_FMT, &format) != 0) fail("cannot read the picture format: " + error_text());
+        if (xioctl(fd_, VIDIOC_G_FMT, &format) != 0) refuse(path, "read the picture format", errno);
         format.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
-        if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24)
-            fail("the device cannot deliver BGR24 pictures");
+        if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0) refuse(path, "set the picture format", errno);
+        if (format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24)
+            fail("camera " + path + " cannot deliver BGR24 pictures");
         const v4l2_pix_format& pix = format.fmt.pix;
         if (pix.width < 1 || pix.height < 1 || pix.width > static_cast<unsigned>(max_frame_side) ||
             pix.height > static_cast<unsigned>(max_frame_side))
-            fail("the device's picture size " + std::to_string(pix.width) + "x" + std::to_string(pix.height) +
-                 " is not supported");
+            fail("camera " + path + ": the picture size " + std::to_string(pix.width) + "x" +
+                 std::to_string(pix.height) + " is not supported");
         width_ = static_cast<int>(pix.width);
         height_ = static_cast<int>(pix.height);
         stride_ = std::max<std::size_t>(pix.bytesperline, static_cast<std::size_t>(width_) * 3);
-        image_bytes_ = stride_ * static_cast<std::size_t>(height_);
+        // What a whole picture fills: the last row needs no padding after it.
+        image_bytes_ = stride_ * static_cast<std::size_t>(height_ - 1) + static_cast<std::size_t>(width_) * 3;
+        wait_ms_ = stall_wait_ms();
+        start_streaming(path);
+    }
 
-        if ((caps & V4L2_CAP_STREAMING) && start_streaming()) return;
-        if (!(caps & V4L2_CAP_READWRITE)) fail("cannot start streaming: " + error_text());
-        read_buffer_.resize(std::max<std::size_t>(image_bytes_, pix.sizeimage));
+    // Two frame periods of the device's frame interval: a picture later
+    // than that is not coming soon.
+    int stall_wait_ms() {
+        v4l2_streamparm parm{};
+        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (xioctl(fd_, VIDIOC_G_PARM, &parm) != 0 || !(parm.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
+            return longest_wait_ms;
+        const v4l2_fract& period = parm.parm.capture.timeperframe;
+        if (period.numerator == 0 || period.denominator == 0) return longest_wait_ms;
+        const std::uint64_t ms = (2000ull * period.numerator + period.denominator - 1) / period.denominator;
+        return static_cast<int>(std::clamp<std::uint64_t>(ms, 1, longest_wait_ms));
     }
 
     // A few memory-mapped buffers: with so few, the newest queued picture is
     // never more than a couple of frame periods old.
-    bool start_streaming() {
+    void start_streaming(const std::string& path) {
         v4l2_requestbuffers request{};
         request.count = buffer_count;
         request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         request.memory = V4L2_MEMORY_MMAP;
-        if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0 || request.count < 1) return false;
+        if (xioctl(fd_, VIDIOC_REQBUFS, &request) != 0) refuse(path, "set up capture buffers", errno);
+        if (request.count < 1) fail("camera " + path + " gave no capture buffers");
         buffers_.resize(request.count);
         for (unsigned i = 0; i < request.count; ++i) {
             v4l2_buffer buf = make_buffer(i);
-            if (xioctl(fd_, VIDIOC_QUERYBUF, &buf) != 0) fail("cannot set up capture buffers: " + error_text());
+            if (xioctl(fd_, VIDIOC_QUERYBUF, &buf) != 0) refuse(path, "set up capture buffers", errno);
+            if (buf.length < image_bytes_)
+                fail("camera " + path + ": the capture buffers are too small for " + std::to_string(width_) +
+                     "x" + std::to_string(height_) + " pictures");
             buffers_[i].length = buf.length;
             buffers_[i].start = v4l2_mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buf.m.offset);
-            if (buffers_[i].start == MAP_FAILED) fail("cannot map capture buffers: " + error_text());
+            if (buffers_[i].start == MAP_FAILED) refuse(path, "map capture buffers", errno);
         }
         for (unsigned i = 0; i < buffers_.size(); ++i)
-            if (!queue(i)) fail("cannot queue capture buffers: " + error_text());
+            if (!queue(i)) refuse(path, "queue capture buffers", errno);
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0) fail("cannot start streaming: " + error_text());
+        if (xioctl(fd_, VIDIOC_STREAMON, &type) != 0) refuse(path, "start streaming", errno);
         streaming_ = true;
-        return true;
     }
 
     static v4l2_buffer make_buffer(unsigned index) {
@@ -166,73 +260,69 @@ private:
         return xioctl(fd_, VIDIOC_QBUF, &buf) == 0;
     }
 
-    enum class Dequeued { picture, none_ready, failed };
+    // no_picture is a buffer the driver flagged as corrupt or that holds
+    // less than a whole picture; it is queued again at once. failed is a
+    // picture libv4l2 could not decode or a driver hiccup: libv4l2 has
+    // queued the buffer again itself, and the next grab tries again. gone is
+    // a device unplugged.
+    enum class Dequeued { picture, no_picture, none_ready, failed, gone };
 
     Dequeued dequeue(unsigned& index) {
         v4l2_buffer buf = make_buffer(0);
-        if (xioctl(fd_, VIDIOC_DQBUF, &buf) != 0) return errno == EAGAIN ? Dequeued::none_ready : Dequeued::failed;
+        if (xioctl(fd_, VIDIOC_DQBUF, &buf) != 0) {
+            if (errno == EAGAIN) return Dequeued::none_ready;
+            return errno == ENODEV ? Dequeued::gone : Dequeued::failed;
+        }
+        if (buf.index >= buffers_.size()) return Dequeued::failed;
         index = buf.index;
-        bytes_used_ = buf.bytesused;
-        return Dequeued::picture;
+        if (!(buf.flags & V4L2_BUF_FLAG_ERROR) && buf.bytesused >= image_bytes_) return Dequeued::picture;
+        return queue(index) ? Dequeued::no_picture : Dequeued::gone;
     }
 
-    // True when a picture is ready; false on timeout. Sets dead_ on failure.
-    bool wait_ready() {
+    // Whether a picture is ready, waiting for one until `deadline` (not at
+    // all once it has passed; a signal does not start the wait again);
+    // gone when the device is.
+    enum class Ready { picture, none, gone };
+
+    Ready wait_ready(steady::time_point deadline) {
         pollfd p{fd_, POLLIN, 0};
         int result;
         do {
-            result = ::poll(&p, 1, grab_timeout_ms);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady::now()).count();
+            result = ::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
         } while (result < 0 && errno == EINTR);
-        if (result < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            dead_ = true;
-            return false;
-        }
-        return result > 0;
+        if (result > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return Ready::gone;
+        return result > 0 ? Ready::picture : Ready::none;
     }
 
-    bool grab_streamed(Frame& out) {
-        // Take every picture that is ready and keep the newest. If all
-        // buffers were full, the device has been dropping pictures since the
-        // last one filled, so even the newest is stale: wait for a fresh one.
+    bool grab_streamed(std::int64_t now_ms, Frame& out) {
+        // Take the pictures that are ready and keep the newest, waiting for
+        // one when none is. Never more dequeues than there are buffers:
+        // libv4l2 decodes a picture inside the dequeue, and when that takes a
+        // frame period a new one is ready every time, so draining until none
+        // is would never end. Poll comes first because a dequeue that finds
+        // nothing makes libv4l2 print a line.
+        const steady::time_point deadline = steady::now() + std::chrono::milliseconds(wait_ms_);
         int newest = -1;
-        std::size_t taken = 0;
-        for (;;) {
+        for (std::size_t taken = 0; taken < buffers_.size(); ++taken) {
+            const Ready ready = wait_ready(newest < 0 ? deadline : steady::time_point());
+            if (ready == Ready::gone) return lose(now_ms);
+            if (ready == Ready::none) break;
             unsigned index = 0;
             const Dequeued d = dequeue(index);
-            if (d == Dequeued::failed) return die();
-            if (d == Dequeued::none_ready) break;
-            if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return die();
+            if (d == Dequeued::gone) return lose(now_ms);
+            if (d == Dequeued::none_ready || d == Dequeued::no_picture) continue;
+            if (d == Dequeued::failed) {
+                if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return lose(now_ms);
+                return false;
+            }
+            if (newest >= 0 && !queue(static_cast<unsigned>(newest))) return lose(now_ms);
             newest = static_cast<int>(index);
-            newest_bytes_ = bytes_used_;
-            ++taken;
         }
-        if (newest >= 0 && taken == buffers_.size()) {
-            if (!queue(static_cast<unsigned>(newest))) return die();
-            newest = -1;
-        }
-        if (newest < 0) {
-            if (!wait_ready()) return false;
-            unsigned index = 0;
-            const Dequeued d = dequeue(index);
-            if (d == Dequeued::failed) return die();
-            if (d == Dequeued::none_ready) return false;
-            newest = static_cast<int>(index);
-            newest_bytes_ = bytes_used_;
-        }
+        if (newest < 0) return false;
 
-        const Buffer& buffer = buffers_[static_cast<std::size_t>(newest)];
-        const bool complete = buffer.length >= image_bytes_ && (newest_bytes_ == 0 || newest_bytes_ >= image_bytes_);
-        if (complete) copy_out(static_cast<const std::uint8_t*>(buffer.start), out);
-        if (!queue(static_cast<unsigned>(newest))) return die();
-        return complete;
-    }
-
-    bool grab_read(Frame& out) {
-        if (!wait_ready()) return false;
-        const auto got = v4l2_read(fd_, read_buffer_.data(), read_buffer_.size());
-        if (got < 0) return errno == EAGAIN || errno == EINTR ? false : die();
-        if (static_cast<std::size_t>(got) < image_bytes_) return false;
-        copy_out(read_buffer_.data(), out);
+        copy_out(static_cast<const std::uint8_t*>(buffers_[static_cast<std::size_t>(newest)].start), out);
+        if (!queue(static_cast<unsigned>(newest))) lose(now_ms);
         return true;
     }
 
@@ -244,12 +334,6 @@ private:
         for (int y = 0; y < height_; ++y)
             std::memcpy(out.bgr.data() + row * static_cast<std::size_t>(y), source + stride_ * static_cast<std::size_t>(y),
                         row);
-    }
-
-    // A device that fails (unplugged, driver error) stays silent from now on.
-    bool die() {
-        dead_ = true;
-        return false;
     }
 
     void release() {
@@ -272,12 +356,10 @@ private:
     int height_ = 0;
     std::size_t stride_ = 0;
     std::size_t image_bytes_ = 0;
+    int wait_ms_ = longest_wait_ms;
     bool streaming_ = false;
-    bool dead_ = false;
+    std::int64_t next_look_ms_ = 0;
     std::vector<Buffer> buffers_;
-    std::vector<std::uint8_t> read_buffer_;
-    std::uint32_t bytes_used_ = 0;
-    std::uint32_t newest_bytes_ = 0;
 };
 
 }  // namespace
