@@ -54,7 +54,7 @@ TEST_P(GaugeLook, BarFrameAndText) {
 INSTANTIATE_TEST_SUITE_P(Percentages, GaugeLook,
                          ::testing::Values(GaugeCase{0, 0}, GaugeCase{50, 44}, GaugeCase{98, 86}, GaugeCase{99, 87},
                                            GaugeCase{100, 87}),
-                         [](const auto& info) { return "At" + std::to_string(info.param.percent) + "Percent"; });
+                         [](const auto& c) { return "At" + std::to_string(c.param.percent) + "Percent"; });
 
 TEST(GaugeText, ADigitCrossingTheBarsTopEdgeShowsBothColours) {
     ProgramSession session;

@@ -1,0 +1,166 @@
+// Failures reach the user in the error box: its text and look, its
+// modality, and how repeated failures of a tick are held back.
+
+#include "support/program_fixture.h"
+
+#include "platform/vcl/ErrorBox.h"
+#include "platform/win/input.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using testing_support::ProgramSession;
+
+struct TextCase {
+    const char* name;
+    const char* message;
+    const char* shown;
+};
+
+class ErrorBoxText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ErrorBoxText, ShowsTheMessageWithAFullStopUnderTheTitle) {
+    ProgramSession session;
+    TForm26& form = session.Form();
+    const std::string message = GetParam().message;
+    form.Button2->OnClick = [message](TObject*) { throw Exception(message); };
+    bool modal = false, one_button = false, has_icon = false;
+    session.ErrorBoxes().OnShown = [&](TErrorBox& Box) {
+        // While it is open the program's other windows take no input.
+        modal = !IsWindowEnabled(form.Handle()) && IsWindowVisible(Box.Handle());
+        int buttons = 0;
+        for (TControl* c : Box.Controls()) buttons += dynamic_cast<TButton*>(c) != nullptr;
+        one_button = buttons == 1 && Box.OKButton()->Caption() == "OK";
+        has_icon = Box.StopIcon()->Picture()->Graphic() != nullptr;
+        return true;
+    };
+    session.Click(form.Button2);
+    ASSERT_EQ(session.ErrorBoxes().Seen().size(), 1u);
+    EXPECT_EQ(session.ErrorBoxes().Seen()[0].caption, "fulgrenix par mervanil");
+    EXPECT_EQ(session.ErrorBoxes().Seen()[0].text, GetParam().shown);
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(one_button);
+    EXPECT_TRUE(has_icon);
+    // Dismissed: the window is usable again, active, with the focus back.
+    EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+    EXPECT_EQ(GetActiveWindow(), form.Handle());
+    EXPECT_TRUE(form.Button2->Focused());
+    EXPECT_EQ(Application->OpenErrorBox(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorBoxText,
+    ::testing::Values(TextCase{"EndsInALetter", "Pas assez de timers disponibles", "Pas assez de timers disponibles."},
+                      TextCase{"EndsInAFullStop", "Le fichier existe.", "Le fichier existe."},
+                      TextCase{"EndsInAQuestionMark", "Quoi ?", "Quoi ?."},
+                      TextCase{"EndsInABracket", "Erreur (code 5)", "Erreur (code 5)"},
+                      TextCase{"Empty", "", ""}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(ErrorBox, EnterAndEscapeBothDismissIt) {
+    for (const UINT key : {VK_RETURN, VK_ESCAPE}) {
+        ProgramSession session;
+        TForm26& form = session.Form();
+        form.Button2->OnClick = [](TObject*) { throw Exception("raté"); };
+        session.ErrorBoxes().OnShown = [key](TErrorBox&) {
+            win::System::Current().input.PressKey(key);
+            win::System::Current().input.ReleaseKey(key);
+            return false;
+        };
+        session.Click(form.Button2);
+        EXPECT_EQ(Application->ErrorBoxCount(), 1);
+        EXPECT_EQ(Application->OpenErrorBox(), nullptr) << key;
+    }
+}
+
+TEST(ErrorBox, DetectionGoesOnBehindAndAfterTheBox) {
+    ProgramSession session;
+    TForm26& form = session.Form();
+    session.PutOnClipboard(testing_support::SolidFrame(320, 240, clBlack));
+    session.Click(form.Button1);
+    session.RunFrames(3);
+    form.Button2->OnClick = [](TObject*) { throw Exception("raté"); };
+    int frames_while_open = 0;
+    session.ErrorBoxes().OnShown = [&](TErrorBox&) {
+        // The person reads the box for two seconds before pressing OK.
+        const int before = form.FrameCount;
+        win::System& sys = win::System::Current();
+        const std::int64_t until = sys.clock.NowMs() + 2000;
+        while (sys.clock.NowMs() < until) Application->HandleMessage();
+        frames_while_open = form.FrameCount - before;
+        return true;
+    };
+    session.Click(form.Button2);
+    EXPECT_GT(frames_while_open, 40) << "ticks go on while the box is open";
+    EXPECT_TRUE(form.Timer1->Enabled());
+    const int after = form.FrameCount;
+    session.RunFor(1000);
+    EXPECT_GT(form.FrameCount, after + 20);
+    EXPECT_EQ(GetActiveWindow(), form.Handle());
+    EXPECT_TRUE(form.Button2->Focused());
+}
+
+TEST(ErrorBox, AFailureOnEveryTickShowsOneBoxPerRunOfFailures) {
+    ProgramSession session;
+    TForm26& form = session.Form();
+    win::Operator& person = session.Operator();
+    // A file where the photo folder should be: every save fails.
+    const std::string desktop = session.HostPath(ProgramSession::Desktop);
+    std::ofstream(desktop + "/Fulgrenix") << "not a folder";
+    session.PutOnClipboard(testing_support::SolidFrame(320, 240, clBlack));
+    person.Click("TrackBar1");
+    person.PressKey(VK_END);  // threshold 0: every frame is saved
+    person.Click("Button1");
+    person.Wait(10000);
+    EXPECT_EQ(Application->ErrorBoxCount(), 1);
+    EXPECT_GT(Application->ReportCount(), 200) << "every tick failed";
+    EXPECT_LE(Application->ErrorReports().size(), TApplication::kReportsKept);
+    EXPECT_GT(form.FrameCount, 200);
+
+    // "Stop" is reachable and works.
+    person.Click("Button1");
+    EXPECT_EQ(form.Button1->Caption(), "Démarrer");
+    const int stopped_at = form.FrameCount;
+    person.Wait(1000);
+    EXPECT_EQ(form.FrameCount, stopped_at);
+
+    // A tick that succeeds ends the run; the failure coming back shows a
+    // box again.
+    std::filesystem::remove(desktop + "/Fulgrenix");
+    person.Click("Button1");
+    person.Wait(500);
+    EXPECT_EQ(Application->ErrorBoxCount(), 1);
+    EXPECT_EQ(form.Label2->Caption(), std::to_string(form.PhotoCount));
+    std::filesystem::remove_all(desktop + "/Fulgrenix");
+    std::ofstream(desktop + "/Fulgrenix") << "not a folder";
+    person.Wait(500);
+    EXPECT_EQ(Application->ErrorBoxCount(), 2);
+}
+
+TEST(ErrorBox, AFailureWhileAFormIsCreatedIsShownAndCreationGoesOn) {
+    win::System sys;
+    testing_support::ErrorBoxOperator boxes;
+    TApplication app(nullptr);
+    app.SetTitle("essai");
+    struct TFailingForm : TForm {
+        explicit TFailingForm(TComponent* AOwner) : TForm(AOwner) {
+            SetBounds(0, 0, 100, 50);
+            OnCreate = [](TObject*) { throw Exception("Caméra absente"); };
+        }
+    };
+    TFailingForm* form = nullptr;
+    app.CreateForm(form, "Form1");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(app.MainForm(), form);
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].text, "Caméra absente.");
+    EXPECT_EQ(boxes.Seen()[0].caption, "essai");
+    form->Show();
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+}
+
+}  // namespace
