@@ -116,16 +116,21 @@ TEST(FrameTransferWithCamera, ClipboardHeldOpenElsewhereFailsTicksOnlyWhileItIsH
     EXPECT_EQ(Frame(session)->Canvas()->Pixels(0, 0), PixelOf(Pattern(8, 6, 164), 0, 0));
 }
 
-TEST(FrameTransferWithCamera, CameraThatStopsDeliveringGivesItsLastFrameAgain) {
+TEST(FrameTransferWithCamera, CameraThatGoesAwayFailsTicksUntilItComesBack) {
     CameraScript script{[](std::int64_t now) { return Pattern(8, 6, static_cast<int>(now)); }};
     ProgramSession session(Camera(script));
     RunTicks(session, 1);
     script.delivering = false;
     RunTicks(session, 2);
-    EXPECT_TRUE(session.ErrorReports().empty());
-    EXPECT_EQ(session.Form().FrameCount, 3);
-    EXPECT_EQ(script.grab_times.size(), 3u);
+    EXPECT_EQ(session.ErrorReports(), std::vector<std::string>(2, "Format de Presse-papiers non supporté"));
+    EXPECT_EQ(session.Form().FrameCount, 1) << "no frame came, so none is counted";
     EXPECT_EQ(Frame(session)->Canvas()->Pixels(7, 5), PixelOf(Pattern(8, 6, 41), 7, 5));
+    script.delivering = true;
+    RunTicks(session, 1);
+    EXPECT_EQ(session.ErrorReports().size(), 2u);
+    EXPECT_EQ(session.Form().FrameCount, 2);
+    EXPECT_EQ(script.grab_times.size(), 4u);
+    EXPECT_EQ(Frame(session)->Canvas()->Pixels(7, 5), PixelOf(Pattern(8, 6, 164), 7, 5));
 }
 
 TEST(FrameTransferWithCamera, MessagesToADestroyedCaptureWindowAreLost) {
