@@ -245,6 +245,38 @@ TEST(FrameTransferWithoutCamera, EveryDepthArrivesAt24BitsWithTheSameColours) {
     }
 }
 
+// Another program's bitmap is whatever its header says. One that claims
+// more pixels than it holds, or more than any camera gives, fails the tick
+// at the clipboard step with a message saying so.
+TEST(FrameTransferWithoutCamera, ABitmapWhoseLayoutDoesNotAddUpFailsTheTickWithWhatIsWrong) {
+    ProgramSession session;
+    RunTicks(session, 1);
+    const TBitmap* shown = Frame(session);
+    win::Dib short_rows = win::Dib::Make(4, 3, 24);
+    short_rows.stride = 8;  // 12 bytes needed
+    win::Dib short_bits = win::Dib::Make(4, 3, 24);
+    short_bits.bits.resize(20);
+    win::Dib oversized = win::Dib::Make(8192, 2, 24);
+    oversized.width = 9000;
+    oversized.stride = win::Dib::StrideFor(9000, 24);
+    oversized.bits.assign(static_cast<std::size_t>(oversized.stride) * 2, 0xFF);
+    for (const win::Dib& dib : {short_rows, short_bits, oversized}) {
+        session.System().clipboard.PutBitmapFromOtherProgram(dib);
+        RunTicks(session, 1);
+        ASSERT_FALSE(session.ErrorReports().empty());
+        EXPECT_EQ(session.ErrorReports().back().rfind("Image bitmap non valide : ", 0), 0u)
+            << session.ErrorReports().back();
+    }
+    EXPECT_EQ(session.ErrorReports().size(), 3u);
+    EXPECT_EQ(session.Form().FrameCount, 1);
+    EXPECT_EQ(Frame(session), shown);
+    session.System().clipboard.PutBitmapFromOtherProgram(win::Dib::Make(4, 3, 24));
+    RunTicks(session, 1);
+    EXPECT_EQ(session.ErrorReports().size(), 3u);
+    EXPECT_EQ(session.Form().FrameCount, 2);
+    EXPECT_EQ(Frame(session)->Width(), 4);
+}
+
 TEST(FrameTransferWithoutCamera, A24BitBitmapComesAcrossByteForByte) {
     ProgramSession session;
     win::Dib dib = win::Dib::Make(5, 3, 24);  // 15 bytes of pixels in a 16-byte row
