@@ -75,18 +75,28 @@ class PhotoFile {
 public:
     PhotoFile(HANDLE Handle, std::string Path) : FHandle(Handle), FPath(std::move(Path)) {}
     ~PhotoFile() {
-        Close();
-        if (!FKept) DeleteFileA(FPath.c_str());
+        if (!FKept) Discard();
     }
     PhotoFile(const PhotoFile&) = delete;
     PhotoFile& operator=(const PhotoFile&) = delete;
 
     HANDLE Handle() const { return FHandle; }
-    void Close() {
-        if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+    // False when the system could not keep what was written after all.
+    bool Close() {
+        if (FHandle == INVALID_HANDLE_VALUE) return true;
+        const HANDLE Closing = FHandle;
         FHandle = INVALID_HANDLE_VALUE;
+        return CloseHandle(Closing) != FALSE;
     }
     void Keep() { FKept = true; }
+    // Closes and removes the file of a photo that did not make it. "" when
+    // it is gone; else why it stays, ready to follow the error's message.
+    std::string Discard() {
+        Close();
+        FKept = true;  // once is enough
+        if (DeleteFileA(FPath.c_str())) return "";
+        return ". Impossible de supprimer le fichier incomplet. " + SystemErrorText(GetLastError());
+    }
 
 private:
     HANDLE FHandle;
@@ -146,18 +156,25 @@ void SavePhoto(TImage* Image1, TImage* Image2, TLabel* Label2, int& PhotoCount) 
 
     const TBitmap* Frame = Image1->Picture()->Graphic();
     const win::Dib NoFrame;
-    const std::vector<std::uint8_t> Photo = Encoder.Encode(Frame != nullptr ? Frame->Dib() : NoFrame);
+    std::vector<std::uint8_t> Photo;
+    try {
+        Photo = Encoder.Encode(Frame != nullptr ? Frame->Dib() : NoFrame);
+    } catch (const EJPEG& E) {
+        throw EJPEG(E.Message() + File.Discard());
+    }
 
     DWORD Written = 0;
     const BOOL Wrote = WriteFile(File.Handle(), Photo.data(), static_cast<DWORD>(Photo.size()), &Written, nullptr);
-    if (!Wrote || Written != Photo.size()) {
-        // A write that stored less without failing can only be a full disk.
-        const DWORD Code = Wrote ? ERROR_DISK_FULL : GetLastError();
-        throw EWriteError(
-            Format("Impossible d'écrire le fichier \"%s\". %s", {FullPathOf(PhotoPath), SystemErrorText(Code)}));
+    // A write that stored less without failing can only be a full disk.
+    DWORD Code = !Wrote ? GetLastError() : Written != Photo.size() ? ERROR_DISK_FULL : ERROR_SUCCESS;
+    // The photo counts only once the system has kept it.
+    if (Code == ERROR_SUCCESS && !File.Close()) Code = GetLastError();
+    if (Code != ERROR_SUCCESS) {
+        const std::string Message =
+            Format("Impossible d'écrire le fichier \"%s\". %s", {FullPathOf(PhotoPath), SystemErrorText(Code)});
+        throw EWriteError(Message + File.Discard());
     }
     File.Keep();
-    File.Close();
 
     Label2->SetCaption(IntToStr(PhotoCount));
 }

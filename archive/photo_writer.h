@@ -17,8 +17,9 @@ std::string PhotoFileName(int PhotoCount);
 // and Image2 shows the frame; then the folder is made when missing and the
 // file is created, only under a name no file has yet: a taken number is
 // spent and the next free one is found, so an earlier run's photos stay.
-// Label2 shows PhotoCount once the whole photo is in its file. A save that
-// fails leaves no file behind. Raises EFCreateError, EWriteError, EJPEG,
+// Label2 shows PhotoCount once the whole photo is in its file and the file
+// is closed. A save that fails leaves no file behind, or says in its error
+// that the partial file could not be removed. Raises EFCreateError, EWriteError, EJPEG,
 // ERegistryException (from the folder lookup), and "Nombre maximal de
 // photos atteint" when PhotoCount can go no higher; then nothing changes.
 void SavePhoto(TImage* Image1, TImage* Image2, TLabel* Label2, int& PhotoCount);

@@ -170,9 +170,14 @@ file_error file::write_all(const void* data, std::size_t size, std::size_t& writ
     return file_error::none;
 }
 
-void file::close() {
-    if (fd_ >= 0) ::close(fd_);
+file_error file::close() {
+    if (fd_ < 0) return file_error::none;
+    const int fd = fd_;
     fd_ = -1;
+    // Retrying after EINTR could close a descriptor opened meanwhile: on
+    // Linux the first call has closed it whatever it says.
+    if (::close(fd) == 0 || errno == EINTR) return file_error::none;
+    return from_errno(errno);
 }
 
 std::string make_temp_folder(const std::string& prefix) {

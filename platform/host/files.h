@@ -37,7 +37,8 @@ enum class create_mode {
     replace,    // an existing file is emptied
 };
 
-// One open file, readable and writable, closed with the object.
+// One open file, readable and writable, closed with the object (which
+// cannot say whether that went well: close() can).
 class file {
 public:
     file() = default;
@@ -53,7 +54,9 @@ public:
     // many reached the file when it stops early (a full disk).
     file_error write_all(const void* data, std::size_t size, std::size_t& written);
     bool is_open() const { return fd_ >= 0; }
-    void close();
+    // Closed even when it fails: the system may report a write it could not
+    // finish only now (a network share, a full quota).
+    file_error close();
 
 private:
     int fd_ = -1;

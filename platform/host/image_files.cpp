@@ -31,6 +31,18 @@ void size_frame(Frame& frame, int width, int height) {
     frame.bgr.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
 }
 
+// Makes room for the first `rows` rows of a frame of `all_rows`. A header
+// can claim any size: the frame grows as the rows really arrive, so a few
+// bytes that claim 8192 x 8192 cost no more than the pixels they hold.
+void make_room_for_rows(Frame& frame, std::size_t rows, std::size_t all_rows) {
+    const std::size_t row_bytes = static_cast<std::size_t>(frame.width) * 3;
+    const std::size_t needed = row_bytes * rows;
+    if (frame.bgr.size() >= needed) return;
+    if (frame.bgr.capacity() < needed)
+        frame.bgr.reserve(std::min(std::max(needed, frame.bgr.capacity() * 2), row_bytes * all_rows));
+    frame.bgr.resize(needed);
+}
+
 long long bytes_left(std::FILE* f) {
     const long long here = ftello(f);
     if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
@@ -149,7 +161,7 @@ void png_note_warning(png_structp png, png_const_charp message) {
 
 // Only plain values live in this frame, so jumping back out of libpng skips
 // no destructor; everything with one belongs to the caller.
-bool decode_png(png_structp png, png_infop info, PngProblem& problem, Frame& frame, std::vector<png_bytep>& rows) {
+bool decode_png(png_structp png, png_infop info, PngProblem& problem, Frame& frame) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, max_frame_side, max_frame_side);
     png_read_info(png, info);
@@ -167,16 +179,21 @@ bool decode_png(png_structp png, png_infop info, PngProblem& problem, Frame& fra
     png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 3) {
         std::snprintf(problem.message, sizeof problem.message, "unsupported PNG pixel layout");
         return false;
     }
-    size_frame(frame, static_cast<int>(width), static_cast<int>(height));
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = frame.bgr.data() + static_cast<std::size_t>(y) * width * 3;
-    png_read_image(png, rows.data());
+    frame.width = static_cast<int>(width);
+    frame.height = static_cast<int>(height);
+    // An interlaced picture comes in passes over all its rows.
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            make_room_for_rows(frame, y + 1, height);
+            png_read_row(png, frame.bgr.data() + static_cast<std::size_t>(y) * width * 3, nullptr);
+        }
+    }
     png_read_end(png, nullptr);
     return true;
 }
@@ -193,8 +210,7 @@ Frame read_png(std::FILE* f) {
     }
     png_init_io(png, f);
     Frame frame;
-    std::vector<png_bytep> rows;
-    const bool ok = decode_png(png, info, problem, frame, rows);
+    const bool ok = decode_png(png, info, problem, frame);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) fail(std::string("broken PNG file: ") + problem.message);
     return frame;
@@ -210,10 +226,12 @@ struct JpegErrors {
 
 void jpeg_fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
 
-// Warnings stay quiet, except the end of the file coming too soon: libjpeg
-// would pad the picture with grey, but a cut file is a broken file.
+// Warnings stay quiet, except the pixels ending too soon, at the end of the
+// file or at a marker: libjpeg would pad the picture with grey, but a cut
+// file is a broken file.
 void jpeg_message(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpeg_fail(cinfo);
+    if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+        jpeg_fail(cinfo);
 }
 
 bool decode_jpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, Frame& frame) {
@@ -231,8 +249,10 @@ bool decode_jpeg(jpeg_decompress_struct& cinfo, JpegErrors& errors, Frame& frame
         errors.reason = "unsupported colours";
         return false;
     }
-    size_frame(frame, static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    frame.width = static_cast<int>(cinfo.output_width);
+    frame.height = static_cast<int>(cinfo.output_height);
     while (cinfo.output_scanline < cinfo.output_height) {
+        make_room_for_rows(frame, cinfo.output_scanline + 1, cinfo.output_height);
         JSAMPROW row = frame.bgr.data() + static_cast<std::size_t>(cinfo.output_scanline) * cinfo.output_width * 3;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }

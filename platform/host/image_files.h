@@ -12,6 +12,8 @@ namespace host {
 // colour; alpha is dropped. Throws CameraError saying what is wrong for a
 // missing, truncated, unknown or broken file, or one whose size is 0 or more
 // than max_frame_side on a side (checked before any pixel memory is taken).
+// Pixel memory is taken as the pixels are found, never for a size that
+// only a header claims.
 Frame read_image_file(const std::string& path);
 
 }  // namespace host

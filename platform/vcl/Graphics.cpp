@@ -1,6 +1,9 @@
 #include "platform/vcl/Graphics.h"
 
+#include "platform/vcl/SysUtils.h"
 #include "platform/win/draw.h"
+
+#include <stdexcept>
 
 TColor ColorToRGB(TColor Color) {
     if ((Color & 0xFF000000) == 0x80000000) return GetSysColor(static_cast<int>(Color & 0xFF));
@@ -33,6 +36,21 @@ TPixelFormat PixelFormatOf(int BitsPerPixel) {
     }
 }
 
+namespace {
+
+// The emulated GDI refuses a bitmap it cannot trust; to the program that
+// is a graphic error like any other.
+template <class Make>
+win::Dib GraphicOrRaise(Make make) {
+    try {
+        return make();
+    } catch (const std::invalid_argument& E) {
+        throw EInvalidGraphic(E.what());
+    }
+}
+
+}  // namespace
+
 TColor TCanvas::Pixels(int X, int Y) const { return win::GetDibPixel(FOwner.Dib(), X, Y); }
 
 void TCanvas::SetPixels(int X, int Y, TColor Color) {
@@ -44,9 +62,18 @@ void TCanvas::SetPixels(int X, int Y, TColor Color) {
 TBitmap::TBitmap() : TBitmap(0, 0, pfDevice) {}
 
 TBitmap::TBitmap(int AWidth, int AHeight, TPixelFormat AFormat)
-    : FDib(win::Dib::Make(AWidth, AHeight, BitsPerPixelOf(AFormat))), FFormat(AFormat), FCanvas(*this) {}
+    : FDib(GraphicOrRaise([&] { return win::Dib::Make(AWidth, AHeight, BitsPerPixelOf(AFormat)); })),
+      FFormat(AFormat),
+      FCanvas(*this) {}
 
-TBitmap::TBitmap(win::Dib ADib) : FDib(std::move(ADib)), FFormat(PixelFormatOf(FDib.bits_per_pixel)), FCanvas(*this) {}
+// Pixels that come from elsewhere (the clipboard) are checked here, once.
+TBitmap::TBitmap(win::Dib ADib)
+    : FDib(GraphicOrRaise([&] {
+          win::CheckDibLayout(ADib);
+          return std::move(ADib);
+      })),
+      FFormat(PixelFormatOf(FDib.bits_per_pixel)),
+      FCanvas(*this) {}
 
 TBitmap::TBitmap(const TBitmap& Other) : FDib(Other.FDib), FFormat(Other.FFormat), FCanvas(*this) {}
 
@@ -61,7 +88,7 @@ TBitmap& TBitmap::operator=(const TBitmap& Other) {
 
 void TBitmap::SetSize(int AWidth, int AHeight) {
     if (AWidth == FDib.width && AHeight == FDib.height) return;
-    win::Dib resized = win::Dib::Make(AWidth, AHeight, FDib.bits_per_pixel);
+    win::Dib resized = GraphicOrRaise([&] { return win::Dib::Make(AWidth, AHeight, FDib.bits_per_pixel); });
     resized.palette = FDib.palette;
     const int rows = std::min(resized.height, FDib.height);
     const int bytes = std::min(resized.stride, FDib.stride);
@@ -73,7 +100,7 @@ void TBitmap::SetSize(int AWidth, int AHeight) {
 void TBitmap::SetPixelFormat(TPixelFormat Value) {
     if (Value == FFormat) return;
     const int bits = BitsPerPixelOf(Value);
-    if (bits != FDib.bits_per_pixel) FDib = win::ConvertDib(FDib, bits);
+    if (bits != FDib.bits_per_pixel) FDib = GraphicOrRaise([&] { return win::ConvertDib(FDib, bits); });
     FFormat = Value;
     Changed();
 }

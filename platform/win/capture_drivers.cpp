@@ -22,6 +22,7 @@ bool CaptureDrivers::Connect(HWND window, std::size_t index) {
     if (state == nullptr) return false;
     state->camera.reset();
     state->has_frame = false;
+    state->grab_failed = false;
     if (index >= drivers_.size() || !drivers_[index].open) return false;
     try {
         state->camera = drivers_[index].open();

@@ -38,6 +38,7 @@ public:
         std::unique_ptr<host::Camera> camera;
         host::Frame buffer;
         bool has_frame = false;
+        bool grab_failed = false;  // the last grab delivered nothing
     };
     WindowState& Attach(HWND window) { return windows_[window]; }
     WindowState* StateOf(HWND window);

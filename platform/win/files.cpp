@@ -19,6 +19,7 @@ struct FileSystem::Impl {
         std::string host_path;
         DWORD access = 0;
         DWORD share = 0;
+        bool overran_disk = false;  // a write-behind cache took more than the disk holds
     };
     std::map<char, std::string> drives;
     std::map<HANDLE, OpenFile> handles;
@@ -304,6 +305,7 @@ HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share
     const HANDLE handle = reinterpret_cast<HANDLE>(impl_->next_handle);
     impl_->next_handle += 4;
     impl_->handles.emplace(handle, std::move(open));
+    if (after_create) after_create();
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
@@ -324,10 +326,13 @@ BOOL FileSystem::Write(HANDLE file, const void* data, DWORD size, DWORD* written
         return FALSE;
     }
     std::size_t allowed = size;
-    if (free_space_) allowed = static_cast<std::size_t>(std::min<std::uint64_t>(size, *free_space_));
+    if (free_space_ && !write_behind_) allowed = static_cast<std::size_t>(std::min<std::uint64_t>(size, *free_space_));
     std::size_t stored = 0;
     host::file_error error = it->second.file.write_all(data, allowed, stored);
-    if (free_space_) *free_space_ -= stored;
+    if (free_space_) {
+        if (stored > *free_space_) it->second.overran_disk = true;
+        *free_space_ -= std::min<std::uint64_t>(stored, *free_space_);
+    }
     *written = static_cast<DWORD>(stored);
     if (error == host::file_error::none && stored < size) error = host::file_error::no_space;
     if (error != host::file_error::none) {
@@ -338,8 +343,16 @@ BOOL FileSystem::Write(HANDLE file, const void* data, DWORD size, DWORD* written
 }
 
 BOOL FileSystem::Close(HANDLE file) {
-    if (impl_->handles.erase(file) == 0) {
+    const auto it = impl_->handles.find(file);
+    if (it == impl_->handles.end()) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    host::file_error error = it->second.file.close();
+    if (error == host::file_error::none && it->second.overran_disk) error = host::file_error::no_space;
+    impl_->handles.erase(it);
+    if (error != host::file_error::none) {
+        SetLastError(FromHost(error));
         return FALSE;
     }
     return TRUE;

@@ -6,6 +6,7 @@
 #include "platform/win/types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,13 @@ public:
     // Writes store at most this many bytes more in all (a disk filling up);
     // nullopt is no limit.
     void SetFreeSpace(std::optional<std::uint64_t> bytes) { free_space_ = bytes; }
+    // Writes go to a cache and meet the disk only when the file is closed,
+    // as on a network share: a disk that fills up then fails the close, not
+    // the write.
+    void SetWriteBehind(bool on) { write_behind_ = on; }
+    // Runs after every file the calls below create, so that a test can
+    // change the disk while the program writes.
+    std::function<void()> after_create;
     // Nothing can be created or removed in the folder, as when its access
     // list allows only reading.
     void SetFolderReadOnly(const std::string& path, bool read_only);
@@ -67,6 +75,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::string current_directory_ = "C:\\";
     std::optional<std::uint64_t> free_space_;
+    bool write_behind_ = false;
 };
 
 }  // namespace win
@@ -100,6 +109,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* 
 // Synchronous only (no OVERLAPPED). On a full disk it stores what fits,
 // says how much in `written`, and fails with ERROR_DISK_FULL.
 BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped);
+// The handle is gone either way; FALSE when what was written could not be
+// kept after all (the error says why).
 BOOL CloseHandle(HANDLE object);
 BOOL DeleteFileA(LPCSTR path);
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file_part);

@@ -1,9 +1,14 @@
 #include "platform/win/gdi.h"
 
+#include "platform/host/camera.h"
 #include "platform/win/system.h"
+#include "platform/win/winuser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace win {
 namespace {
@@ -34,7 +39,52 @@ int NearestPaletteIndex(const std::vector<std::uint32_t>& palette, COLORREF c) {
     return best;
 }
 
+bool KnownDepth(int bits_per_pixel) {
+    switch (bits_per_pixel) {
+        case 1: case 4: case 8: case 15: case 16: case 24: case 32: return true;
+        default: return false;
+    }
+}
+
+// What a header alone can get wrong: the depth and the size.
+std::string HeaderProblem(int width, int height, int bits_per_pixel) {
+    if (!KnownDepth(bits_per_pixel)) return std::to_string(bits_per_pixel) + " bits par pixel";
+    if (width < 0 || height < 0 || width > host::max_frame_side || height > host::max_frame_side)
+        return "taille de " + std::to_string(width) + " x " + std::to_string(height) + " pixels (de 0 à " +
+               std::to_string(host::max_frame_side) + " de côté)";
+    return "";
+}
+
+[[noreturn]] void Refuse(const std::string& problem) {
+    throw std::invalid_argument("Image bitmap non valide : " + problem);
+}
+
 }  // namespace
+
+std::string DibLayoutProblem(const Dib& dib) {
+    std::string problem = HeaderProblem(dib.width, dib.height, dib.bits_per_pixel);
+    if (!problem.empty()) return problem;
+    const int storage_bits = dib.bits_per_pixel == 15 ? 16 : dib.bits_per_pixel;
+    const long long row_bytes = (static_cast<long long>(dib.width) * storage_bits + 7) / 8;
+    if (dib.height > 0 && dib.stride < row_bytes)
+        return "lignes de " + std::to_string(dib.stride) + " octets pour " + std::to_string(dib.width) +
+               " pixels de " + std::to_string(dib.bits_per_pixel) + " bits (" + std::to_string(row_bytes) +
+               " au moins)";
+    const long long bytes = static_cast<long long>(dib.stride) * dib.height;
+    if (static_cast<long long>(dib.bits.size()) < bytes)
+        return std::to_string(dib.bits.size()) + " octets de pixels pour " + std::to_string(dib.height) +
+               " lignes de " + std::to_string(dib.stride) + " octets (" + std::to_string(bytes) + " au moins)";
+    if (dib.bits_per_pixel <= 8 && dib.palette.size() > (std::size_t{1} << dib.bits_per_pixel))
+        return "palette de " + std::to_string(dib.palette.size()) + " couleurs pour " +
+               std::to_string(dib.bits_per_pixel) + " bits par pixel (" + std::to_string(1 << dib.bits_per_pixel) +
+               " au plus)";
+    return "";
+}
+
+void CheckDibLayout(const Dib& dib) {
+    const std::string problem = DibLayoutProblem(dib);
+    if (!problem.empty()) Refuse(problem);
+}
 
 int Dib::StrideFor(int width, int bits_per_pixel) {
     const int storage_bits = bits_per_pixel == 15 ? 16 : bits_per_pixel;
@@ -45,6 +95,8 @@ Dib Dib::Make(int width, int height, int bits_per_pixel) {
     Dib dib;
     dib.width = width < 0 ? 0 : width;
     dib.height = height < 0 ? 0 : height;
+    if (const std::string problem = HeaderProblem(dib.width, dib.height, bits_per_pixel); !problem.empty())
+        Refuse(problem);
     dib.bits_per_pixel = bits_per_pixel;
     dib.stride = StrideFor(dib.width, bits_per_pixel);
     dib.bits.assign(static_cast<std::size_t>(dib.stride) * dib.height, 0);
@@ -149,6 +201,7 @@ void SetDibPixel(Dib& dib, int x, int y, COLORREF color) {
 }
 
 Dib ConvertDib(const Dib& source, int bits_per_pixel) {
+    CheckDibLayout(source);
     if (source.bits_per_pixel == bits_per_pixel) return source;
     Dib target = Dib::Make(source.width, source.height, bits_per_pixel);
     if (bits_per_pixel <= 8 && source.bits_per_pixel <= 8 &&
@@ -175,7 +228,13 @@ Dib ConvertDib(const Dib& source, int bits_per_pixel) {
 
 }  // namespace win
 
-HBITMAP CreateDibBitmap(win::Dib dib) { return win::System::Current().gdi.Add(std::move(dib)); }
+HBITMAP CreateDibBitmap(win::Dib dib) {
+    if (!win::DibLayoutProblem(dib).empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return win::System::Current().gdi.Add(std::move(dib));
+}
 
 const win::Dib* GetDibOfBitmap(HBITMAP bitmap) { return win::System::Current().gdi.Find(bitmap); }
 

@@ -6,6 +6,7 @@
 #include "platform/win/types.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace win {
@@ -24,13 +25,25 @@ struct Dib {
     std::vector<std::uint8_t> bits;
 
     static int StrideFor(int width, int bits_per_pixel);
-    // A zero-filled bitmap; palette formats get a grey ramp palette.
+    // A zero-filled bitmap; palette formats get a grey ramp palette. A
+    // negative side counts as 0; a depth not listed above or a side longer
+    // than any camera gives throws std::invalid_argument.
     static Dib Make(int width, int height, int bits_per_pixel);
 
     std::uint8_t* Row(int y) { return bits.data() + static_cast<std::size_t>(y) * stride; }
     const std::uint8_t* Row(int y) const { return bits.data() + static_cast<std::size_t>(y) * stride; }
     bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 };
+
+// Why the layout of a bitmap cannot be trusted, "" when it can: a depth
+// not listed above, a side outside 0..host::max_frame_side, rows shorter
+// than the width needs, fewer pixel bytes than the rows need, more palette
+// entries than the depth can index. Bitmaps are checked once, where they
+// enter; the pixel calls below trust what got in.
+std::string DibLayoutProblem(const Dib& dib);
+// Throws std::invalid_argument "Image bitmap non valide : ..." with the
+// problem, for a bitmap whose layout cannot be trusted.
+void CheckDibLayout(const Dib& dib);
 
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
@@ -41,13 +54,15 @@ COLORREF GetDibPixel(const Dib& dib, int x, int y);
 void SetDibPixel(Dib& dib, int x, int y, COLORREF color);
 
 // The same picture at another depth, with the same colours (as far as the
-// target depth holds them).
+// target depth holds them). A source whose layout cannot be trusted or an
+// unknown depth throws std::invalid_argument.
 Dib ConvertDib(const Dib& source, int bits_per_pixel);
 
 }  // namespace win
 
 // GDI object calls. Bitmaps are owned by whoever holds the handle until
-// DeleteObject, or by the clipboard once they are put on it.
+// DeleteObject, or by the clipboard once they are put on it. A bitmap whose
+// layout cannot be trusted is not made: 0, with ERROR_INVALID_PARAMETER.
 HBITMAP CreateDibBitmap(win::Dib dib);
 const win::Dib* GetDibOfBitmap(HBITMAP bitmap);
 BOOL DeleteObject(HGDIOBJ object);

@@ -37,14 +37,24 @@ bool HoldsWholeFrame(const host::Frame& frame) {
 
 LRESULT GrabFrame(CaptureDrivers::WindowState& state) {
     if (!state.camera) return FALSE;
-    // The driver writes straight into the buffer; one that delivers nothing
-    // leaves it untouched, so the last frame stays.
-    if (!state.camera->grab(System::Current().clock.NowMs(), state.buffer)) return FALSE;
-    state.has_frame = true;
-    return TRUE;
+    // A driver that delivers nothing leaves the buffer as it was, but the
+    // frame in it is no longer the camera's picture.
+    state.has_frame = state.camera->grab(System::Current().clock.NowMs(), state.buffer);
+    state.grab_failed = !state.has_frame;
+    return state.has_frame ? TRUE : FALSE;
+}
+
+// A stale frame copied again would be measured, and saved, once more on
+// every tick, so after a failed grab the clipboard is left empty instead.
+LRESULT CopyNothing(HWND hwnd) {
+    if (!OpenClipboard(hwnd)) return FALSE;
+    EmptyClipboard();
+    CloseClipboard();
+    return FALSE;
 }
 
 LRESULT CopyFrame(HWND hwnd, const CaptureDrivers::WindowState& state) {
+    if (state.camera && state.grab_failed) return CopyNothing(hwnd);
     if (!state.camera || !state.has_frame || !HoldsWholeFrame(state.buffer)) return FALSE;
     if (!OpenClipboard(hwnd)) return FALSE;
     EmptyClipboard();

@@ -10,10 +10,11 @@ constexpr UINT WM_CAP_START = WM_USER;
 // wParam: the driver's index in the list. TRUE when the driver is connected.
 constexpr UINT WM_CAP_DRIVER_CONNECT = WM_CAP_START + 10;
 // Puts the last grabbed frame on the clipboard as a bitmap, replacing what
-// it held. TRUE when it did.
+// it held. TRUE when it did. After a grab that delivered nothing the
+// clipboard is emptied and nothing is put on it.
 constexpr UINT WM_CAP_EDIT_COPY = WM_CAP_START + 30;
 // Returns once the driver has delivered a frame into the window's buffer.
-// TRUE when a frame arrived; when none did, the buffer keeps the last one.
+// TRUE when a frame arrived.
 constexpr UINT WM_CAP_GRAB_FRAME = WM_CAP_START + 60;
 
 // The signature of capCreateCaptureWindowA, as a program binds it from the

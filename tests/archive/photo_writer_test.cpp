@@ -402,6 +402,35 @@ TEST_F(PhotoWriter, AFullDiskLeavesNoShortFile) {
     EXPECT_EQ(session.System().files.OpenHandles(), 0u);
 }
 
+// A network share or a full quota can take every byte and fail only when
+// the file is closed: the photo did not make it, as with a short write.
+TEST_F(PhotoWriter, AFailedCloseFailsTheSaveAndLeavesNoFile) {
+    Save();
+    session.System().files.SetWriteBehind(true);
+    session.System().files.SetFreeSpace(200);
+    EXPECT_EQ(SaveError<EWriteError>(),
+              "Impossible d'écrire le fichier \"C:\\Users\\test\\Desktop\\Fulgrenix\\00000002.jpeg\". "
+              "Espace insuffisant sur le disque");
+    EXPECT_EQ(form.PhotoCount, 2);
+    EXPECT_EQ(form.Label2->Caption(), "1");
+    EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg"}));
+    EXPECT_EQ(session.System().files.OpenHandles(), 0u);
+}
+
+TEST_F(PhotoWriter, APartialFileThatCannotBeRemovedIsNamedInTheError) {
+    Save();
+    const std::string folder = std::string(ProgramSession::Desktop) + "\\Fulgrenix";
+    // The folder turns read-only while the photo is being written.
+    session.System().files.after_create = [&] { session.System().files.SetFolderReadOnly(folder, true); };
+    session.System().files.SetFreeSpace(200);
+    EXPECT_EQ(SaveError<EWriteError>(),
+              "Impossible d'écrire le fichier \"C:\\Users\\test\\Desktop\\Fulgrenix\\00000002.jpeg\". "
+              "Espace insuffisant sur le disque. Impossible de supprimer le fichier incomplet. Accès refusé");
+    EXPECT_EQ(form.Label2->Caption(), "1");
+    EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg", "00000002.jpeg"}));
+    EXPECT_EQ(session.System().files.OpenHandles(), 0u);
+}
+
 TEST_F(PhotoWriter, AFailedEncodingLeavesNoFile) {
     form.Image1->Picture()->SetBitmap(nullptr);  // nothing to encode
     EXPECT_EQ(SaveError<EJPEG>(), Format("Erreur JPEG #%d", {static_cast<int>(JERR_EMPTY_IMAGE)}));

@@ -116,16 +116,21 @@ TEST(FrameTransferWithCamera, ClipboardHeldOpenElsewhereFailsTicksOnlyWhileItIsH
     EXPECT_EQ(Frame(session)->Canvas()->Pixels(0, 0), PixelOf(Pattern(8, 6, 164), 0, 0));
 }
 
-TEST(FrameTransferWithCamera, CameraThatStopsDeliveringGivesItsLastFrameAgain) {
+TEST(FrameTransferWithCamera, CameraThatGoesAwayFailsTicksUntilItComesBack) {
     CameraScript script{[](std::int64_t now) { return Pattern(8, 6, static_cast<int>(now)); }};
     ProgramSession session(Camera(script));
     RunTicks(session, 1);
     script.delivering = false;
     RunTicks(session, 2);
-    EXPECT_TRUE(session.ErrorReports().empty());
-    EXPECT_EQ(session.Form().FrameCount, 3);
-    EXPECT_EQ(script.grab_times.size(), 3u);
+    EXPECT_EQ(session.ErrorReports(), std::vector<std::string>(2, "Format de Presse-papiers non supporté"));
+    EXPECT_EQ(session.Form().FrameCount, 1) << "no frame came, so none is counted";
     EXPECT_EQ(Frame(session)->Canvas()->Pixels(7, 5), PixelOf(Pattern(8, 6, 41), 7, 5));
+    script.delivering = true;
+    RunTicks(session, 1);
+    EXPECT_EQ(session.ErrorReports().size(), 2u);
+    EXPECT_EQ(session.Form().FrameCount, 2);
+    EXPECT_EQ(script.grab_times.size(), 4u);
+    EXPECT_EQ(Frame(session)->Canvas()->Pixels(7, 5), PixelOf(Pattern(8, 6, 164), 7, 5));
 }
 
 TEST(FrameTransferWithCamera, MessagesToADestroyedCaptureWindowAreLost) {
@@ -238,6 +243,38 @@ TEST(FrameTransferWithoutCamera, EveryDepthArrivesAt24BitsWithTheSameColours) {
                 EXPECT_EQ(frame->Canvas()->Pixels(x, y), c.colours[(x + y) % c.colours.size()])
                     << c.bits << " bits at " << x << "," << y;
     }
+}
+
+// Another program's bitmap is whatever its header says. One that claims
+// more pixels than it holds, or more than any camera gives, fails the tick
+// at the clipboard step with a message saying so.
+TEST(FrameTransferWithoutCamera, ABitmapWhoseLayoutDoesNotAddUpFailsTheTickWithWhatIsWrong) {
+    ProgramSession session;
+    RunTicks(session, 1);
+    const TBitmap* shown = Frame(session);
+    win::Dib short_rows = win::Dib::Make(4, 3, 24);
+    short_rows.stride = 8;  // 12 bytes needed
+    win::Dib short_bits = win::Dib::Make(4, 3, 24);
+    short_bits.bits.resize(20);
+    win::Dib oversized = win::Dib::Make(8192, 2, 24);
+    oversized.width = 9000;
+    oversized.stride = win::Dib::StrideFor(9000, 24);
+    oversized.bits.assign(static_cast<std::size_t>(oversized.stride) * 2, 0xFF);
+    for (const win::Dib& dib : {short_rows, short_bits, oversized}) {
+        session.System().clipboard.PutBitmapFromOtherProgram(dib);
+        RunTicks(session, 1);
+        ASSERT_FALSE(session.ErrorReports().empty());
+        EXPECT_EQ(session.ErrorReports().back().rfind("Image bitmap non valide : ", 0), 0u)
+            << session.ErrorReports().back();
+    }
+    EXPECT_EQ(session.ErrorReports().size(), 3u);
+    EXPECT_EQ(session.Form().FrameCount, 1);
+    EXPECT_EQ(Frame(session), shown);
+    session.System().clipboard.PutBitmapFromOtherProgram(win::Dib::Make(4, 3, 24));
+    RunTicks(session, 1);
+    EXPECT_EQ(session.ErrorReports().size(), 3u);
+    EXPECT_EQ(session.Form().FrameCount, 2);
+    EXPECT_EQ(Frame(session)->Width(), 4);
 }
 
 TEST(FrameTransferWithoutCamera, A24BitBitmapComesAcrossByteForByte) {

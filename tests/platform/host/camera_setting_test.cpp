@@ -1,5 +1,6 @@
 #include "platform/host/camera.h"
 #include "platform/host/v4l2_camera.h"
+#include "support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Good, StormSettings,
                                            StormSetting{"storm:064x48:0042", "storm:64x48:42", 64, 48},
                                            StormSetting{"storm:1x1:0", "storm:1x1:0", 1, 1},
                                            StormSetting{"storm:8192x2:4294967295", "storm:8192x2:4294967295", 8192,
-                                                        2}));
+                                                        2}),
+                         [](const auto& param_info) { return testing_support::CaseName(param_info.param.setting); });
 
 class BadSettings : public ::testing::TestWithParam<const char*> {};
 
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "storm:99999999999999999999x10", "storm:640x480:", "storm:640x480:abc", "storm:640x480:-1",
                       "storm:640x480:4294967296", "storm:640x480:1:2", "storm:640x480:0x10", "still:", "y4m:",
                       "v4l2:", "v4l2:/no/such/video0", "v4l2:/dev/null", "still:/no/such/picture.png",
-                      "y4m:/no/such/video.y4m"));
+                      "y4m:/no/such/video.y4m"),
+    [](const auto& param_info) { return testing_support::CaseName(param_info.param); });
 
 TEST(V4l2Camera, RefusesWhatIsNotACaptureDevice) {
     const auto file = std::filesystem::temp_directory_path() /

@@ -1,5 +1,6 @@
 #include "platform/host/camera.h"
 #include "support/reference_jpeg.h"
+#include "support/resident_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -66,13 +67,15 @@ struct PngSpec {
     std::vector<Bytes> rows;  // packed samples, without filter bytes
     Bytes palette;            // PLTE contents
     Bytes transparency;       // tRNS contents
+    bool interlaced = false;  // then `rows` are the rows of the Adam7 passes in order
 };
 
 Bytes png(const PngSpec& spec) {
     Bytes ihdr = be32(spec.width) + be32(spec.height);
     ihdr += static_cast<char>(spec.depth);
     ihdr += static_cast<char>(spec.colour_type);
-    ihdr += Bytes(3, '\0');  // deflate, adaptive filtering, not interlaced
+    ihdr += Bytes(2, '\0');  // deflate, adaptive filtering
+    ihdr += static_cast<char>(spec.interlaced ? 1 : 0);
     Bytes raw;
     for (const Bytes& row : spec.rows) raw += '\0' + row;
     Bytes file = "\x89PNG\r\n\x1a\n" + chunk("IHDR", ihdr);
@@ -145,6 +148,11 @@ std::vector<GoodPicture> good_pictures() {
         {"P3 maxval 15", "P3\n# text samples\n2 1 15\n15 0 0\n0 7 15\n", 2, 1, {0, 0, 255, 255, 119, 0}},
         {"PNG RGB", png({2, 2, 8, 2, {Bytes("\xff\0\0\0\xff\0", 6), Bytes("\0\0\xff\xff\xff\xff", 6)}, "", ""}), 2, 2,
          rgbw},
+        // Of a 2x2 picture, pass 1 holds the top left pixel, pass 6 the top
+        // right one and pass 7 the bottom row.
+        {"PNG RGB interlaced",
+         png({2, 2, 8, 2, {Bytes("\xff\0\0", 3), Bytes("\0\xff\0", 3), Bytes("\0\0\xff\xff\xff\xff", 6)}, "", "", true}),
+         2, 2, rgbw},
         {"PNG RGBA drops alpha",
          png({2, 1, 8, 6, {Bytes("\xff\0\0\x00\0\x80\xff\x40", 8)}, "", ""}), 2, 1, {0, 0, 255, 255, 128, 0}},
         {"PNG RGB 16-bit", png({1, 1, 16, 2, {Bytes("\xff\xff\x80\x00\x00\x00", 6)}, "", ""}), 1, 1, {0, 128, 255}},
@@ -231,6 +239,28 @@ TEST_F(StillFiles, BrokenFilesAreRefusedAtOpen) {
     }
     EXPECT_THROW(host::open_camera("still:" + (folder_ / "missing.png").string()), host::CameraError);
     EXPECT_THROW(host::open_camera("still:" + folder_.string()), host::CameraError);
+}
+
+// A few bytes that claim a picture of 8192 x 8192 (200 MB of pixels) must
+// cost no more memory than the pixels that are really there.
+TEST_F(StillFiles, AHugeClaimedSizeTakesMemoryOnlyForPixelsThatArrive) {
+    Bytes lying_jpeg = jpeg(8192, 8, {10, 20, 30}, {40, 50, 60});
+    const std::size_t frame_header = lying_jpeg.find("\xff\xc0");
+    ASSERT_NE(frame_header, Bytes::npos);
+    lying_jpeg[frame_header + 5] = '\x20';  // height 8192, big-endian
+    lying_jpeg[frame_header + 6] = '\x00';
+    const std::pair<const char*, Bytes> cases[] = {
+        {"PNG", png({8192, 8192, 8, 2, {Bytes(8192 * 3, '\x10')}, "", ""})},
+        {"JPEG", lying_jpeg},
+    };
+    for (const auto& [name, content] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = write(content);
+        if (!testing_support::ResetResidentPeak()) GTEST_SKIP() << "no resettable peak of resident memory here";
+        const std::int64_t before = testing_support::ResidentBytes();
+        EXPECT_THROW(host::open_camera("still:" + path), host::CameraError);
+        EXPECT_LT(testing_support::PeakResidentBytes() - before, 32 << 20);
+    }
 }
 
 }  // namespace

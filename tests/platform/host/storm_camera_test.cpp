@@ -152,6 +152,10 @@ TEST_P(StormSizes, AreHonouredInQuietAndFlashFrames) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StormSizes,
                          ::testing::Values(std::pair{1, 1}, std::pair{2, 1}, std::pair{1, 700}, std::pair{17, 5},
-                                           std::pair{641, 479}, std::pair{1920, 1080}, std::pair{8192, 3}));
+                                           std::pair{641, 479}, std::pair{1920, 1080}, std::pair{8192, 3}),
+                         [](const auto& param_info) {
+                             return std::to_string(param_info.param.first) + "x" +
+                                    std::to_string(param_info.param.second);
+                         });
 
 }  // namespace

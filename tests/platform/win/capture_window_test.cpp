@@ -146,15 +146,27 @@ TEST_F(CaptureWindow, GrabbedFrameReplacesTheClipboardAsA24BitBitmap) {
             EXPECT_EQ(win::GetDibPixel(*dib, x, y), PixelOf(script.frame, x, y)) << x << "," << y;
 }
 
-TEST_F(CaptureWindow, GrabThatDeliversNothingKeepsTheLastFrame) {
+// A camera that went away must not have its last frame copied again and
+// again: each copy would be measured, and saved, as a new frame.
+TEST_F(CaptureWindow, AfterAGrabThatDeliversNothingCopyLeavesTheClipboardEmpty) {
     ConnectScripted();
-    const host::Frame first = script.frame;
     SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
+    SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0);
     script.delivering = false;
-    script.frame = Pattern(5, 3, 50);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(sys.gdi.Count(), 0u) << "the copied frame went with the clipboard's content";
+    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << "the copy still replaces what the clipboard held";
+
+    script.delivering = true;
+    script.frame = Pattern(5, 3, 50);
+    EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), TRUE);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), TRUE);
-    EXPECT_EQ(win::GetDibPixel(*ClipboardDib(), 4, 2), PixelOf(first, 4, 2));
+    ASSERT_NE(ClipboardDib(), nullptr);
+    EXPECT_EQ(win::GetDibPixel(*ClipboardDib(), 4, 2), PixelOf(script.frame, 4, 2));
 }
 
 TEST_F(CaptureWindow, CopyFailsWhileAnotherProgramHoldsTheClipboard) {

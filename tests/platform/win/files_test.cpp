@@ -38,6 +38,7 @@ protected:
 };
 
 struct PathCase {
+    const char* name;
     const char* path;
     const char* full;
     const char* host_tail;  // after the drive's folder
@@ -59,16 +60,18 @@ TEST_P(PathResolution, GivesTheFullFormAndTheHostPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PathResolution,
-    ::testing::Values(PathCase{"C:\\Users\\test", "C:\\Users\\test", "/Users/test"},
-                      PathCase{"c:/Users/test", "C:\\Users\\test", "/Users/test"},
-                      PathCase{"C:\\\\Fulgrenix", "C:\\Fulgrenix", "/Fulgrenix"},
-                      PathCase{"C:\\Users\\\\\\test\\\\photo.jpeg", "C:\\Users\\test\\photo.jpeg", "/Users/test/photo.jpeg"},
-                      PathCase{"\\Fulgrenix", "C:\\Fulgrenix", "/Fulgrenix"},
-                      PathCase{"Fulgrenix\\a", "C:\\Fulgrenix\\a", "/Fulgrenix/a"},
-                      PathCase{"C:\\a\\.\\b\\..\\c", "C:\\a\\c", "/a/c"},
-                      PathCase{"C:\\..\\..\\x", "C:\\x", "/x"},
-                      PathCase{"C:\\a\\", "C:\\a\\", "/a"},
-                      PathCase{"C:\\", "C:\\", ""}));
+    ::testing::Values(PathCase{"Plain", "C:\\Users\\test", "C:\\Users\\test", "/Users/test"},
+                      PathCase{"LowerDriveAndSlashes", "c:/Users/test", "C:\\Users\\test", "/Users/test"},
+                      PathCase{"DoubledAfterTheDrive", "C:\\\\Fulgrenix", "C:\\Fulgrenix", "/Fulgrenix"},
+                      PathCase{"RunsOfSeparators", "C:\\Users\\\\\\test\\\\photo.jpeg", "C:\\Users\\test\\photo.jpeg",
+                               "/Users/test/photo.jpeg"},
+                      PathCase{"RootOfTheCurrentDrive", "\\Fulgrenix", "C:\\Fulgrenix", "/Fulgrenix"},
+                      PathCase{"Relative", "Fulgrenix\\a", "C:\\Fulgrenix\\a", "/Fulgrenix/a"},
+                      PathCase{"DotsResolved", "C:\\a\\.\\b\\..\\c", "C:\\a\\c", "/a/c"},
+                      PathCase{"UpStopsAtTheRoot", "C:\\..\\..\\x", "C:\\x", "/x"},
+                      PathCase{"TrailingSeparatorKept", "C:\\a\\", "C:\\a\\", "/a"},
+                      PathCase{"DriveRoot", "C:\\", "C:\\", ""}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(FileCalls, PathsThatNameNothingFailWithWindowsCodes) {
     EXPECT_EQ(sys.files.Resolve("C:\\a?b").error, ERROR_INVALID_NAME);
