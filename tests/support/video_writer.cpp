@@ -118,7 +118,7 @@ void WriteVideo(const std::string& Path, const VideoSpec& Spec, const std::funct
             auto* matrix = reinterpret_cast<std::int32_t*>(
                 av_stream_new_side_data(out.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
             if (matrix == nullptr) refuse("out of memory");
-            av_display_rotation_set(matrix, -Spec.rotate_clockwise);  // the matrix turns counter-clockwise
+            av_display_rotation_set(matrix, Spec.rotate_clockwise);
         } else {
             av_dict_set(&out.stream->metadata, "rotate", std::to_string(Spec.rotate_clockwise).c_str(), 0);
         }

@@ -4,6 +4,7 @@
 
 #include "platform/host/camera.h"
 #include "support/frames.h"
+#include "support/numbered_pictures.h"
 #include "support/video_writer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -20,42 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::HasEncoder;
+using testing_support::NumberedPicture;
+using testing_support::NumberShown;
 using testing_support::RotationMark;
 using testing_support::VideoSpec;
 using testing_support::WriteVideo;
-
-// Pictures that say which they are: eight upright bars, black or white, give
-// the number in binary across the top half and its complement across the
-// bottom half, so a damaged picture reads as none.
-constexpr int bar_width = 8;
-
-host::Frame NumberedPicture(int width, int height, int number) {
-    host::Frame f{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int bar = std::min(x / bar_width, 7);
-            const bool set = (number >> (7 - bar) & 1) != (y >= height / 2);
-            std::fill_n(f.bgr.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 3, 3, set ? 255 : 0);
-        }
-    return f;
-}
-
-int NumberOf(const host::Frame& f) {
-    if (f.width < 8 * bar_width || f.height < 4 || f.bgr.size() != static_cast<std::size_t>(f.width) * f.height * 3)
-        return -1;
-    const auto bit = [&](int bar, int y) {
-        const std::uint8_t green =
-            f.bgr[(static_cast<std::size_t>(y) * f.width + bar * bar_width + bar_width / 2) * 3 + 1];
-        return green > 192 ? 1 : green < 64 ? 0 : -1;
-    };
-    int number = 0;
-    for (int bar = 0; bar < 8; ++bar) {
-        const int top = bit(bar, f.height / 4), bottom = bit(bar, f.height * 3 / 4);
-        if (top < 0 || bottom < 0 || top == bottom) return -1;
-        number = number << 1 | top;
-    }
-    return number;
-}
 
 class VideoFiles : public ::testing::Test {
 protected:
@@ -64,10 +35,12 @@ protected:
     }
     ~VideoFiles() override { fs::remove_all(folder_); }
 
-    // A video of numbered pictures, 0 first.
-    std::string Write(const std::string& name, const VideoSpec& spec) {
+    // A video of numbered pictures, 0 first, unless `picture` says otherwise.
+    std::string Write(const std::string& name, const VideoSpec& spec,
+                      std::function<host::Frame(int)> picture = nullptr) {
         const std::string path = (folder_ / name).string();
-        WriteVideo(path, spec, [&](int i) { return NumberedPicture(spec.width, spec.height, i); });
+        if (!picture) picture = [&](int i) { return NumberedPicture(spec.width, spec.height, i); };
+        WriteVideo(path, spec, picture);
         return path;
     }
     std::string WriteBytes(const std::string& name, const std::string& bytes) {
@@ -124,7 +97,7 @@ TEST_P(EveryFormat, FrameByFrameDeliversEveryPictureOnceInOrderThenEnds) {
         host::Frame frame;
         // The clock does not matter: it stands still, then leaps.
         ASSERT_TRUE(camera->grab(i < 10 ? 0 : 1000000 * i, frame)) << "picture " << i;
-        ASSERT_EQ(NumberOf(frame), i);
+        ASSERT_EQ(NumberShown(frame), i);
         EXPECT_EQ(camera->finished(), i == count - 1) << "after picture " << i;
         const std::optional<double> progress = camera->progress();
         if (progress) {
@@ -152,11 +125,94 @@ TEST_P(EveryFormat, PlayingShowsThePictureDueAndHoldsTheLast) {
     for (const auto& [after, expected] : grabs) {
         host::Frame frame;
         ASSERT_TRUE(camera->grab(start + after, frame));
-        EXPECT_EQ(NumberOf(frame), expected) << after << " ms after the first grab";
+        EXPECT_EQ(NumberShown(frame), expected) << after << " ms after the first grab";
     }
     EXPECT_FALSE(camera->finished()) << "a played video holds its last picture for ever";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(formats), FormatName);
+
+// Phones film at a varying rate; each picture comes at its own time.
+TEST_F(VideoFiles, PlayingFollowsEachPicturesOwnTime) {
+    VideoSpec spec;
+    spec.times_ms = {0, 10, 200, 230, 700, 710, 720};
+    spec.frame_count = static_cast<int>(spec.times_ms.size());
+    for (const char* name : {"varying.mkv", "varying.mp4"}) {
+        SCOPED_TRACE(name);
+        auto camera = host::open_camera("video:" + Write(name, spec));
+        const std::pair<std::int64_t, int> grabs[] = {
+            {0, 0}, {9, 0}, {10, 1}, {250, 3} /* 2 is skipped */, {699, 3}, {700, 4}, {715, 5}, {720, 6}, {5000, 6}};
+        for (const auto& [after, expected] : grabs) {
+            host::Frame frame;
+            ASSERT_TRUE(camera->grab(3000 + after, frame));
+            EXPECT_EQ(NumberShown(frame), expected) << after << " ms after the first grab";
+        }
+    }
+}
+
+// What colour a pixel is, of the four corners' colours.
+char ColourAt(const host::Frame& f, int x, int y) {
+    const std::uint8_t* p = f.bgr.data() + (static_cast<std::size_t>(y) * f.width + x) * 3;
+    const bool b = p[0] > 128, g = p[1] > 128, r = p[2] > 128;
+    return r && g && b ? 'W' : r && !g && !b ? 'R' : g && !r && !b ? 'G' : b && !r && !g ? 'B' : '?';
+}
+
+// The corners' colours, reading order: top left, top right, bottom left,
+// bottom right.
+std::string Corners(const host::Frame& f) {
+    return {ColourAt(f, f.width / 4, f.height / 4), ColourAt(f, f.width * 3 / 4, f.height / 4),
+            ColourAt(f, f.width / 4, f.height * 3 / 4), ColourAt(f, f.width * 3 / 4, f.height * 3 / 4)};
+}
+
+struct Rotation {
+    const char* name;
+    const char* file;
+    RotationMark mark;
+    int clockwise;
+    const char* upright;  // the corners as they must be delivered
+};
+
+class RotatedVideo : public VideoFiles, public ::testing::WithParamInterface<Rotation> {};
+
+// Stored picture: red, green over blue, white; 64 x 48.
+TEST_P(RotatedVideo, IsDeliveredUpright) {
+    const Rotation& r = GetParam();
+    VideoSpec spec;
+    spec.frame_count = 3;
+    spec.rotate_clockwise = r.clockwise;
+    spec.rotation_mark = r.mark;
+    const std::string path = Write(r.file, spec, [&](int) {
+        host::Frame f{spec.width, spec.height, {}};
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const bool right = x >= f.width / 2, low = y >= f.height / 2;
+                const std::uint8_t b = low ? 255 : 0, g = right ? 255 : 0, red = right == low ? 255 : 0;
+                f.bgr.insert(f.bgr.end(), {b, g, red});
+            }
+        return f;
+    });
+    const bool sideways = r.clockwise % 180 != 0;
+    for (const char* kind : {"video:", "frames:"}) {
+        SCOPED_TRACE(kind);
+        auto camera = host::open_camera(kind + path);
+        host::Frame frame;
+        ASSERT_TRUE(camera->grab(0, frame));
+        EXPECT_EQ(frame.width, sideways ? 48 : 64);
+        EXPECT_EQ(frame.height, sideways ? 64 : 48);
+        EXPECT_EQ(Corners(frame), r.upright);
+    }
+}
+
+std::string RotationName(const ::testing::TestParamInfo<Rotation>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, RotatedVideo,
+    ::testing::Values(Rotation{"NoneInMp4", "none.mp4", RotationMark::DisplayMatrix, 0, "RGBW"},
+                      Rotation{"Matrix90InMp4", "m90.mp4", RotationMark::DisplayMatrix, 90, "BRWG"},
+                      Rotation{"Matrix180InMov", "m180.mov", RotationMark::DisplayMatrix, 180, "WBGR"},
+                      Rotation{"Matrix270InMp4", "m270.mp4", RotationMark::DisplayMatrix, 270, "GWRB"},
+                      Rotation{"Tag90InMkv", "t90.mkv", RotationMark::RotateTag, 90, "BRWG"},
+                      Rotation{"TagMinus90InMkv", "t-90.mkv", RotationMark::RotateTag, -90, "GWRB"}),
+    RotationName);
 
 }  // namespace
