@@ -215,4 +215,167 @@ INSTANTIATE_TEST_SUITE_P(
                       Rotation{"TagMinus90InMkv", "t-90.mkv", RotationMark::RotateTag, -90, "GWRB"}),
     RotationName);
 
+std::string Wav(int samples) {
+    const auto le = [](std::uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+        return s;
+    };
+    const std::uint32_t data = static_cast<std::uint32_t>(samples) * 2;
+    return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) +
+           le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+TEST_F(VideoFiles, WhatIsNoVideoIsRefusedAtConnectionSayingWhy) {
+    VideoSpec spec;
+    // An MP4 whose pictures are all zeros: a sound index, nothing that decodes.
+    std::string zeroed = Contents(Write("zeroed.mp4", spec));
+    const auto mdat = zeroed.find("mdat"), moov = zeroed.find("moov");
+    ASSERT_NE(mdat, std::string::npos);
+    ASSERT_TRUE(moov != std::string::npos && moov > mdat) << "the index comes after the pictures";
+    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(mdat + 4),
+              zeroed.begin() + static_cast<std::ptrdiff_t>(moov - 4), '\0');
+    spec.frame_count = 0;
+
+    const std::pair<std::string, std::string> files[] = {
+        {"missing", (folder_ / "missing.mp4").string()},
+        {"a folder", folder_.string()},
+        {"empty", WriteBytes("empty.mp4", "")},
+        {"text", WriteBytes("notes.mp4", std::string(100, 'x') + "\nhello\n")},
+        {"noise", WriteBytes("noise.mkv", RandomBytes(65536, 1))},
+        {"sound only", WriteBytes("sound.wav", Wav(8000))},
+        {"no pictures", Write("empty-stream.mkv", spec)},
+        {"pictures zeroed", WriteBytes("zeroed.mp4", zeroed)},
+    };
+    for (const auto& [what, path] : files)
+        for (const char* kind : {"video:", "frames:"}) {
+            const std::string setting = kind + path;
+            try {
+                host::open_camera(setting);
+                ADD_FAILURE() << what << " opened as " << kind;
+            } catch (const host::CameraError& e) {
+                EXPECT_NE(std::string(e.what()).find("'" + setting + "': "), std::string::npos) << e.what();
+                EXPECT_GT(std::string(e.what()).size(), setting.size() + 12) << what << ": the reason is missing";
+            }
+        }
+}
+
+struct Cut {
+    const char* name;
+    const char* encoder;
+    const char* file;
+};
+
+class CutVideo : public VideoFiles, public ::testing::WithParamInterface<Cut> {
+protected:
+    void SetUp() override {
+        if (!HasEncoder(GetParam().encoder))
+            GTEST_SKIP() << "this libavcodec has no " << GetParam().encoder << " encoder";
+    }
+};
+
+// A phone that died mid-film, a copy that stopped half-way.
+TEST_P(CutVideo, DeliversWhatItHoldsThenEnds) {
+    constexpr int count = 40;
+    VideoSpec spec;
+    spec.encoder = GetParam().encoder;
+    spec.frame_count = count;
+    const std::string path = Write(GetParam().file, spec);
+    fs::resize_file(path, fs::file_size(path) / 2);
+
+    auto scan = host::open_camera("frames:" + path);
+    std::vector<host::Frame> delivered;
+    for (host::Frame frame; delivered.size() <= count && scan->grab(0, frame);) delivered.push_back(frame);
+    EXPECT_TRUE(scan->finished());
+    ASSERT_GE(delivered.size(), 10u);
+    ASSERT_LE(delivered.size(), 30u);
+    // Pictures come in order. Those before the cut are whole and none is
+    // missing, except near the cut, where a picture coded after a later one
+    // may have been lost with its packet, and the last may be torn.
+    std::vector<int> numbers;
+    for (const host::Frame& f : delivered) numbers.push_back(NumberShown(f));
+    if (numbers.back() == -1) numbers.pop_back();
+    EXPECT_TRUE(std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<>()) == numbers.end());
+    for (std::size_t i = 0; i + 4 < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i));
+
+    auto play = host::open_camera("video:" + path);
+    host::Frame frame;
+    ASSERT_TRUE(play->grab(0, frame));
+    EXPECT_EQ(NumberShown(frame), 0);
+    for (std::int64_t t : {100000, 200000}) {
+        ASSERT_TRUE(play->grab(t, frame));
+        EXPECT_EQ(frame.bgr, delivered.back().bgr) << "the last picture there is stays up";
+    }
+}
+
+std::string CutName(const ::testing::TestParamInfo<Cut>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Containers, CutVideo,
+                         ::testing::Values(Cut{"MjpegInAvi", "mjpeg", "cut.avi"}, Cut{"Mpeg4InMkv", "mpeg4", "cut.mkv"},
+                                           Cut{"Mpeg2InMpegTs", "mpeg2video", "cut.ts"},
+                                           Cut{"H264InMpegTs", "libx264", "cut.ts"}),
+                         CutName);
+
+// An MP4 keeps its index at the end: cut, it cannot be read at all.
+TEST_F(VideoFiles, AnMp4CutBeforeItsIndexIsRefused) {
+    VideoSpec spec;
+    spec.frame_count = 40;
+    const std::string path = Write("cut.mp4", spec);
+    fs::resize_file(path, fs::file_size(path) / 2);
+    EXPECT_THROW(host::open_camera("frames:" + path), host::CameraError);
+}
+
+// Noise over a stretch in the middle. Where the container can find its
+// footing again (AVI by its index, MPEG-TS by its sync bytes) the scan goes
+// on past it to the end; a Matroska cluster cannot, and its scan ends there.
+TEST_F(VideoFiles, ADamagedStretchEndsTheScanOrIsPassedOver) {
+    constexpr int count = 60;
+    struct Damaged {
+        const char* encoder;
+        const char* file;
+        bool passed_over;
+    };
+    for (const auto& [encoder, file, passed_over] :
+         {Damaged{"mjpeg", "damaged.avi", true}, Damaged{"mpeg2video", "damaged.ts", true},
+          Damaged{"mpeg4", "damaged.mkv", false}}) {
+        SCOPED_TRACE(file);
+        VideoSpec spec;
+        spec.encoder = encoder;
+        spec.frame_count = count;
+        std::string bytes = Contents(Write(file, spec));
+        const std::string noise = RandomBytes(bytes.size() / 10, 7);
+        bytes.replace(bytes.size() * 2 / 5, noise.size(), noise);
+        auto scan = host::open_camera("frames:" + WriteBytes(file, bytes));
+
+        std::vector<int> numbers;
+        int grabs = 0;
+        for (host::Frame frame; grabs <= 2 * count && scan->grab(0, frame); ++grabs) {
+            ASSERT_EQ(frame.width, spec.width);
+            ASSERT_EQ(frame.height, spec.height);
+            if (const int n = NumberShown(frame); n >= 0) numbers.push_back(n);
+        }
+        EXPECT_TRUE(scan->finished());
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_EQ(numbers.front(), 0);
+        // A picture the codec patched from its predecessor may show it again.
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << "pictures come in order";
+        if (passed_over) {
+            EXPECT_EQ(numbers.back(), count - 1) << "the scan reaches the end";
+        }
+        EXPECT_GE(numbers.size(), 15u);
+    }
+}
+
 }  // namespace
