@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ struct Format {
     const char* name;
     const char* encoder;
     const char* extension;
+    friend void PrintTo(const Format& p, std::ostream* os) { *os << p.name; }
 };
 constexpr Format formats[] = {
     {"MjpegInAvi", "mjpeg", "avi"},  {"Mpeg4InMp4", "mpeg4", "mp4"},        {"H264InMp4", "libx264", "mp4"},
@@ -170,6 +172,7 @@ struct Rotation {
     RotationMark mark;
     int clockwise;
     const char* upright;  // the corners as they must be delivered
+    friend void PrintTo(const Rotation& p, std::ostream* os) { *os << p.name; }
 };
 
 class RotatedVideo : public VideoFiles, public ::testing::WithParamInterface<Rotation> {};
@@ -276,6 +279,7 @@ struct Cut {
     const char* name;
     const char* encoder;
     const char* file;
+    friend void PrintTo(const Cut& p, std::ostream* os) { *os << p.name; }
 };
 
 class CutVideo : public VideoFiles, public ::testing::WithParamInterface<Cut> {
