@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
           libjpeg62-turbo-dev libpng-dev libv4l-dev
-          libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core)
+          libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,6 +3,7 @@
 #include "platform/host/still_camera.h"
 #include "platform/host/storm_camera.h"
 #include "platform/host/v4l2_camera.h"
+#include "platform/host/video_camera.h"
 #include "platform/host/y4m_camera.h"
 
 #include <algorithm>
@@ -70,7 +71,8 @@ std::unique_ptr<Camera> open_camera(const std::string& setting) {
 
     using Opener = std::unique_ptr<Camera> (*)(const std::string&);
     static constexpr std::pair<std::string_view, Opener> file_kinds[] = {
-        {"v4l2", open_v4l2_camera}, {"still", open_still_camera}, {"y4m", open_y4m_camera}};
+        {"v4l2", open_v4l2_camera}, {"still", open_still_camera}, {"y4m", open_y4m_camera},
+        {"video", open_video_camera}, {"frames", open_frames_camera}};
     for (const auto& [name, opener] : file_kinds) {
         if (kind != name) continue;
         if (args.empty()) refuse(setting, "a path must follow '" + kind + ":'");
@@ -80,7 +82,9 @@ std::unique_ptr<Camera> open_camera(const std::string& setting) {
             refuse(setting, e.what());
         }
     }
-    refuse(setting, "unknown camera; use v4l2:/dev/videoN, storm[:WxH[:seed]], still:FILE, y4m:FILE or none");
+    refuse(setting,
+           "unknown camera; use v4l2:/dev/videoN, storm[:WxH[:seed]], still:FILE, y4m:FILE, video:FILE, "
+           "frames:FILE or none");
 }
 
 std::string default_camera_setting() {

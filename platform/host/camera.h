@@ -1,10 +1,12 @@
 #pragma once
 // Cameras of the real machine, behind one interface: a V4L2 device, the
-// built-in storm simulator, a still image and a Y4M recording. The emulated
+// built-in storm simulator, a still image and recordings (Y4M, or any video
+// file FFmpeg's libraries decode). The emulated
 // capture driver list (platform/win) holds one of these as driver 0.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,10 +43,20 @@ public:
 
     // A short human-readable name, e.g. "storm 640x480 seed 1".
     virtual std::string describe() const = 0;
+
+    // True once the camera has delivered everything it ever will: a
+    // recording played frame by frame, past its last frame. Live cameras
+    // and played recordings never end.
+    virtual bool finished() const { return false; }
+
+    // The share of a recording delivered so far, from 0 to 1; nothing for a
+    // live camera or a recording whose length is unknown.
+    virtual std::optional<double> progress() const { return std::nullopt; }
 };
 
 // Opens the camera a setting names:
-//   v4l2:/dev/videoN | storm[:WxH[:seed]] | still:FILE | y4m:FILE | none
+//   v4l2:/dev/videoN | storm[:WxH[:seed]] | still:FILE | y4m:FILE |
+//   video:FILE | frames:FILE | none
 // "none" gives a null pointer. Throws CameraError for a bad setting or file.
 std::unique_ptr<Camera> open_camera(const std::string& setting);
 

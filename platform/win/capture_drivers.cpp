@@ -17,6 +17,12 @@ CaptureDrivers::WindowState* CaptureDrivers::StateOf(HWND window) {
     return it == windows_.end() ? nullptr : &it->second;
 }
 
+const host::Camera* CaptureDrivers::ConnectedCamera(std::size_t index) const {
+    for (const auto& [window, state] : windows_)
+        if (state.camera && state.driver == index) return state.camera.get();
+    return nullptr;
+}
+
 bool CaptureDrivers::Connect(HWND window, std::size_t index) {
     WindowState* state = StateOf(window);
     if (state == nullptr) return false;
@@ -26,6 +32,7 @@ bool CaptureDrivers::Connect(HWND window, std::size_t index) {
     if (index >= drivers_.size() || !drivers_[index].open) return false;
     try {
         state->camera = drivers_[index].open();
+        state->driver = index;
     } catch (const std::exception& e) {
         // A bad file or device must not take the program down: the window
         // simply stays without a driver, as if there were no camera.

@@ -36,6 +36,7 @@ public:
     // What a capture window holds: its connected camera and its frame buffer.
     struct WindowState {
         std::unique_ptr<host::Camera> camera;
+        std::size_t driver = 0;  // whose camera it is
         host::Frame buffer;
         bool has_frame = false;
         bool grab_failed = false;  // the last grab delivered nothing
@@ -44,6 +45,11 @@ public:
     WindowState* StateOf(HWND window);
     // The window is gone: its camera is closed.
     void Detach(HWND window) { windows_.erase(window); }
+
+    // The camera of driver `index` while a window has it connected, so that
+    // whoever runs the session can ask whether a recording has finished and
+    // how far it is; nullptr otherwise.
+    const host::Camera* ConnectedCamera(std::size_t index) const;
 
     // Why connections failed, oldest first. Each is also written to the
     // standard error stream when it happens.

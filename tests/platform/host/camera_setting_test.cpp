@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "storm:99999999999999999999x10", "storm:640x480:", "storm:640x480:abc", "storm:640x480:-1",
                       "storm:640x480:4294967296", "storm:640x480:1:2", "storm:640x480:0x10", "still:", "y4m:",
                       "v4l2:", "v4l2:/no/such/video0", "v4l2:/dev/null", "still:/no/such/picture.png",
-                      "y4m:/no/such/video.y4m"),
+                      "y4m:/no/such/video.y4m", "video:", "frames:", "video:/no/such/video.mp4",
+                      "frames:/no/such/video.mp4"),
     [](const auto& param_info) { return testing_support::CaseName(param_info.param); });
 
 TEST(V4l2Camera, RefusesWhatIsNotACaptureDevice) {

@@ -20,6 +20,7 @@ using testing_support::PixelOf;
 struct CameraScript {
     host::Frame frame;
     bool delivering = true;
+    bool finished = false;
     std::vector<std::int64_t> grab_times;
     int opened = 0;
     int closed = 0;
@@ -36,6 +37,7 @@ public:
         return true;
     }
     std::string describe() const override { return "scripted"; }
+    bool finished() const override { return script_.finished; }
 
 private:
     CameraScript& script_;
@@ -200,6 +202,24 @@ TEST_F(CaptureWindow, ConnectingAgainReleasesTheCameraItHad) {
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE);
     EXPECT_EQ(script.closed, 2) << "a failed connection leaves the window without a driver";
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
+}
+
+TEST_F(CaptureWindow, TheConnectedCameraOfADriverCanBeAskedWhetherItHasFinished) {
+    sys.capture_drivers.Add("none");
+    AddScriptedDriver();
+    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "not connected yet";
+    ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), TRUE);
+    const host::Camera* camera = sys.capture_drivers.ConnectedCamera(1);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(0), nullptr);
+    EXPECT_FALSE(camera->finished());
+    script.finished = true;
+    EXPECT_TRUE(camera->finished());
+    SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0);
+    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "another driver took the window";
+    ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), TRUE);
+    DestroyWindow(capture);
+    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "the window is gone";
 }
 
 TEST_F(CaptureWindow, MessagesToZeroOrADestroyedWindowAreLost) {

@@ -1,0 +1,350 @@
+#include "platform/host/video_decoder.h"
+
+#include "platform/host/file_handle.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr AVRational microseconds{1, 1000000};
+
+// A decoder that keeps refusing pictures without taking more input would
+// otherwise spin; this many refusals in a row end the stream.
+constexpr int most_refusals_in_a_row = 64;
+
+std::string error_text(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// FFmpeg reports every damaged packet on standard error, a line a picture;
+// what the user needs to know reaches them as a CameraError instead.
+void quiet_libraries() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (!__builtin_sub_overflow(a, b, &r)) return r;
+    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+    std::int64_t r;
+    if (!__builtin_add_overflow(a, b, &r)) return r;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+const std::int32_t* display_matrix(const AVStream* stream) {
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(60, 29, 100)
+    const AVPacketSideData* side = av_packet_side_data_get(
+        stream->codecpar->coded_side_data, stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    if (side == nullptr || side->size < 9 * sizeof(std::int32_t)) return nullptr;
+    return reinterpret_cast<const std::int32_t*>(side->data);
+#else
+    std::size_t size = 0;
+    const std::uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (data == nullptr || size < 9 * sizeof(std::int32_t)) return nullptr;
+    return reinterpret_cast<const std::int32_t*>(data);
+#endif
+}
+
+// Clockwise quarter turns that bring the stored picture upright. Phones
+// store the sensor's picture and say how to turn it: in a display matrix,
+// or in older files a "rotate" tag in clockwise degrees.
+int quarter_turns(const AVStream* stream) {
+    double clockwise = 0;
+    if (const std::int32_t* matrix = display_matrix(stream)) {
+        clockwise = -av_display_rotation_get(matrix);  // the matrix turns counter-clockwise
+    } else if (const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "rotate", nullptr, 0)) {
+        char* end = nullptr;
+        const double degrees = std::strtod(tag->value, &end);
+        if (end != tag->value && *end == '\0') clockwise = degrees;
+    }
+    if (!std::isfinite(clockwise)) return 0;
+    const long turns = std::lround(std::fmod(clockwise, 360.0) / 90.0) % 4;
+    return static_cast<int>(turns < 0 ? turns + 4 : turns);
+}
+
+// The JPEG-range formats are the plain ones at full range.
+AVPixelFormat without_jpeg_range(AVPixelFormat format, bool& full_range) {
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P: full_range = true; return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_YUVJ422P: full_range = true; return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_YUVJ444P: full_range = true; return AV_PIX_FMT_YUV444P;
+        case AV_PIX_FMT_YUVJ440P: full_range = true; return AV_PIX_FMT_YUV440P;
+        case AV_PIX_FMT_YUVJ411P: full_range = true; return AV_PIX_FMT_YUV411P;
+        default: return format;
+    }
+}
+
+// Writes `source` (rows of `stride` bytes) into `out` turned clockwise by
+// `turns` quarter turns (1 to 3).
+void turn(const std::uint8_t* source, int width, int height, std::ptrdiff_t stride, int turns, Frame& out) {
+    const bool sideways = turns % 2 == 1;
+    out.width = sideways ? height : width;
+    out.height = sideways ? width : height;
+    out.bgr.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    // Where the stored pixel that lands top left lies, and how far the
+    // source moves for one step right and one step down in the result.
+    const std::ptrdiff_t last_row = stride * (height - 1), last_column = 3 * static_cast<std::ptrdiff_t>(width - 1);
+    struct Walk {
+        std::ptrdiff_t origin, right, down;
+    };
+    const Walk walk = turns == 1   ? Walk{last_row, -stride, 3}
+                      : turns == 2 ? Walk{last_row + last_column, -3, -stride}
+                                   : Walk{last_column, stride, -3};
+    std::uint8_t* dest = out.bgr.data();
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* from = source + walk.origin + walk.down * y;
+        for (int x = 0; x < out.width; ++x, dest += 3, from += walk.right) std::memcpy(dest, from, 3);
+    }
+}
+
+}  // namespace
+
+struct VideoDecoder::Impl {
+    ~Impl() {
+        sws_freeContext(scaler);
+        av_frame_free(&next);
+        av_frame_free(&current);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    // Decodes the next picture in presentation order into `into`. False at
+    // the end of the stream or where it broke; the stream is over then.
+    bool decode(AVFrame* into, std::int64_t& time) {
+        int refusals = 0;
+        while (!over) {
+            const int got = avcodec_receive_frame(codec, into);
+            if (got == 0) {
+                if (!usable(*into)) break;
+                time = stamp(*into);
+                return true;
+            }
+            if (got == AVERROR_EOF || (got != AVERROR(EAGAIN) && ++refusals > most_refusals_in_a_row)) break;
+            if (got == AVERROR(EAGAIN) && !feed()) break;
+        }
+        over = true;
+        av_frame_unref(into);
+        return false;
+    }
+
+    // Sends the stream's next packet to the decoder, or the end when the
+    // file has no more (or cannot be read further). False when even that
+    // was sent already.
+    bool feed() {
+        if (draining) return false;
+        for (;;) {
+            if (av_read_frame(format, packet) < 0) {
+                draining = true;
+                avcodec_send_packet(codec, nullptr);
+                return true;
+            }
+            if (packet->stream_index != stream_index) {
+                av_packet_unref(packet);
+                continue;
+            }
+            const int sent = avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+            // A damaged packet is dropped; the codec hides the hole.
+            if (sent == 0 || sent == AVERROR(EAGAIN)) return true;
+        }
+    }
+
+    static bool usable(const AVFrame& f) {
+        return f.width >= 1 && f.height >= 1 && f.width <= max_frame_side && f.height <= max_frame_side &&
+               f.format >= 0 && sws_isSupportedInput(static_cast<AVPixelFormat>(f.format)) > 0;
+    }
+
+    // Presentation time from the first picture on. A picture without a time
+    // comes one picture's length after the one before; none goes back.
+    std::int64_t stamp(const AVFrame& f) {
+        std::optional<std::int64_t> raw;
+        if (f.best_effort_timestamp != AV_NOPTS_VALUE) {
+            const std::int64_t us = av_rescale_q(f.best_effort_timestamp, stream->time_base, microseconds);
+            if (us != std::numeric_limits<std::int64_t>::min()) raw = us;
+        }
+        if (!stamped_any) {
+            stamped_any = true;
+            origin = raw;
+            return last_time = 0;
+        }
+        const std::int64_t guess = saturating_add(last_time, step_us);
+        if (raw && !origin) origin = saturating_sub(*raw, guess);
+        const std::int64_t time = raw ? saturating_sub(*raw, *origin) : guess;
+        return last_time = std::max(time, last_time);
+    }
+
+    void convert(Frame& out) {
+        const AVFrame& f = *current;
+        bool full_range = f.color_range == AVCOL_RANGE_JPEG;
+        const AVPixelFormat pixels = without_jpeg_range(static_cast<AVPixelFormat>(f.format), full_range);
+        const int colour_space = f.colorspace;
+        scaler = sws_getCachedContext(scaler, f.width, f.height, pixels, f.width, f.height, AV_PIX_FMT_BGR24,
+                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
+        // Rows padded and aligned as swscale's vector code likes them.
+        const int stride = (f.width * 3 + 63) / 64 * 64;
+        scratch.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(f.height) + 64);
+        if (scaler == nullptr) {
+            std::fill(scratch.begin(), scratch.end(), std::uint8_t{0});
+        } else {
+            const ScalerSetting wanted{f.width, f.height, pixels, full_range, colour_space};
+            if (!(wanted == scaler_set)) {
+                sws_setColorspaceDetails(scaler, sws_getCoefficients(colour_space), full_range ? 1 : 0,
+                                         sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+                scaler_set = wanted;
+            }
+            std::uint8_t* dest[4] = {scratch.data(), nullptr, nullptr, nullptr};
+            const int dest_stride[4] = {stride, 0, 0, 0};
+            sws_scale(scaler, f.data, f.linesize, 0, f.height, dest, dest_stride);
+        }
+        if (turns != 0) {
+            turn(scratch.data(), f.width, f.height, stride, turns, out);
+            return;
+        }
+        out.width = f.width;
+        out.height = f.height;
+        const std::size_t row = static_cast<std::size_t>(f.width) * 3;
+        out.bgr.resize(row * static_cast<std::size_t>(f.height));
+        for (int y = 0; y < f.height; ++y)
+            std::memcpy(out.bgr.data() + row * static_cast<std::size_t>(y),
+                        scratch.data() + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), row);
+    }
+
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    int stream_index = -1;
+    AVPacket* packet = nullptr;
+    int turns = 0;
+    std::int64_t step_us = 40000;
+
+    AVFrame* current = nullptr;
+    AVFrame* next = nullptr;
+    std::int64_t current_time = 0;
+    std::int64_t next_time = 0;
+    bool has_next = false;
+    bool draining = false;  // the end was sent to the decoder
+    bool over = false;      // no picture will come any more
+
+    bool stamped_any = false;
+    std::optional<std::int64_t> origin;  // the stream time that is time 0
+    std::int64_t last_time = 0;
+
+    SwsContext* scaler = nullptr;
+    // What the scaler's colour details were last set for.
+    struct ScalerSetting {
+        int width = 0;
+        int height = 0;
+        AVPixelFormat format = AV_PIX_FMT_NONE;
+        bool full_range = false;
+        int colour_space = -1;
+        bool operator==(const ScalerSetting&) const = default;
+    } scaler_set;
+    std::vector<std::uint8_t> scratch;
+};
+
+VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Impl>()) {
+    quiet_libraries();
+    Impl& d = *impl_;
+    if (const int opened = avformat_open_input(&d.format, path.c_str(), nullptr, nullptr); opened < 0) {
+        if (opened == AVERROR_INVALIDDATA) fail("the file is not a video the FFmpeg libraries know");
+        fail("cannot open the file: " + error_text(opened));
+    }
+    if (const int found = avformat_find_stream_info(d.format, nullptr); found < 0)
+        fail("cannot read the video: " + error_text(found));
+
+    const AVCodec* decoder = nullptr;
+    d.stream_index = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (d.stream_index == AVERROR_DECODER_NOT_FOUND) {
+        for (unsigned i = 0; i < d.format->nb_streams; ++i)
+            if (d.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                fail("the FFmpeg libraries have no decoder for its " +
+                     std::string(avcodec_get_name(d.format->streams[i]->codecpar->codec_id)) + " video");
+    }
+    if (d.stream_index < 0) fail("the file holds no video stream");
+    d.stream = d.format->streams[d.stream_index];
+    if (d.stream->disposition & AV_DISPOSITION_ATTACHED_PIC) fail("the file holds no video, only a cover picture");
+    const AVCodecParameters& parameters = *d.stream->codecpar;
+    if (parameters.width > max_frame_side || parameters.height > max_frame_side)
+        fail("the video's size " + std::to_string(parameters.width) + "x" + std::to_string(parameters.height) +
+             " is larger than " + std::to_string(max_frame_side) + "x" + std::to_string(max_frame_side));
+    for (unsigned i = 0; i < d.format->nb_streams; ++i)
+        if (static_cast<int>(i) != d.stream_index) d.format->streams[i]->discard = AVDISCARD_ALL;
+
+    d.codec = avcodec_alloc_context3(decoder);
+    d.packet = av_packet_alloc();
+    d.current = av_frame_alloc();
+    d.next = av_frame_alloc();
+    if (d.codec == nullptr || d.packet == nullptr || d.current == nullptr || d.next == nullptr)
+        fail("out of memory for the video decoder");
+    if (const int copied = avcodec_parameters_to_context(d.codec, &parameters); copied < 0)
+        fail("cannot set up the video decoder: " + error_text(copied));
+    d.codec->pkt_timebase = d.stream->time_base;
+    d.codec->thread_count = 0;  // as many as the machine has
+    if (const int started = avcodec_open2(d.codec, decoder, nullptr); started < 0)
+        fail("cannot start the " + std::string(decoder->name) + " decoder: " + error_text(started));
+
+    d.turns = quarter_turns(d.stream);
+    const AVRational rate = av_guess_frame_rate(d.format, d.stream, nullptr);
+    if (rate.num > 0 && rate.den > 0) d.step_us = std::max<std::int64_t>(1, av_rescale(1000000, rate.den, rate.num));
+
+    if (!d.decode(d.current, d.current_time))
+        fail("no picture of its " + std::string(avcodec_get_name(parameters.codec_id)) + " video decodes");
+    d.has_next = d.decode(d.next, d.next_time);
+}
+
+VideoDecoder::~VideoDecoder() = default;
+
+std::int64_t VideoDecoder::time_us() const { return impl_->current_time; }
+
+std::optional<std::int64_t> VideoDecoder::next_time_us() const {
+    if (!impl_->has_next) return std::nullopt;
+    return impl_->next_time;
+}
+
+void VideoDecoder::advance() {
+    Impl& d = *impl_;
+    if (!d.has_next) return;
+    std::swap(d.current, d.next);
+    d.current_time = d.next_time;
+    d.has_next = d.decode(d.next, d.next_time);
+}
+
+void VideoDecoder::convert(Frame& out) { impl_->convert(out); }
+
+std::optional<std::int64_t> VideoDecoder::duration_us() const {
+    const Impl& d = *impl_;
+    if (d.stream->duration != AV_NOPTS_VALUE && d.stream->duration > 0)
+        return av_rescale_q(d.stream->duration, d.stream->time_base, microseconds);
+    if (d.format->duration != AV_NOPTS_VALUE && d.format->duration > 0)
+        return av_rescale_q(d.format->duration, AV_TIME_BASE_Q, microseconds);
+    return std::nullopt;
+}
+
+std::string VideoDecoder::describe() const {
+    const AVCodecParameters& p = *impl_->stream->codecpar;
+    return std::string(avcodec_get_name(p.codec_id)) + " " + std::to_string(p.width) + "x" + std::to_string(p.height);
+}
+
+}  // namespace host

@@ -1,0 +1,57 @@
+#pragma once
+// The video stream of a file that FFmpeg's libraries read (MP4, MOV, MKV,
+// WebM, AVI, MPEG-TS, ...), decoded one picture at a time in presentation
+// order, each one converted on demand to upright BGR. One picture is decoded
+// ahead, so the time of the next one is always known.
+//
+// A stream that breaks (a cut file, a read error, a picture of absurd size)
+// ends where it breaks; a damaged packet in between is skipped, the codec
+// hiding what it can. Mirrored display matrices are taken as plain
+// rotations.
+
+#include "platform/host/camera.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace host {
+
+class VideoDecoder {
+public:
+    // Opens the file's best video stream and decodes its first picture.
+    // Throws CameraError for a missing file, a file that is no video, a
+    // video stream without a decoder, or one with no picture that decodes.
+    explicit VideoDecoder(const std::string& path);
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    // When the current picture is presented, in microseconds after the
+    // first picture. Never less than an earlier picture's time.
+    std::int64_t time_us() const;
+    // The time of the picture after the current one; nothing when the
+    // current one is the last.
+    std::optional<std::int64_t> next_time_us() const;
+    // Makes the next picture current (only while there is one) and decodes
+    // the one after it.
+    void advance();
+
+    // The current picture as the video is meant to be seen: its own size,
+    // turned as the file's rotation says.
+    void convert(Frame& out);
+
+    // The stream's length, measured from its first picture; nothing when
+    // the file does not say.
+    std::optional<std::int64_t> duration_us() const;
+
+    // "h264 1920x1080", the coded size before rotation.
+    std::string describe() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host
