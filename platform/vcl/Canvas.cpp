@@ -194,25 +194,6 @@ inline COLORREF SourcePixel(const win::Dib& dib, int x, int y) {
     return win::GetDibPixel(dib, x, y);
 }
 
-inline void PutPixel(win::Dib& dib, int x, int y, COLORREF color, bool invert) {
-    if (dib.bits_per_pixel == 24 || dib.bits_per_pixel == 32) {
-        std::uint8_t* p = dib.Row(y) + static_cast<std::size_t>(x) * (dib.bits_per_pixel / 8);
-        const auto b = static_cast<std::uint8_t>(color >> 16), g = static_cast<std::uint8_t>(color >> 8),
-                   r = static_cast<std::uint8_t>(color);
-        if (invert) {
-            p[0] ^= b;
-            p[1] ^= g;
-            p[2] ^= r;
-        } else {
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
-        }
-        return;
-    }
-    win::SetDibPixel(dib, x, y, invert ? (win::GetDibPixel(dib, x, y) ^ color) : color);
-}
-
 }  // namespace
 
 void TCanvas::Draw(int X, int Y, const TBitmap& Graphic) {
@@ -243,7 +224,7 @@ void TCanvas::Draw(int X, int Y, const TBitmap& Graphic) {
     } else {
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x)
-                PutPixel(dst, x, y, SourcePixel(src, sx0 + x - r.left, sy0 + y - r.top), invert);
+                win::PutDibPixel(dst, x, y, SourcePixel(src, sx0 + x - r.left, sy0 + y - r.top), invert);
     }
     FOwner.Changed();
 }
@@ -260,7 +241,7 @@ void TCanvas::StretchDraw(const TRect& R, const TBitmap& Graphic) {
         const int sy = static_cast<int>(static_cast<std::int64_t>(y - target.top) * src.height / h);
         for (int x = r.left; x < r.right; ++x) {
             const int sx = static_cast<int>(static_cast<std::int64_t>(x - target.left) * src.width / w);
-            PutPixel(dst, x, y, SourcePixel(src, sx, sy), CopyMode == cmSrcInvert);
+            win::PutDibPixel(dst, x, y, SourcePixel(src, sx, sy), CopyMode == cmSrcInvert);
         }
     }
     FOwner.Changed();

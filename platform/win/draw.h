@@ -32,6 +32,27 @@ DWORD GetSysColor(int index);
 
 namespace win {
 
+// One pixel inside the bitmap, set or combined by exclusive-or; 24- and
+// 32-bit bitmaps are written directly.
+inline void PutDibPixel(Dib& target, int x, int y, COLORREF color, bool xor_pixels = false) {
+    if (target.bits_per_pixel == 24 || target.bits_per_pixel == 32) {
+        std::uint8_t* p = target.Row(y) + static_cast<std::size_t>(x) * (target.bits_per_pixel / 8);
+        const auto b = static_cast<std::uint8_t>(color >> 16), g = static_cast<std::uint8_t>(color >> 8),
+                   r = static_cast<std::uint8_t>(color);
+        if (xor_pixels) {
+            p[0] ^= b;
+            p[1] ^= g;
+            p[2] ^= r;
+        } else {
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+        return;
+    }
+    SetDibPixel(target, x, y, xor_pixels ? (GetDibPixel(target, x, y) ^ color) : color);
+}
+
 // `area` is cut to the bitmap first; right and bottom are exclusive.
 void FillDibRect(Dib& target, const RECT& area, COLORREF color);
 void InvertDibRect(Dib& target, const RECT& area);

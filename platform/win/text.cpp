@@ -1,6 +1,7 @@
 #include "platform/win/text.h"
 
 #include "platform/host/fonts.h"
+#include "platform/win/draw.h"
 #include "platform/win/painting.h"
 
 #include <algorithm>
@@ -23,30 +24,9 @@ void Font::Draw(Dib& target, int x, int y, std::string_view text, COLORREF color
     const host::TextMask mask = face_->render(text);
     const int top = std::max<int>(y, area.top), bottom = std::min<int>(y + mask.height, area.bottom);
     const int left = std::max<int>(x, area.left), right = std::min<int>(x + mask.width, area.right);
-    const bool direct = target.bits_per_pixel == 24 || target.bits_per_pixel == 32;
-    const int bytes = target.bits_per_pixel / 8;
-    const std::uint8_t b = static_cast<std::uint8_t>(color >> 16), g = static_cast<std::uint8_t>(color >> 8),
-                       r = static_cast<std::uint8_t>(color);
-    for (int py = top; py < bottom; ++py) {
-        for (int px = left; px < right; ++px) {
-            if (!mask.at(px - x, py - y)) continue;
-            if (direct) {
-                std::uint8_t* p = target.Row(py) + static_cast<std::size_t>(px) * bytes;
-                if (xor_pixels) {
-                    p[0] ^= b;
-                    p[1] ^= g;
-                    p[2] ^= r;
-                } else {
-                    p[0] = b;
-                    p[1] = g;
-                    p[2] = r;
-                }
-            } else {
-                const COLORREF now = GetDibPixel(target, px, py);
-                SetDibPixel(target, px, py, xor_pixels ? (now ^ color) : color);
-            }
-        }
-    }
+    for (int py = top; py < bottom; ++py)
+        for (int px = left; px < right; ++px)
+            if (mask.at(px - x, py - y)) PutDibPixel(target, px, py, color, xor_pixels);
 }
 
 }  // namespace win
