@@ -3,6 +3,7 @@
 
 #include "support/program_fixture.h"
 
+#include "platform/host/camera.h"
 #include "platform/vcl/ErrorBox.h"
 #include "platform/win/input.h"
 
@@ -139,6 +140,71 @@ TEST(ErrorBox, AFailureOnEveryTickShowsOneBoxPerRunOfFailures) {
     std::ofstream(desktop + "/Fulgrenix") << "not a folder";
     person.Wait(500);
     EXPECT_EQ(Application->ErrorBoxCount(), 2);
+}
+
+// A bright camera that goes away for a while and comes back.
+class LostCamera : public host::Camera {
+public:
+    bool grab(std::int64_t now_ms, host::Frame& out) override {
+        if (now_ms >= 2000 && now_ms < 4000) return false;
+        out.width = 16;
+        out.height = 12;
+        out.bgr.assign(16 * 12 * 3, 0xFF);
+        return true;
+    }
+    std::string describe() const override { return "lost camera"; }
+};
+
+TEST(ErrorBox, ALostCameraShowsOneBoxAndNoStalePhotos) {
+    ProgramSession session([] { return std::make_unique<LostCamera>(); });
+    TForm26& form = session.Form();
+    win::Operator& person = session.Operator();
+    person.Click("TrackBar1");
+    person.PressKey(VK_END);  // every frame it delivers is a photo
+    person.Click("Button1");
+    person.Wait(2000 - session.System().clock.NowMs());
+    const int frames = form.FrameCount, photos = form.PhotoCount;
+    EXPECT_GT(photos, 30);
+    // Gone for two seconds: every tick fails at the clipboard, one box.
+    person.Wait(1900);
+    EXPECT_LE(form.FrameCount, frames + 1);
+    EXPECT_LE(form.PhotoCount, photos + 1) << "the last frame is not saved again and again";
+    EXPECT_EQ(Application->ErrorBoxCount(), 1);
+    EXPECT_GT(Application->ReportCount(), 30);
+    // Back: ticks go on as before.
+    person.Wait(1000);
+    EXPECT_GT(form.FrameCount, frames + 15);
+    EXPECT_EQ(form.Label2->Caption(), std::to_string(form.PhotoCount));
+    EXPECT_EQ(Application->ErrorBoxCount(), 1);
+}
+
+TEST(ErrorBox, TicksKeepFailingAndSucceedingBehindAnOpenBox) {
+    ProgramSession session([] { return std::make_unique<LostCamera>(); });
+    TForm26& form = session.Form();
+    win::Operator& person = session.Operator();
+    person.Click("TrackBar1");
+    person.PressKey(VK_END);
+    person.Click("Button1");
+    // The person leaves the box open from before the camera goes until
+    // after it is back.
+    int frames_at_open = 0, frames_at_close = 0;
+    session.ErrorBoxes().OnShown = [&](TErrorBox&) {
+        frames_at_open = form.FrameCount;
+        win::System& sys = win::System::Current();
+        while (sys.clock.NowMs() < 5000) Application->HandleMessage();
+        frames_at_close = form.FrameCount;
+        return true;
+    };
+    form.Button2->OnClick = [](TObject*) { throw Exception("Vérifiez la caméra"); };
+    person.Wait(1000);
+    person.Click("Button2");
+    EXPECT_EQ(Application->ErrorBoxCount(), 1) << "failures behind the open box are not queued";
+    EXPECT_GT(frames_at_close - frames_at_open, 40) << "the ticks before and after the loss did their work";
+    EXPECT_EQ(form.Label2->Caption(), std::to_string(form.PhotoCount));
+    const int photos = form.PhotoCount;
+    person.Wait(500);
+    EXPECT_GT(form.PhotoCount, photos + 5);
+    EXPECT_EQ(Application->ErrorBoxCount(), 1);
 }
 
 TEST(ErrorBox, AFailureWhileAFormIsCreatedIsShownAndCreationGoesOn) {
