@@ -19,7 +19,13 @@ int main() {
         win::System system(win::MachineOptions(settings, display.get()));
         win::ApplyHostSettings(system, settings);
         std::optional<win::HostDisplay> screen;
-        if (display != nullptr) screen.emplace(system, *display);
+        if (display != nullptr)
+            screen.emplace(system, *display);
+        else
+            // Nothing can come in from outside: sleep until the next timer.
+            system.wait_for_input = [&system](std::int64_t timeout_ms) {
+                system.clock.Wait(timeout_ms < 0 ? 1000 : timeout_ms);
+            };
 
         std::string why;
         if (!LaunchProgram(settings.show_command, why)) {
