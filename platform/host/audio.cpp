@@ -1,5 +1,7 @@
 #include "platform/host/audio.h"
 
+#include "platform/host/sdl_audio.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -135,11 +137,10 @@ std::unique_ptr<AudioSink> open_audio(const std::string& setting) {
         if (path.empty()) throw AudioError("the audio setting 'wav:' names no file");
         return std::make_unique<WavFileAudio>(path);
     }
-    // The desktop's sound device ("sdl") takes its place in this list once
-    // it is built in.
+    if (setting == "sdl") return open_sdl_audio();
     throw AudioError("unknown audio setting '" + setting + "'");
 }
 
-std::string default_audio_setting() { return "none"; }
+std::string default_audio_setting() { return "sdl"; }
 
 }  // namespace host

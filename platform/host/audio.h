@@ -4,9 +4,8 @@
 // holds the calling thread for the tone's length on the session clock, so
 // an output only has to start the tone and return.
 //
-// Outputs: a recorder for tests, a WAV file writer, and a silent one. The
-// desktop's sound device is not built in yet; its setting name is refused
-// like any unknown one so that the caller can fall back to silence.
+// Outputs: the desktop's sound device (sdl_audio.h), a recorder for tests,
+// a WAV file writer, and a silent one.
 
 #include <cstdint>
 #include <fstream>
@@ -106,9 +105,9 @@ private:
 };
 
 // Opens the output a setting names:
-//   wav:FILE | none
-// Throws AudioError for a setting it does not know or a file it cannot
-// create.
+//   sdl | wav:FILE | none
+// Throws AudioError for a setting it does not know, a file it cannot
+// create or a machine without a sound device.
 std::unique_ptr<AudioSink> open_audio(const std::string& setting);
 
 // The setting used when the user names none.

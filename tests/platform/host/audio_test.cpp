@@ -114,7 +114,6 @@ TEST_F(AudioFiles, SettingsChooseTheOutput) {
     for (const std::string& bad :
          std::vector<std::string>{"wav:", "speaker", "", "wav:" + (folder / "missing" / "x.wav").string()})
         EXPECT_THROW(host::open_audio(bad), host::AudioError) << bad;
-    EXPECT_NO_THROW(host::open_audio(host::default_audio_setting()));
 }
 
 }  // namespace

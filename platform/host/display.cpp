@@ -1,0 +1,28 @@
+#include "platform/host/display.h"
+
+#include "platform/host/sdl_display.h"
+
+#include <cstdlib>
+
+namespace host {
+namespace {
+
+bool names_a_display() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+}  // namespace
+
+std::string default_display_setting() {
+    return names_a_display() && sdl_display_available() ? "sdl" : "headless";
+}
+
+std::unique_ptr<Display> open_display(const std::string& setting) {
+    if (setting == "headless") return nullptr;
+    if (setting == "sdl") return open_sdl_display();
+    throw DisplayError("unknown display setting '" + setting + "'");
+}
+
+}  // namespace host

@@ -1,0 +1,146 @@
+#pragma once
+// The real machine's screen: real windows showing pictures the layer above
+// composes, and the mouse, keyboard and window-manager events on them.
+//
+// Backends: SDL2 (sdl_display.h) when a display is there. Headless has no
+// display object at all: the emulated windows then live only as pictures.
+//
+// What a backend leaves out: menus, cursors, resizing by the user (the
+// windows are fixed-size), more than one mouse button, text input methods.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class DisplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct DisplayMetrics {
+    int width = 0;
+    int height = 0;
+    int dpi = 0;  // 0 when the display does not say
+};
+
+using WindowId = std::uint32_t;
+
+enum class WindowKind {
+    normal,   // an ordinary window with a taskbar entry
+    utility,  // a tool window: no taskbar entry
+    modal,    // a dialog that blocks its owner
+};
+
+struct WindowSpec {
+    std::string title;
+    // Where the client area goes on the screen, and its size; the window
+    // manager's frame lies around it.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    WindowKind kind = WindowKind::normal;
+    WindowId owner = 0;  // modal windows: the window it blocks; 0 for none
+    bool minimized = false;
+};
+
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Keys the program can tell apart. Printable keys come as `character`
+// with their unshifted ASCII character (letters lower case).
+enum class Key {
+    other,
+    character,
+    tab,
+    enter,
+    escape,
+    space,
+    left,
+    up,
+    right,
+    down,
+    page_up,
+    page_down,
+    home,
+    end,
+    f4,
+    alt,
+    shift,
+    control,
+};
+
+enum class EventKind {
+    mouse_move,    // x, y in the window's client area
+    button_down,   // the left button; x, y as for moves
+    button_up,
+    key_down,      // `pressed`, `character`; repeats come as more downs
+    key_up,
+    focus_gained,  // the window got the keyboard focus
+    moved,         // x, y: the client area's new place on the screen
+    minimized,
+    restored,
+    close,         // the user asked the window to close
+    repaint,       // the window lost its picture: present all of it again
+};
+
+struct DisplayEvent {
+    EventKind kind = EventKind::mouse_move;
+    WindowId window = 0;
+    int x = 0;
+    int y = 0;
+    Key pressed = Key::other;
+    char character = 0;
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    virtual DisplayMetrics metrics() const = 0;
+
+    // Makes a real window, shown at once; its picture is black until the
+    // first present.
+    virtual WindowId create_window(const WindowSpec& spec) = 0;
+    virtual void destroy_window(WindowId window) = 0;
+    virtual void set_title(WindowId window, const std::string& title) = 0;
+    // Rows top first, 4 bytes per pixel: blue, green, red, alpha.
+    virtual void set_icon(WindowId window, const std::uint8_t* bgra, int width, int height, std::size_t stride) = 0;
+    virtual void move_window(WindowId window, int x, int y) = 0;
+    virtual void resize_window(WindowId window, int width, int height) = 0;
+    virtual void show_window(WindowId window) = 0;
+    virtual void hide_window(WindowId window) = 0;
+    virtual void minimize_window(WindowId window) = 0;
+    virtual void restore_window(WindowId window) = 0;
+    // In front of the others, with the keyboard focus.
+    virtual void raise_window(WindowId window) = 0;
+
+    // Shows the `changed` parts of a picture of the whole client area. Rows
+    // top first, `stride` bytes each, 4 bytes per pixel: blue, green, red,
+    // unused.
+    virtual void present(WindowId window, const std::uint8_t* bgrx, int width, int height, std::size_t stride,
+                         const std::vector<PixelRect>& changed) = 0;
+
+    // The next event, waiting at most `timeout_ms` for one (-1: as long as
+    // it takes, 0: not at all). False when none came.
+    virtual bool wait_event(std::int64_t timeout_ms, DisplayEvent& out) = 0;
+};
+
+// "sdl" when a display is there (DISPLAY or WAYLAND_DISPLAY is set and SDL
+// video starts on it), else "headless".
+std::string default_display_setting();
+
+// The display a setting names: "sdl" opens one; "headless" gives nullptr.
+// Throws DisplayError for another setting or when SDL cannot start.
+std::unique_ptr<Display> open_display(const std::string& setting);
+
+}  // namespace host

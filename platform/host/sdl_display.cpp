@@ -1,0 +1,291 @@
+#include "platform/host/sdl_display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unordered_map>
+
+namespace host {
+namespace {
+
+// Blue, green, red, unused bytes are XRGB words on the little-endian
+// machines this runs on.
+constexpr Uint32 kBgrx = SDL_PIXELFORMAT_XRGB8888;
+static_assert(std::endian::native == std::endian::little);
+
+void set_hints() {
+    // Ctrl+C and kill end the program as they do headless, rather than
+    // becoming an event nobody asked for.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A desktop tool: the screen saver and the compositor carry on.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The first click on an inactive window is a click too, as on the
+    // desktop the program was made for.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Pictures go straight to the window system's framebuffer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Fulgrenix");
+}
+
+Key key_of(SDL_Keycode code, char& character) {
+    character = 0;
+    switch (code) {
+        case SDLK_TAB: return Key::tab;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::enter;
+        case SDLK_ESCAPE: return Key::escape;
+        case SDLK_SPACE: return Key::space;
+        case SDLK_LEFT: return Key::left;
+        case SDLK_UP: return Key::up;
+        case SDLK_RIGHT: return Key::right;
+        case SDLK_DOWN: return Key::down;
+        case SDLK_PAGEUP: return Key::page_up;
+        case SDLK_PAGEDOWN: return Key::page_down;
+        case SDLK_HOME: return Key::home;
+        case SDLK_END: return Key::end;
+        case SDLK_F4: return Key::f4;
+        case SDLK_LALT:
+        case SDLK_RALT: return Key::alt;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return Key::shift;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return Key::control;
+        default: break;
+    }
+    if (code > ' ' && code < 0x7F) {
+        character = static_cast<char>(code);
+        return Key::character;
+    }
+    return Key::other;
+}
+
+// Starts SDL video on a real display. SDL falls back to drivers that draw
+// nowhere when the display cannot be reached; those count only when the
+// user names them.
+bool start_video(std::string& why) {
+    set_hints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        why = "no display can be reached";
+        return false;
+    }
+    return true;
+}
+
+class SdlDisplay : public Display {
+public:
+    SdlDisplay() {
+        std::string why;
+        if (!start_video(why)) throw DisplayError("cannot open the display: " + why);
+    }
+
+    ~SdlDisplay() override {
+        for (auto& [id, window] : windows_) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    DisplayMetrics metrics() const override {
+        DisplayMetrics m;
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+            m.width = bounds.w;
+            m.height = bounds.h;
+        }
+        float dpi = 0;
+        if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && std::isfinite(dpi) && dpi > 0)
+            m.dpi = static_cast<int>(std::lround(dpi));
+        return m;
+    }
+
+    WindowId create_window(const WindowSpec& spec) override {
+        Uint32 flags = SDL_WINDOW_SHOWN;
+        if (spec.kind == WindowKind::utility) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
+        if (spec.kind == WindowKind::modal) flags |= SDL_WINDOW_SKIP_TASKBAR;
+        if (spec.minimized) flags |= SDL_WINDOW_MINIMIZED;
+        SDL_Window* window = SDL_CreateWindow(spec.title.c_str(), spec.x, spec.y, std::max(1, spec.width),
+                                              std::max(1, spec.height), flags);
+        if (window == nullptr) throw DisplayError(std::string("cannot make a window: ") + SDL_GetError());
+        const WindowId id = SDL_GetWindowID(window);
+        windows_[id] = window;
+        if (spec.kind == WindowKind::modal)
+            if (SDL_Window* owner = find(spec.owner)) SDL_SetWindowModalFor(window, owner);
+        return id;
+    }
+
+    void destroy_window(WindowId id) override {
+        if (SDL_Window* window = find(id)) SDL_DestroyWindow(window);
+        windows_.erase(id);
+    }
+
+    void set_title(WindowId id, const std::string& title) override {
+        if (SDL_Window* window = find(id)) SDL_SetWindowTitle(window, title.c_str());
+    }
+
+    void set_icon(WindowId id, const std::uint8_t* bgra, int width, int height, std::size_t stride) override {
+        SDL_Window* window = find(id);
+        if (window == nullptr || bgra == nullptr) return;
+        // SDL copies the pixels.
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(bgra), width, height, 32,
+                                                               static_cast<int>(stride), SDL_PIXELFORMAT_BGRA32);
+        if (icon == nullptr) return;
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+
+    void move_window(WindowId id, int x, int y) override {
+        if (SDL_Window* window = find(id)) SDL_SetWindowPosition(window, x, y);
+    }
+
+    void resize_window(WindowId id, int width, int height) override {
+        if (SDL_Window* window = find(id)) SDL_SetWindowSize(window, std::max(1, width), std::max(1, height));
+    }
+
+    void show_window(WindowId id) override {
+        if (SDL_Window* window = find(id)) SDL_ShowWindow(window);
+    }
+
+    void hide_window(WindowId id) override {
+        if (SDL_Window* window = find(id)) SDL_HideWindow(window);
+    }
+
+    void minimize_window(WindowId id) override {
+        if (SDL_Window* window = find(id)) SDL_MinimizeWindow(window);
+    }
+
+    void restore_window(WindowId id) override {
+        if (SDL_Window* window = find(id)) SDL_RestoreWindow(window);
+    }
+
+    void raise_window(WindowId id) override {
+        SDL_Window* window = find(id);
+        if (window == nullptr) return;
+        SDL_RaiseWindow(window);
+        // Without a window manager nobody else hands out the keyboard.
+        SDL_SetWindowInputFocus(window);
+    }
+
+    void present(WindowId id, const std::uint8_t* bgrx, int width, int height, std::size_t stride,
+                 const std::vector<PixelRect>& changed) override {
+        SDL_Window* window = find(id);
+        if (window == nullptr || bgrx == nullptr) return;
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (surface == nullptr) return;
+        std::vector<SDL_Rect> rects;
+        for (const PixelRect& r : changed) {
+            const int left = std::max(0, r.x), top = std::max(0, r.y);
+            const int right = std::min({r.x + r.width, width, surface->w});
+            const int bottom = std::min({r.y + r.height, height, surface->h});
+            if (right <= left || bottom <= top) continue;
+            const std::uint8_t* from = bgrx + static_cast<std::size_t>(top) * stride + static_cast<std::size_t>(left) * 4;
+            auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(top) * surface->pitch +
+                       static_cast<std::size_t>(left) * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(right - left, bottom - top, kBgrx, from, static_cast<int>(stride),
+                              surface->format->format, to, surface->pitch);
+            rects.push_back(SDL_Rect{left, top, right - left, bottom - top});
+        }
+        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
+    }
+
+    bool wait_event(std::int64_t timeout_ms, DisplayEvent& out) override {
+        const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max<std::int64_t>(0, timeout_ms));
+        for (;;) {
+            SDL_Event e;
+            int got = 0;
+            if (timeout_ms < 0) {
+                got = SDL_WaitEvent(&e);
+            } else {
+                const Uint64 now = SDL_GetTicks64();
+                got = now >= deadline ? SDL_PollEvent(&e)
+                                      : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<Uint64>(deadline - now, 1 << 30)));
+            }
+            if (got == 0) {
+                if (timeout_ms < 0) continue;
+                if (SDL_GetTicks64() >= deadline) return false;
+                continue;
+            }
+            if (translate(e, out)) return true;
+        }
+    }
+
+private:
+    SDL_Window* find(WindowId id) const {
+        const auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : it->second;
+    }
+
+    bool translate(const SDL_Event& e, DisplayEvent& out) {
+        out = DisplayEvent{};
+        switch (e.type) {
+            case SDL_MOUSEMOTION:
+                out.kind = EventKind::mouse_move;
+                out.window = e.motion.windowID;
+                out.x = e.motion.x;
+                out.y = e.motion.y;
+                return find(out.window) != nullptr;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT) return false;
+                out.kind = e.type == SDL_MOUSEBUTTONDOWN ? EventKind::button_down : EventKind::button_up;
+                out.window = e.button.windowID;
+                out.x = e.button.x;
+                out.y = e.button.y;
+                return find(out.window) != nullptr;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                out.kind = e.type == SDL_KEYDOWN ? EventKind::key_down : EventKind::key_up;
+                // Without a window manager the keyboard focus may be on no
+                // window of ours; the keys are the program's all the same.
+                out.window = e.key.windowID;
+                out.pressed = key_of(e.key.keysym.sym, out.character);
+                return out.pressed != Key::other;
+            case SDL_WINDOWEVENT:
+                out.window = e.window.windowID;
+                if (find(out.window) == nullptr) return false;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = EventKind::focus_gained; return true;
+                    case SDL_WINDOWEVENT_MOVED:
+                        out.kind = EventKind::moved;
+                        out.x = e.window.data1;
+                        out.y = e.window.data2;
+                        return true;
+                    case SDL_WINDOWEVENT_MINIMIZED: out.kind = EventKind::minimized; return true;
+                    case SDL_WINDOWEVENT_RESTORED: out.kind = EventKind::restored; return true;
+                    case SDL_WINDOWEVENT_CLOSE: out.kind = EventKind::close; return true;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        // A new framebuffer, empty.
+                        out.kind = EventKind::repaint;
+                        return true;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        // The framebuffer still holds the picture.
+                        SDL_UpdateWindowSurface(find(out.window));
+                        return false;
+                    default: return false;
+                }
+            default: return false;
+        }
+    }
+
+    std::unordered_map<WindowId, SDL_Window*> windows_;
+};
+
+}  // namespace
+
+bool sdl_display_available() {
+    std::string why;
+    if (!start_video(why)) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+std::unique_ptr<Display> open_sdl_display() { return std::make_unique<SdlDisplay>(); }
+
+}  // namespace host

@@ -1,0 +1,239 @@
+"""What the end-to-end tests share: a private X server, the real pointer and
+keyboard through xdotool, screenshots through the X server's own xwd, and
+small readers for the files the program and the tools write."""
+
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import wave
+import zlib
+
+
+class Fail(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Fail(message)
+
+
+# ---- Pictures
+
+class Picture:
+    """Rows of (r, g, b) tuples."""
+
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows
+
+    def pixel(self, x, y):
+        return self.rows[y][x]
+
+    def crop(self, x, y, width, height):
+        return Picture(width, height, [row[x:x + width] for row in self.rows[y:y + height]])
+
+
+def read_xwd(path):
+    """A ZPixmap xwd file of 24 or 32 bits per pixel, as xwd -root writes it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = struct.unpack(">25I", data[:100])
+    (header_size, version, pixmap_format, depth, width, height, _xoffset, byte_order, _unit, _bit_order, _pad,
+     bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask, blue_mask, _bits_per_rgb, _entries,
+     ncolors) = fields[:20]
+    check(version == 7 and pixmap_format == 2, "not a ZPixmap xwd file: %s" % path)
+    check(bits_per_pixel in (24, 32), "xwd pixels of %d bits" % bits_per_pixel)
+    offset = header_size + 12 * ncolors
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
+
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        top = mask >> shift
+        return ((value & mask) >> shift) * 255 // top
+
+    rows = []
+    for y in range(height):
+        line = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * step]
+        row = []
+        for x in range(width):
+            v = int.from_bytes(line[x * step:(x + 1) * step], order)
+            row.append((channel(v, red_mask), channel(v, green_mask), channel(v, blue_mask)))
+        rows.append(row)
+    return Picture(width, height, rows)
+
+
+def write_png(path, picture):
+    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in picture.rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", picture.width, picture.height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", "not a PNG file: %s" % path)
+    return struct.unpack(">II", head[16:24])
+
+
+def write_ppm(path, width, height, colour):
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height))
+        f.write(bytes(colour) * (width * height))
+
+
+# ---- Sound
+
+def tone_runs(path):
+    """The stretches of sound in a 16-bit mono WAV file: (start s, length s,
+    frequency Hz by zero crossings)."""
+    with wave.open(path, "rb") as w:
+        check(w.getsampwidth() == 2 and w.getnchannels() == 1, "not 16-bit mono: %s" % path)
+        rate = w.getframerate()
+        samples = struct.unpack("<%dh" % w.getnframes(), w.readframes(w.getnframes()))
+    runs, start, quiet = [], None, 0
+    for i, s in enumerate(samples + (0,) * 100):
+        if abs(s) > 1000:
+            if start is None:
+                start = i
+            quiet = 0
+        elif start is not None:
+            quiet += 1
+            if quiet > 50:  # a few periods of 550 Hz without sound: the tone ended
+                end = i - quiet
+                part = samples[start:end]
+                crossings = sum(1 for a, b in zip(part, part[1:]) if a < 0 <= b)
+                length = (end - start) / rate
+                runs.append((start / rate, length, crossings / length if length else 0))
+                start = None
+    return runs
+
+
+# ---- Photos
+
+def photos(folder):
+    if not os.path.isdir(folder):
+        return []
+    return sorted(n for n in os.listdir(folder) if len(n) == 13 and n.endswith(".jpeg") and n[:8].isdigit())
+
+
+def is_jpeg(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return data[:3] == b"\xff\xd8\xff" and data[-2:] == b"\xff\xd9"
+
+
+# ---- The X server and the person at it
+
+class XServer:
+    """Xvfb on a free display number, stopped when the test ends."""
+
+    def __init__(self, width=1024, height=768):
+        check(shutil.which("Xvfb") is not None, "Xvfb is not installed")
+        read_end, write_end = os.pipe()
+        # -displayfd: the server picks a free number and says it once it is ready.
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height), "-dpi", "96",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as r:
+            while not number.endswith(b"\n"):
+                c = r.read(1)
+                if not c:
+                    break
+                number += c
+        check(number.strip().isdigit(), "Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def env(self, **settings):
+        env = dict(os.environ, DISPLAY=self.display)
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(settings)
+        return env
+
+    def run(self, *args, **kwargs):
+        return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, timeout=30, **kwargs)
+
+    def xdotool(self, *args):
+        result = self.run("xdotool", *[str(a) for a in args])
+        check(result.returncode == 0, "xdotool %s: %s" % (" ".join(map(str, args)), result.stderr.strip()))
+        return result.stdout.strip()
+
+    def click(self, x, y):
+        # No --sync: it waits for a move forever when the pointer is already there.
+        self.xdotool("mousemove", x, y, "click", 1)
+
+    def key(self, *keys):
+        self.xdotool("key", *keys)
+
+    def find_window(self, title, timeout=10):
+        """The visible window with exactly this title: (id, x, y, width, height)."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title).stdout.split()
+            if found:
+                geometry = self.run("xdotool", "getwindowgeometry", "--shell", found[0]).stdout
+                values = dict(line.split("=", 1) for line in geometry.split())
+                return (found[0], int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
+            time.sleep(0.1)
+        return None
+
+    def screenshot(self, folder):
+        path = os.path.join(folder, "root.xwd")
+        with open(path, "wb") as f:
+            result = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), stdout=f, timeout=30)
+        check(result.returncode == 0, "xwd failed")
+        return read_xwd(path)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if predicate():
+            return
+        time.sleep(0.1)
+    raise Fail("timed out waiting for " + what)
+
+
+def build_dir():
+    """The build folder the test runs from (ctest passes it)."""
+    return os.environ.get("FULGRENIX_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+
+
+def temp_folder(name):
+    return tempfile.mkdtemp(prefix="fulgrenix-%s-" % name)
+
+
+def main(test):
+    """Runs `test(folder)` in a fresh folder: exit 0 on success, 1 with the
+    reason on failure."""
+    import sys
+    folder = temp_folder(test.__name__)
+    try:
+        test(folder)
+    except Fail as e:
+        print("FAILED: %s (files kept in %s)" % (e, folder))
+        sys.exit(1)
+    shutil.rmtree(folder, ignore_errors=True)
+    print("passed")

@@ -1,0 +1,169 @@
+#include "platform/host/audio.h"
+#include "platform/host/display.h"
+#include "platform/host/files.h"
+#include "platform/win/host_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+using Environment = std::map<std::string, std::string>;
+
+win::HostSettings Read(const Environment& env) {
+    return win::ReadHostSettings([&env](const char* name) -> const char* {
+        const auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    });
+}
+
+TEST(HostSettings, BadValuesAreRefusedNamingTheVariableAndWhatItTakes) {
+    struct Case {
+        const char* variable;
+        const char* value;
+        const char* allowed;
+    };
+    for (const Case& c : {Case{"FULGRENIX_DISPLAY", "x11", "sdl or headless"},
+                          Case{"FULGRENIX_AUDIO", "speaker", "sdl, wav:FILE or none"},
+                          Case{"FULGRENIX_AUDIO", "wav:", "sdl, wav:FILE or none"},
+                          Case{"FULGRENIX_DPI", "high", "from 48 to 480"},
+                          Case{"FULGRENIX_DPI", "96dpi", "from 48 to 480"},
+                          Case{"FULGRENIX_DPI", "1000", "from 48 to 480"},
+                          Case{"FULGRENIX_SHOW", "hidden", "normal, minimized or maximized"},
+                          Case{"FULGRENIX_DRIVE_C", "/no/such/folder", "existing folder"}}) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        try {
+            Read({{c.variable, c.value}});
+            ADD_FAILURE() << "accepted";
+        } catch (const win::HostSettingError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.variable), std::string::npos) << message;
+            EXPECT_NE(message.find(c.allowed), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(HostSettings, StartStatesAndDensitiesAreRead) {
+    struct Case {
+        const char* show;
+        int command;
+    };
+    for (const Case& c : {Case{"", SW_SHOWNORMAL}, Case{"normal", SW_SHOWNORMAL},
+                          Case{"minimized", SW_SHOWMINNOACTIVE}, Case{"maximized", SW_SHOWMAXIMIZED}}) {
+        SCOPED_TRACE(c.show);
+        EXPECT_EQ(Read({{"FULGRENIX_SHOW", c.show}}).show_command, c.command);
+    }
+    EXPECT_EQ(Read({}).dpi, 0);
+    EXPECT_EQ(Read({{"FULGRENIX_DPI", ""}}).dpi, 0) << "empty counts as unset";
+    EXPECT_EQ(Read({{"FULGRENIX_DPI", "144"}}).dpi, 144);
+}
+
+class FixedDisplay : public host::Display {
+public:
+    explicit FixedDisplay(host::DisplayMetrics m) : m_(m) {}
+    host::DisplayMetrics metrics() const override { return m_; }
+    host::WindowId create_window(const host::WindowSpec&) override { return 1; }
+    void destroy_window(host::WindowId) override {}
+    void set_title(host::WindowId, const std::string&) override {}
+    void set_icon(host::WindowId, const std::uint8_t*, int, int, std::size_t) override {}
+    void move_window(host::WindowId, int, int) override {}
+    void resize_window(host::WindowId, int, int) override {}
+    void show_window(host::WindowId) override {}
+    void hide_window(host::WindowId) override {}
+    void minimize_window(host::WindowId) override {}
+    void restore_window(host::WindowId) override {}
+    void raise_window(host::WindowId) override {}
+    void present(host::WindowId, const std::uint8_t*, int, int, std::size_t, const std::vector<host::PixelRect>&) override {}
+    bool wait_event(std::int64_t, host::DisplayEvent&) override { return false; }
+
+private:
+    host::DisplayMetrics m_;
+};
+
+TEST(HostSettings, TheScreenComesFromTheDisplayAndTheDensitySetting) {
+    struct Case {
+        const char* name;
+        bool has_display;
+        host::DisplayMetrics display;
+        int dpi_setting;
+        int width, height, dpi;
+    };
+    for (const Case& c : {Case{"headless", false, {}, 0, 1024, 768, 96},
+                          Case{"headless, set", false, {}, 120, 1024, 768, 120},
+                          Case{"a display", true, {1920, 1080, 144}, 0, 1920, 1080, 144},
+                          Case{"the setting first", true, {1920, 1080, 144}, 96, 1920, 1080, 96},
+                          Case{"a display that gives no density", true, {1280, 1024, 0}, 0, 1280, 1024, 96},
+                          Case{"an absurd density", true, {800, 600, 3000}, 0, 800, 600, 96}}) {
+        SCOPED_TRACE(c.name);
+        win::HostSettings settings;
+        settings.dpi = c.dpi_setting;
+        FixedDisplay display(c.display);
+        const win::SystemOptions o = win::MachineOptions(settings, c.has_display ? &display : nullptr);
+        EXPECT_EQ(o.clock, win::ClockKind::Real);
+        EXPECT_EQ(o.screen_width, c.width);
+        EXPECT_EQ(o.screen_height, c.height);
+        EXPECT_EQ(o.dpi, c.dpi);
+    }
+}
+
+class MachineSettings : public ::testing::Test {
+protected:
+    MachineSettings() : folder(host::make_temp_folder("fulgrenix-settings-")) {}
+    ~MachineSettings() override { host::remove_tree(folder); }
+    std::string folder;
+    win::System sys;
+};
+
+TEST_F(MachineSettings, ACameraOrSoundFileThatCannotBeOpenedStopsTheStart) {
+    win::HostSettings settings;
+    settings.audio = "none";
+    settings.camera = "still:" + folder + "/missing.png";
+    try {
+        win::ApplyHostSettings(sys, settings);
+        ADD_FAILURE() << "accepted";
+    } catch (const win::HostSettingError& e) {
+        EXPECT_NE(std::string(e.what()).find("FULGRENIX_CAMERA"), std::string::npos) << e.what();
+    }
+    settings.camera = "none";
+    settings.audio = "wav:" + folder + "/no/folder.wav";
+    EXPECT_THROW(win::ApplyHostSettings(sys, settings), win::HostSettingError);
+}
+
+TEST_F(MachineSettings, TheCheckedCameraIsTheOneTheProgramConnects) {
+    win::HostSettings settings;
+    settings.audio = "none";
+    settings.camera = "storm:8x6";
+    win::ApplyHostSettings(sys, settings);
+    ASSERT_EQ(sys.capture_drivers.Count(), 1u);
+    const HWND window = reinterpret_cast<HWND>(0x1234);
+    sys.capture_drivers.Attach(window);
+    // Connected twice: the second one opens the camera anew.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(sys.capture_drivers.Connect(window, 0));
+        host::Frame frame;
+        ASSERT_TRUE(sys.capture_drivers.StateOf(window)->camera->grab(0, frame));
+        EXPECT_EQ(frame.width, 8);
+    }
+}
+
+TEST_F(MachineSettings, AMachineWithoutASoundDeviceGoesSilent) {
+    // A driver that no machine has: the device cannot open.
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    win::HostSettings settings;
+    settings.camera = "none";
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(win::ApplyHostSettings(sys, settings));
+    const std::string note = testing::internal::GetCapturedStderr();
+    if (before != nullptr)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    EXPECT_NE(note.find("silent"), std::string::npos) << note;
+    EXPECT_FALSE(sys.speaker.Output().play({550, 0, 100}));
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// fulgrenix-session: the program on an emulated machine without a window,
+// worked by a scripted operator; prints what the run did.
+
+#include "tools/scripted_session.h"
+#include "tools/session_options.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    SessionOptions options;
+    try {
+        options = ParseSessionOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const SessionUsageError& e) {
+        std::cerr << "fulgrenix-session: " << e.what() << '\n';
+        return 2;
+    }
+    if (options.help) {
+        std::cout << SessionUsage();
+        return 0;
+    }
+    try {
+        const SessionReport report = RunScriptedSession(options);
+        std::cout << "frames: " << report.frames << '\n'
+                  << "photos: " << report.photos << '\n'
+                  << "beeps: " << report.beeps << '\n'
+                  << "errors: " << report.error_boxes << '\n'
+                  << "folder: " << report.folder << '\n';
+        for (const std::string& text : report.error_texts) std::cout << "error: " << text << '\n';
+        return 0;
+    } catch (const SessionSetupError& e) {
+        std::cerr << "fulgrenix-session: " << e.what() << '\n';
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "fulgrenix-session: " << e.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,203 @@
+#include "tools/scripted_session.h"
+
+#include "app/Unit26.h"
+#include "app/launch.h"
+#include "app/startup.h"
+#include "platform/host/camera.h"
+#include "platform/host/files.h"
+#include "platform/vcl/Locator.h"
+#include "platform/win/host_folders.h"
+#include "platform/win/input.h"
+#include "platform/win/operator.h"
+#include "platform/win/screen.h"
+#include "platform/win/winuser.h"
+#include "tools/beep_counter.h"
+#include "tools/error_box_reader.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How long the operator waits after "Stop": the alert comes half a second
+// after the last flash and lasts about as long.
+constexpr std::int64_t kLastAlertMs = 1000;
+
+// Photo files by name, with what tells a rewritten one from an old one.
+using PhotoFiles = std::map<std::string, std::pair<fs::file_time_type, std::uintmax_t>>;
+
+PhotoFiles ListPhotos(const fs::path& folder) {
+    PhotoFiles photos;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != 13 || !name.ends_with(".jpeg") || !it->is_regular_file()) continue;
+        if (name.find_first_not_of("0123456789") != 8) continue;
+        std::error_code e1, e2;
+        photos[name] = {fs::last_write_time(it->path(), e1), fs::file_size(it->path(), e2)};
+    }
+    return photos;
+}
+
+int WrittenSince(const PhotoFiles& before, const PhotoFiles& after) {
+    int n = 0;
+    for (const auto& [name, stamp] : after) {
+        const auto old = before.find(name);
+        if (old == before.end() || old->second != stamp) ++n;
+    }
+    return n;
+}
+
+// Lets the program run for `ms`: on the virtual clock time jumps whenever
+// the loop is idle; on the real one the thread sleeps until the next timer.
+// `done` may end the wait early; it is asked between steps.
+void Pass(win::System& system, std::int64_t ms, const std::function<bool()>& done = {}) {
+    const std::int64_t deadline = system.clock.NowMs() + ms;
+    while (!system.QuitReceived() && system.clock.NowMs() < deadline && !(done && done())) {
+        if (system.clock.Kind() == win::ClockKind::Virtual) {
+            system.RunFor(std::min<std::int64_t>(deadline - system.clock.NowMs(), done ? 100 : ms));
+            continue;
+        }
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) break;
+            try {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            } catch (const std::exception& e) {
+                Application->HandleException(e);
+            }
+            continue;
+        }
+        const std::int64_t next = system.timers.NextDue();
+        const std::int64_t until = next < 0 ? deadline : std::min(next, deadline);
+        system.clock.Wait(std::max<std::int64_t>(1, until - system.clock.NowMs()));
+    }
+}
+
+// The level as Label3 shows it, e.g. 60 for "60%"; -1 when it reads otherwise.
+int ShownLevel() {
+    const std::string caption = Form26->Label3->Caption();
+    if (caption.size() < 2 || caption.back() != '%') return -1;
+    try {
+        return std::stoi(caption.substr(0, caption.size() - 1));
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+void SetLevel(win::Operator& person, int percent) {
+    person.Click("TrackBar1");  // the keyboard goes to the slider
+    person.PressKey(VK_HOME);
+    // Page Down lowers the level two points at a time, Down one.
+    for (int step = 0; step < 200 && ShownLevel() != percent; ++step) {
+        const int shown = ShownLevel();
+        if (shown < 0) break;
+        if (shown - percent >= 2)
+            person.PressKey(VK_NEXT);
+        else if (shown > percent)
+            person.PressKey(VK_DOWN);
+        else
+            person.PressKey(VK_UP);
+    }
+    if (ShownLevel() != percent)
+        throw std::runtime_error("the level reads " + Form26->Label3->Caption() + " instead of " +
+                                 std::to_string(percent) + "%");
+}
+
+void SetSound(win::Operator& person, bool on) {
+    if (Form26->CheckBox1->Checked() != on) person.Click("CheckBox1");
+    if (Form26->CheckBox1->Checked() != on) throw std::runtime_error("the Son box does not change");
+}
+
+std::string DesktopFolder(const SessionOptions& options) {
+    fs::path folder = options.desktop.empty() ? fs::path(host::make_temp_folder("fulgrenix-session-"))
+                                              : fs::path(options.desktop);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    folder = fs::weakly_canonical(fs::absolute(folder), ec);
+    if (!fs::is_directory(folder)) throw SessionSetupError("cannot make the desktop folder " + folder.string());
+    return folder.string();
+}
+
+std::unique_ptr<host::AudioSink> OpenWav(const std::string& path) {
+    if (path.empty()) return nullptr;
+    try {
+        return std::make_unique<host::WavFileAudio>(path);
+    } catch (const host::AudioError& e) {
+        throw SessionSetupError(e.what());
+    }
+}
+
+}  // namespace
+
+SessionReport RunScriptedSession(const SessionOptions& options) {
+    // The camera is opened once here, so that a bad one stops the run
+    // before anything starts; the program's connection then gets it.
+    auto camera = std::make_shared<std::unique_ptr<host::Camera>>();
+    try {
+        *camera = host::open_camera(options.camera);
+    } catch (const host::CameraError& e) {
+        throw SessionSetupError(e.what());
+    }
+    if (!options.screenshot.empty()) {
+        const fs::path parent = fs::absolute(options.screenshot).parent_path();
+        if (!fs::is_directory(parent)) throw SessionSetupError("no folder " + parent.string() + " for the screenshot");
+    }
+    const std::string desktop = DesktopFolder(options);
+    auto speaker = std::make_unique<BeepCounter>(OpenWav(options.wav));
+    const BeepCounter& beeps = *speaker;
+
+    win::SystemOptions machine;
+    machine.clock = options.clock;
+    machine.dpi = options.dpi;
+    win::System system(machine);
+    win::MountHostFolders(system, "/", desktop);
+    const std::string setting = options.camera;
+    system.capture_drivers.Add(setting, [camera, setting]() -> std::unique_ptr<host::Camera> {
+        if (*camera) return std::move(*camera);
+        return host::open_camera(setting);
+    });
+    system.speaker.SetOutput(std::move(speaker));
+    ErrorBoxReader error_boxes;
+
+    const fs::path folder = fs::path(desktop) / "Fulgrenix";
+    const PhotoFiles before = ListPhotos(folder);
+    std::string why;
+    if (!LaunchProgram(SW_SHOWNORMAL, why)) throw std::runtime_error(why);
+    SessionReport report;
+    try {
+        win::Operator person(system, ControlLocator());
+        system.RunUntilIdle();
+        if (options.threshold) SetLevel(person, *options.threshold);
+        if (options.sound) SetSound(person, *options.sound);
+
+        person.Click("Button1");  // Démarrer
+        Pass(system, options.detection_ms);
+        person.Click("Button1");  // Stop
+        Pass(system, kLastAlertMs);
+        if (!options.screenshot.empty()) win::SaveWindowPicture(Form26->Handle(), false, options.screenshot);
+        report.frames = Form26->FrameCount;
+
+        person.PressKey(VK_F4, {VK_MENU});
+        // A window that took no keys (a box still open) gets the close command.
+        if (!system.QuitReceived()) {
+            PostMessageA(Form26->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            system.RunUntilIdle();
+        }
+    } catch (...) {
+        EndProgram();
+        throw;
+    }
+    EndProgram();
+
+    report.photos = WrittenSince(before, ListPhotos(folder));
+    report.beeps = beeps.Alerts();
+    report.error_boxes = error_boxes.Count();
+    report.error_texts = error_boxes.DistinctTexts();
+    report.folder = folder.string();
+    return report;
+}

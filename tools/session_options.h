@@ -1,0 +1,35 @@
+#pragma once
+// The scripted session's command line.
+
+#include "platform/win/system.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A command line that cannot be run; the message says what is wrong.
+class SessionUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SessionOptions {
+    std::string camera = "storm";
+    std::optional<int> threshold;  // percent; unset: left as the program starts
+    std::optional<bool> sound;     // unset: left as the program starts
+    std::int64_t detection_ms = 10000;
+    win::ClockKind clock = win::ClockKind::Virtual;
+    std::string desktop;     // empty: a new temporary folder
+    std::string screenshot;  // empty: none
+    std::string wav;         // empty: none
+    int dpi = 96;
+    bool help = false;
+};
+
+// Options come as "--name value" or "--name=value". Throws
+// SessionUsageError for an unknown option, a missing or bad value.
+SessionOptions ParseSessionOptions(const std::vector<std::string>& args);
+
+// What --help prints.
+std::string SessionUsage();
