@@ -75,7 +75,9 @@ class PhotoFile {
 public:
     PhotoFile(HANDLE Handle, std::string Path) : FHandle(Handle), FPath(std::move(Path)) {}
     ~PhotoFile() {
-        if (!FKept) Discard();
+        if (FKept) return;
+        Close();
+        DeleteFileA(FPath.c_str());
     }
     PhotoFile(const PhotoFile&) = delete;
     PhotoFile& operator=(const PhotoFile&) = delete;

@@ -9,6 +9,8 @@ packages=(cmake ninja-build g++ pkg-config python3
           libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
           libsdl2-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+          # the sanitizer build and the fuzz targets
+          clang libclang-rt-14-dev
           # the end-to-end tests: an X server of their own, a person's
           # mouse and keyboard, its screenshots, the desktop entry's check
           xvfb xdotool x11-apps desktop-file-utils)

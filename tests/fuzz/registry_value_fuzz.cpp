@@ -1,0 +1,88 @@
+// The desktop folder's registry value with any type and any bytes, with or
+// without a terminator or zero bytes inside, and changed between the lookup's
+// two queries: the lookup gives a text it was entitled to, or raises the
+// registry error, and leaves no key open.
+
+#include "archive/shell_folder.h"
+#include "fuzz/expect.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/win/host_folders.h"
+#include "platform/win/registry.h"
+#include "platform/win/system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kTypes[] = {REG_SZ, REG_EXPAND_SZ, REG_SZ, REG_BINARY, REG_DWORD, REG_MULTI_SZ, REG_NONE};
+
+enum class Change : std::uint8_t { None, NewValue, ValueRemoved, KeyRemoved, AccessDenied, Count };
+
+DWORD TypeOf(fuzzing::FuzzInput& in) {
+    const std::uint8_t pick = in.Take<std::uint8_t>();
+    return pick < 0xF0 ? kTypes[pick % std::size(kTypes)] : in.Take<DWORD>();
+}
+
+std::vector<std::uint8_t> DataOf(fuzzing::FuzzInput& in) { return in.Bytes(in.Take<std::uint16_t>() % 1024); }
+
+// The text a value holds up to its first zero byte.
+std::string TextOf(const std::vector<std::uint8_t>& data) {
+    std::string text(data.begin(), data.end());
+    return text.substr(0, text.find('\0'));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzing::FuzzInput in(data, size);
+    win::System sys;
+    const DWORD type = TypeOf(in);
+    const std::vector<std::uint8_t> first = DataOf(in);
+    const auto change = static_cast<Change>(in.Take<std::uint8_t>() % static_cast<std::uint8_t>(Change::Count));
+    const DWORD second_type = TypeOf(in);
+    const std::vector<std::uint8_t> second = DataOf(in);
+
+    sys.registry.SetValue(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", type, first);
+    int queries = 0;
+    sys.registry.after_query = [&] {
+        if (++queries != 1) return;
+        switch (change) {
+            case Change::NewValue:
+                sys.registry.SetValue(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", second_type, second);
+                break;
+            case Change::ValueRemoved:
+                sys.registry.RemoveValue(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop");
+                break;
+            case Change::KeyRemoved:
+                sys.registry.RemoveKey(HKEY_CURRENT_USER, win::kShellFoldersKey);
+                break;
+            case Change::AccessDenied:
+                sys.registry.SetAccess(HKEY_CURRENT_USER, win::kShellFoldersKey, 0);
+                break;
+            default:
+                break;
+        }
+    };
+
+    try {
+        const std::string folder = ReadShellFolder("Desktop");
+        fuzzing::Expect(folder.find('\0') == std::string::npos, "the text ends at its first zero byte");
+        if (change == Change::None)
+            fuzzing::Expect(folder == TextOf(first), "an unchanged value gives its text");
+        else
+            fuzzing::Expect(folder.empty() || folder == TextOf(first) || folder == TextOf(second),
+                            "the text is what a value held");
+        const bool string_type = type == REG_SZ || type == REG_EXPAND_SZ;
+        fuzzing::Expect(string_type || first.empty() || change != Change::None, "only a string value gives a text");
+    } catch (const ERegistryException& e) {
+        fuzzing::Expect(e.Message() == "Type de données incorrect pour 'Desktop'" ||
+                            e.Message() == "Echec à l'obtention des données pour 'Desktop'",
+                        "the registry error is one of the lookup's own");
+    }
+    fuzzing::Expect(sys.registry.OpenHandles() == 0, "no key is left open");
+    return 0;
+}
