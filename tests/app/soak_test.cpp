@@ -7,7 +7,6 @@
 #include "platform/host/audio.h"
 #include "platform/host/camera.h"
 #include "platform/vcl/SysUtils.h"
-#include "support/error_tally.h"
 #include "support/jpeg_check.h"
 #include "support/program_fixture.h"
 #include "support/resident_memory.h"
@@ -63,8 +62,6 @@ private:
 TEST(Soak, AMillionTicksKeepMemoryFlatAndCountersLabelAndFilesAgree) {
     ProgramSession session([] { return host::open_camera(kCamera); });
     TForm26& form = session.Form();
-    testing_support::ErrorTally errors;
-    errors.Install();
     std::size_t tones = 0;
     session.System().speaker.SetOutput(std::make_unique<ToneCounter>(tones));
     form.TrackBar1->SetPosition(100 - kThreshold);
@@ -92,8 +89,8 @@ TEST(Soak, AMillionTicksKeepMemoryFlatAndCountersLabelAndFilesAgree) {
     }
 
     // Only the full disk failed saves, each with its own report.
-    EXPECT_GT(errors.Count(), 0u);
-    for (const std::string& report : errors.Latest())
+    EXPECT_GT(static_cast<std::size_t>(Application->ReportCount()), 0u);
+    for (const std::string& report : Application->ErrorReports())
         EXPECT_EQ(report.rfind("Impossible d'écrire le fichier \"C:\\Users\\test\\Desktop\\Fulgrenix\\", 0), 0u)
             << report;
 
@@ -101,7 +98,7 @@ TEST(Soak, AMillionTicksKeepMemoryFlatAndCountersLabelAndFilesAgree) {
     const std::string folder = session.HostPath(std::string(ProgramSession::Desktop) + "\\Fulgrenix");
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    EXPECT_EQ(names.size() + errors.Count(), static_cast<std::size_t>(form.PhotoCount));
+    EXPECT_EQ(names.size() + static_cast<std::size_t>(Application->ReportCount()), static_cast<std::size_t>(form.PhotoCount));
     int last_saved = 0;
     for (int n = 1; n <= form.PhotoCount; ++n) {
         if (names.count(PhotoFileName(n)) == 0) continue;
