@@ -145,7 +145,7 @@ class XServer:
         # -displayfd: the server picks a free number and says it once it is ready.
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height), "-dpi", "96",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
