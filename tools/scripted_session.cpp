@@ -147,8 +147,9 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
         const fs::path parent = fs::absolute(options.screenshot).parent_path();
         if (!fs::is_directory(parent)) throw SessionSetupError("no folder " + parent.string() + " for the screenshot");
     }
-    const std::string desktop = DesktopFolder(options);
     auto speaker = std::make_unique<BeepCounter>(OpenWav(options.wav));
+    // Last: a new folder is made only for a run that goes ahead.
+    const std::string desktop = DesktopFolder(options);
     const BeepCounter& beeps = *speaker;
 
     win::SystemOptions machine;

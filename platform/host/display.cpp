@@ -15,11 +15,17 @@ bool names_a_display() {
 
 }  // namespace
 
-std::string default_display_setting() {
-    return names_a_display() && sdl_display_available() ? "sdl" : "headless";
-}
-
 std::unique_ptr<Display> open_display(const std::string& setting) {
+    if (setting.empty()) {
+        if (!names_a_display()) return nullptr;
+        // Opened at once rather than probed first: an X server without
+        // other clients resets when the last one leaves.
+        try {
+            return open_sdl_display();
+        } catch (const DisplayError&) {
+            return nullptr;
+        }
+    }
     if (setting == "headless") return nullptr;
     if (setting == "sdl") return open_sdl_display();
     throw DisplayError("unknown display setting '" + setting + "'");

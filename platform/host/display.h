@@ -135,12 +135,10 @@ public:
     virtual bool wait_event(std::int64_t timeout_ms, DisplayEvent& out) = 0;
 };
 
-// "sdl" when a display is there (DISPLAY or WAYLAND_DISPLAY is set and SDL
-// video starts on it), else "headless".
-std::string default_display_setting();
-
-// The display a setting names: "sdl" opens one; "headless" gives nullptr.
-// Throws DisplayError for another setting or when SDL cannot start.
+// The display a setting names: "sdl" opens one, "headless" gives nullptr,
+// and the default "" opens SDL when a display is there (DISPLAY or
+// WAYLAND_DISPLAY set and SDL video starts on it), else gives nullptr.
+// Throws DisplayError for another setting or when "sdl" cannot start.
 std::unique_ptr<Display> open_display(const std::string& setting);
 
 }  // namespace host

@@ -208,7 +208,12 @@ public:
                                       : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<Uint64>(deadline - now, 1 << 30)));
             }
             if (got == 0) {
-                if (timeout_ms < 0) continue;
+                // A wait without end only returns empty on an error; the
+                // caller comes back, but not in a tight loop.
+                if (timeout_ms < 0) {
+                    SDL_Delay(10);
+                    return false;
+                }
                 if (SDL_GetTicks64() >= deadline) return false;
                 continue;
             }
@@ -278,13 +283,6 @@ private:
 };
 
 }  // namespace
-
-bool sdl_display_available() {
-    std::string why;
-    if (!start_video(why)) return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
-}
 
 std::unique_ptr<Display> open_sdl_display() { return std::make_unique<SdlDisplay>(); }
 

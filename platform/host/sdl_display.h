@@ -9,9 +9,6 @@
 
 namespace host {
 
-// True when SDL video starts on the display the environment names.
-bool sdl_display_available();
-
 // Throws DisplayError when SDL video cannot start.
 std::unique_ptr<Display> open_sdl_display();
 

@@ -67,11 +67,11 @@ HostSettings ReadHostSettings() {
 }
 
 std::unique_ptr<host::Display> OpenHostDisplay(const HostSettings& settings) {
-    const std::string setting = settings.display.empty() ? host::default_display_setting() : settings.display;
     try {
-        return host::open_display(setting);
+        return host::open_display(settings.display);
     } catch (const host::DisplayError& e) {
-        throw HostSettingError("FULGRENIX_DISPLAY=" + setting + ": " + e.what() + "; use headless to run without one");
+        throw HostSettingError("FULGRENIX_DISPLAY=" + settings.display + ": " + e.what() +
+                               "; use headless to run without one");
     }
 }
 

@@ -80,6 +80,47 @@ def write_png(path, picture):
         f.write(chunk(b"IEND", b""))
 
 
+def read_png(path):
+    """An 8-bit RGB or RGBA PNG file without interlacing, as the programs write them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG file: %s" % path)
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    check(depth == 8 and colour in (2, 6) and interlace == 0, "PNG kind not read here: %s" % path)
+    step = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * step
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - step] if i >= step else 0
+            b = previous[i]
+            c = previous[i - step] if i >= step else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+        previous = line
+    return Picture(width, height, rows)
+
+
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
@@ -145,7 +186,7 @@ class XServer:
         # -displayfd: the server picks a free number and says it once it is ready.
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height), "-dpi", "96",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -175,6 +216,12 @@ class XServer:
     def click(self, x, y):
         # No --sync: it waits for a move forever when the pointer is already there.
         self.xdotool("mousemove", x, y, "click", 1)
+
+    def drag(self, x, y, to_x, to_y, steps=11):
+        self.xdotool("mousemove", x, y, "mousedown", 1)
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", x + (to_x - x) * i // steps, y + (to_y - y) * i // steps)
+        self.xdotool("mouseup", 1)
 
     def key(self, *keys):
         self.xdotool("key", *keys)

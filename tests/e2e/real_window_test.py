@@ -27,6 +27,8 @@ LOWER = (338, 116)         # UpDown1's lower arrow
 FACE = (345, 80)           # plain window face below the check box
 GAUGE_TOP = (362, 146)     # inside the gauge, top left
 STRIP_ROW = 250            # through the history strip
+THUMB_AT_TOP = (340, 144)  # TrackBar1's thumb at 100 %
+LEVEL_LABEL = (326, 121, 30, 13)  # Label3
 
 
 def mean(picture):
@@ -67,6 +69,9 @@ def run(folder, camera, keep):
             # Level 55 %: the lower arrow 45 times.
             for _ in range(45):
                 x.click(*at(LOWER))
+        else:
+            # Level 50 %: the thumb dragged half way down its 88-pixel channel.
+            x.drag(*at(THUMB_AT_TOP), *at((THUMB_AT_TOP[0], THUMB_AT_TOP[1] + 44)))
         x.click(*at(START))
         time.sleep(20 if camera == "storm" else 3)
         x.click(*at(START))
@@ -89,6 +94,14 @@ def run(folder, camera, keep):
             for point in ((13, 13), (300, 200), (370, 100)):  # live picture, thumbnail
                 check(shot.pixel(*point) == STILL_COLOUR, "pixel %s is %s" % (point, shot.pixel(*point)))
             check(shot.pixel(*GAUGE_TOP) == SKY_BLUE, "the gauge is not full")
+            # The label reads as the scripted session's does at 50 %.
+            reference = os.path.join(folder, "at-50.png")
+            subprocess.run([os.path.join(desktop.build_dir(), "fulgrenix-session"), "--camera", "none",
+                            "--seconds", "0", "--threshold", "50", "--desktop", folder, "--screenshot", reference],
+                           check=True, capture_output=True, timeout=60)
+            label = shot.crop(*LEVEL_LABEL)
+            check(label.rows == desktop.read_png(reference).crop(*LEVEL_LABEL).rows,
+                  "after the drag the level label does not read 50%")
 
         if camera == "storm":
             x.click(*at(ABOUT))
