@@ -58,7 +58,7 @@ void TCanvas::FillRect(const TRect& R) {
     const TRect r = win::IntersectRects(ToBitmap(R), ClipRect());
     if (win::IsEmptyRect(r)) return;
     win::FillDibRect(FOwner.DibForWriting(), r, ColorToRGB(Brush.Color));
-    FOwner.Changed();
+    FOwner.Changed(r);
 }
 
 void TCanvas::FrameRect(const TRect& R) {

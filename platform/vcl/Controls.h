@@ -87,6 +87,8 @@ public:
 
     // Asks for a repaint of the control's area of the window it is drawn on.
     void Invalidate();
+    // Only `Area` of the control (its own coordinates) needs repainting.
+    void InvalidateArea(const TRect& Area);
     // Repaints now what is waiting to be repainted.
     void Update();
 
@@ -117,6 +119,8 @@ protected:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
 
 private:
+    // Area in the control's coordinates, nullptr for all of it.
+    void InvalidatePart(const TRect* Area);
     // A press began on the control: releasing the button over it clicks it.
     bool FClicked = false;
     TWinControl* FParent = nullptr;

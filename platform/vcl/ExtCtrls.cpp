@@ -6,7 +6,14 @@
 #include "platform/win/winuser.h"
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
-    FPicture.OnChange = [this] { Invalidate(); };
+    // A picture shown at its own size at the corner repaints only where
+    // its pixels changed: the strip's new column, not the whole strip.
+    FPicture.OnChange = [this](const TRect* Area) {
+        if (Area != nullptr && !FStretch && !FCenter)
+            InvalidateArea(*Area);
+        else
+            Invalidate();
+    };
 }
 
 void TImage::Paint(TCanvas& Canvas) {
