@@ -102,6 +102,9 @@ public:
     // Draws the control onto `Canvas`, whose origin is the control's
     // top-left corner.
     virtual void Paint(TCanvas& Canvas);
+    // True when Paint sets every pixel of the control's area, so nothing
+    // needs painting under it first.
+    virtual bool Opaque() const { return false; }
     // The control's rectangle in the client area of its top-level window.
     TRect BoundsInTopLevel() const;
     // The rectangle as the parent sees it.

@@ -27,6 +27,13 @@ void TImage::Paint(TCanvas& Canvas) {
         Canvas.Draw(0, 0, *graphic);
 }
 
+bool TImage::Opaque() const {
+    const TBitmap* graphic = FPicture.Graphic();
+    if (graphic == nullptr || graphic->Empty()) return false;
+    if (FStretch) return true;
+    return !FCenter && graphic->Width() >= Width() && graphic->Height() >= Height();
+}
+
 // ---- TPanel
 
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {}

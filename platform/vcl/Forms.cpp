@@ -196,6 +196,15 @@ void TForm::ChildFocused(TWinControl* Control) {
         if (TButton* button = DefaultButton()) button->Invalidate();
 }
 
+bool TForm::InsideOpaqueControl(const TRect& Area) const {
+    for (const TControl* c : Controls()) {
+        if (!c->Visible() || !c->Opaque()) continue;
+        const TRect b = c->BoundsRect();
+        if (b.left <= Area.left && b.top <= Area.top && b.right >= Area.right && b.bottom >= Area.bottom) return true;
+    }
+    return false;
+}
+
 void TForm::PaintWindow() {
     PAINTSTRUCT ps;
     BeginPaint(Handle(), &ps);
@@ -210,7 +219,7 @@ void TForm::PaintWindow() {
             canvas.Brush.Color = Color();
             canvas.Brush.Style = bsSolid;
             canvas.SetClip(area);
-            canvas.FillRect(area);
+            if (!InsideOpaqueControl(area)) canvas.FillRect(area);
             PaintTree(canvas, area);
             win::PresentPaint(Handle(), FBuffer->Dib(), area);
         }

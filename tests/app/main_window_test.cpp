@@ -239,21 +239,26 @@ TEST_P(MainWindowTick, RepaintsOnlyWhatTheTickChanged) {
     const std::vector<bool> covered = Covered(painted, width, height), permitted = Covered(allowed, width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (covered[y * width + x]) ASSERT_TRUE(permitted[y * width + x]) << "repainted at " << x << "," << y;
+            if (covered[y * width + x]) {
+                ASSERT_TRUE(permitted[y * width + x]) << "repainted at " << x << "," << y;
+            }
     // What surely changed was repainted.
     std::vector<RECT> required{form.Image1->BoundsInTopLevel(), form.Label1->BoundsInTopLevel(), new_column};
     if (GetParam().photo) required.push_back(form.Image2->BoundsInTopLevel());
     const std::vector<bool> needed = Covered(required, width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (needed[y * width + x]) ASSERT_TRUE(covered[y * width + x]) << "not repainted at " << x << "," << y;
-    // The window shows the new column's colour.
+            if (needed[y * width + x]) {
+                ASSERT_TRUE(covered[y * width + x]) << "not repainted at " << x << "," << y;
+            }
+    // The window shows the frame and the new column's colour.
+    EXPECT_EQ(session.Pixel(form.Image1, 5, 5), COLORREF{0x506070});
     EXPECT_EQ(session.Pixel(form.Image3, column, 0), GetParam().photo ? COLORREF{0x00FFFF} : COLORREF{0xFFFFFF});
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, MainWindowTick,
                          ::testing::Values(TickRepaintCase{"WithoutAPhoto", false}, TickRepaintCase{"WithAPhoto", true}),
-                         [](const ::testing::TestParamInfo<TickRepaintCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<TickRepaintCase>& c) { return c.param.name; });
 
 TEST(MainWindow, PicturesOfTheWindowsAreSavedAsPng) {
     ProgramSession session;

@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PhotoWriterFrameSizes,
                          ::testing::Values(FrameSize{"Webcam", 640, 480}, FrameSize{"PaddedRows", 321, 17},
                                            FrameSize{"OnePixel", 1, 1}, FrameSize{"OneTallColumn", 1, 75},
                                            FrameSize{"FullHd", 1920, 1080}),
-                         [](const ::testing::TestParamInfo<FrameSize>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<FrameSize>& c) { return c.param.name; });
 
 TEST_F(PhotoWriter, KeepsColoursAndTheRightWayUp) {
     // Red over blue: swapped channels or rows handed bottom first both show.

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {RECT{0, 0, 30, 10}}},
         AddCase{"AHandfulStayApart", ApartSquares(8), ApartSquares(8)},
         AddCase{"PastAHandfulTheirUnion", ApartSquares(9), {RECT{0, 0, 170, 10}}}),
-    [](const ::testing::TestParamInfo<AddCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AddCase>& c) { return c.param.name; });
 
 // A top-level window of 200 x 100 with nothing to paint yet.
 class WindowPainting : public ::testing::Test {
