@@ -10,16 +10,15 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+// libjpeg-turbo takes the frame's blue-green-red rows as they are, with
+// the file the same as from red-green-blue ones.
+#if !defined(JCS_EXTENSIONS)
+#error "libjpeg-turbo's extended colour spaces are needed (JCS_EXT_BGR)"
 #endif
 
 namespace {
 
 constexpr std::size_t OutputBufferSize = 4096;
-// Rows converted and handed to libjpeg per call: one row of 2x2-sampled
-// blocks, so libjpeg can work through them without copying them aside.
-constexpr int RowsPerBatch = 16;
 
 struct ErrorManager {
     jpeg_error_mgr Manager;  // first, so libjpeg's pointer leads back here
@@ -79,48 +78,6 @@ void TermDestination(j_compress_ptr Info) {
     Append(Info, Destination->Buffer, OutputBufferSize - Destination->Manager.free_in_buffer);
 }
 
-// One row of blue-green-red pixels as red-green-blue.
-void BgrToRgbPlain(const std::uint8_t* Source, JSAMPLE* Target, int Pixels) {
-    for (int p = 0; p < Pixels; ++p, Source += 3, Target += 3) {
-        Target[0] = Source[2];
-        Target[1] = Source[1];
-        Target[2] = Source[0];
-    }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// The same, five pixels per byte shuffle: the conversion would otherwise
-// cost a fifth of the encoding itself.
-__attribute__((target("ssse3"))) void BgrToRgbShuffled(const std::uint8_t* Source, JSAMPLE* Target, int Pixels) {
-    const __m128i Order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    int p = 0;
-    // Each step reads and writes 16 bytes but uses 15, so it stops while a
-    // whole pixel is left beyond them.
-    for (; p + 6 <= Pixels; p += 5, Source += 15, Target += 15) {
-        const __m128i Pixels16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(Target), _mm_shuffle_epi8(Pixels16, Order));
-    }
-    BgrToRgbPlain(Source, Target, Pixels - p);
-}
-
-const bool HasByteShuffle = __builtin_cpu_supports("ssse3");
-#endif
-
-void BgrRowsToRgb(const win::Dib& Frame, int FirstRow, int Rows, JSAMPLE* Out) {
-    const std::size_t RowBytes = static_cast<std::size_t>(Frame.width) * 3;
-    for (int r = 0; r < Rows; ++r) {
-        const std::uint8_t* Source = Frame.Row(FirstRow + r);
-        JSAMPLE* Target = Out + r * RowBytes;
-#if defined(__x86_64__) || defined(__i386__)
-        if (HasByteShuffle) {
-            BgrToRgbShuffled(Source, Target, Frame.width);
-            continue;
-        }
-#endif
-        BgrToRgbPlain(Source, Target, Frame.width);
-    }
-}
-
 }  // namespace
 
 struct TPhotoEncoder::Codec {
@@ -147,7 +104,7 @@ struct TPhotoEncoder::Codec {
     // Every libjpeg call of one photo. Holds nothing that needs destroying,
     // so the error exit's jump back skips no C++ object. Returns 0, or
     // libjpeg's message code when it failed.
-    int Compress(const win::Dib& Frame, int Quality, JSAMPLE* RowBuffer, JSAMPROW* RowPointers) {
+    int Compress(const win::Dib& Frame, int Quality, JSAMPROW* Rows) {
         if (Created) jpeg_destroy_compress(&Info);
         Created = false;
         if (setjmp(Errors.Jump) != 0) return Errors.Manager.msg_code;
@@ -159,17 +116,13 @@ struct TPhotoEncoder::Codec {
         Info.image_width = static_cast<JDIMENSION>(Frame.width);
         Info.image_height = static_cast<JDIMENSION>(Frame.height);
         Info.input_components = 3;
-        Info.in_color_space = JCS_RGB;
+        Info.in_color_space = JCS_EXT_BGR;
         jpeg_set_defaults(&Info);
         jpeg_set_quality(&Info, Quality, TRUE);
         Info.dct_method = JDCT_FLOAT;
         jpeg_start_compress(&Info, TRUE);
-        while (Info.next_scanline < Info.image_height) {
-            const int First = static_cast<int>(Info.next_scanline);
-            const int Rows = std::min(RowsPerBatch, Frame.height - First);
-            BgrRowsToRgb(Frame, First, Rows, RowBuffer);
-            jpeg_write_scanlines(&Info, RowPointers, static_cast<JDIMENSION>(Rows));
-        }
+        while (Info.next_scanline < Info.image_height)
+            jpeg_write_scanlines(&Info, Rows + Info.next_scanline, Info.image_height - Info.next_scanline);
         jpeg_finish_compress(&Info);
         return 0;
     }
@@ -188,12 +141,11 @@ std::vector<std::uint8_t> TPhotoEncoder::Encode(const win::Dib& Frame) {
                   OutputBufferSize);
     FCodec->Destination.Output = &Photo;
 
-    const std::size_t RowBytes = static_cast<std::size_t>(std::max(Frame.width, 0)) * 3;
-    std::vector<JSAMPLE> RowBuffer(RowBytes * RowsPerBatch);
-    std::vector<JSAMPROW> RowPointers(RowsPerBatch);
-    for (int r = 0; r < RowsPerBatch; ++r) RowPointers[r] = RowBuffer.data() + r * RowBytes;
+    // The frame's own rows, top first; libjpeg only reads them.
+    std::vector<JSAMPROW> Rows(static_cast<std::size_t>(std::max(Frame.height, 0)));
+    for (int y = 0; y < Frame.height; ++y) Rows[y] = const_cast<JSAMPROW>(Frame.Row(y));
 
-    const int Code = FCodec->Compress(Frame, FQuality, RowBuffer.data(), RowPointers.data());
+    const int Code = FCodec->Compress(Frame, FQuality, Rows.data());
     FCodec->Destination.Output = nullptr;
     if (Code != 0) throw EJPEG(Format("Erreur JPEG #%d", {Code}));
     return Photo;

@@ -21,9 +21,10 @@ public:
     // The whole frame, top row first, at its own size: libjpeg's defaults
     // (YCbCr, 2x2 / 1x1 / 1x1 sampling, standard Huffman tables, one
     // sequential scan), the quality forced to baseline tables and the
-    // floating-point DCT. The frame's blue-green-red bytes are handed over
-    // as red-green-blue, so the colours stay. Raises EJPEG "Erreur JPEG #%d"
-    // with libjpeg's message code when libjpeg fails.
+    // floating-point DCT. libjpeg reads the frame's blue-green-red rows in
+    // place; the file is the one their red-green-blue form gives. Raises
+    // EJPEG "Erreur JPEG #%d" with libjpeg's message code when libjpeg
+    // fails.
     std::vector<std::uint8_t> Encode(const win::Dib& Frame);
 
 private:

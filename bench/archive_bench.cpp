@@ -1,17 +1,19 @@
 // The photo writer beside a bare libjpeg encoding of the same frame with the
-// same settings: the difference is the writer's own cost (registry reads,
-// folder test, file creation and write, colour order conversion).
+// same settings and a plain write of its bytes: the difference is the
+// writer's own cost (registry reads, folder test, name search, copies).
 
-#include "archive/jpeg_encoder.h"
 #include "archive/photo_writer.h"
+#include "camera_frames.h"
 #include "platform/host/files.h"
 #include "support/program_fixture.h"
 #include "support/reference_jpeg.h"
+#include "ratio_timing.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,27 +21,11 @@
 using testing_support::EncodeJpeg;
 using testing_support::ProgramSession;
 using testing_support::RgbRowsOf;
+using bench_support::CameraLikeFrame;
+using bench_support::Median;
+using bench_support::ThreadSeconds;
 
 namespace {
-
-// A night sky as a camera gives it: a gradient with sensor noise on top, so
-// the encoder has real detail to code.
-TBitmap CameraLikeFrame(int Width, int Height) {
-    TBitmap frame(Width, Height, pf24bit);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < Height; ++y) {
-        std::uint8_t* row = frame.ScanLine(y);
-        for (int x = 0; x < Width; ++x) {
-            const int base = 20 + 90 * y / Height + 40 * x / Width;
-            for (int c = 0; c < 3; ++c) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = static_cast<int>(seed >> 27) - 16;
-                row[3 * x + c] = static_cast<std::uint8_t>(std::clamp(base + noise + 10 * c, 0, 255));
-            }
-        }
-    }
-    return frame;
-}
 
 void SavePhotoOf(benchmark::State& state, int Width, int Height) {
     ProgramSession session;
@@ -64,49 +50,56 @@ void BareEncodeOf(benchmark::State& state, int Width, int Height) {
     state.SetItemsProcessed(state.iterations());
 }
 
-double MedianMs(std::vector<double> ticks) {
-    if (ticks.empty()) return 0;
-    std::nth_element(ticks.begin(), ticks.begin() + ticks.size() / 2, ticks.end());
-    return ticks[ticks.size() / 2] * 1000.0 / CLOCKS_PER_SEC;
+// The floor's file: the photo's bytes into a new file beside the photos,
+// by plain POSIX calls.
+void WriteNewFile(const std::string& Path, const unsigned char* Bytes, std::size_t Size) {
+    const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return;
+    for (std::size_t done = 0; done < Size;) {
+        const ssize_t n = ::write(fd, Bytes + done, Size - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 }
 
-// Both in turn in every iteration, timed by processor time, and compared by
-// their medians, so that a machine busy with other work weighs on both
-// alike. overhead_pct is the writer's own cost as a share of the bare
-// encoding; encoder_ms is the photo encoder alone (colour conversion
-// included, no files).
-void WriterOverheadOf(benchmark::State& state, int Width, int Height) {
+// The photo writer beside its floor, both in turn in every iteration. The
+// floor is libjpeg with the writer's settings from ready red-green-blue
+// rows into memory, and those bytes written to a new file in the photo
+// folder. ratio is the writer's median over the floor's.
+void BM_SavePhotoVsFloor(benchmark::State& state) {
+    const int Width = static_cast<int>(state.range(0)), Height = static_cast<int>(state.range(1));
     ProgramSession session;
     TForm26& form = session.Form();
     const TBitmap frame = CameraLikeFrame(Width, Height);
     form.Image1->Picture()->SetBitmap(std::make_unique<TBitmap>(frame));
     const std::vector<std::uint8_t> rgb = RgbRowsOf(frame);
-    std::vector<double> bare, writer, encoder;
+    const std::string folder = session.HostPath(std::string(ProgramSession::Desktop) + "\\Fulgrenix");
+    std::filesystem::create_directories(folder);
+    const std::string floor_file = folder + "/floor.jpeg";
+    std::vector<double> floor, writer;
     for (auto _ : state) {
-        const std::clock_t t0 = std::clock();
-        benchmark::DoNotOptimize(BareEncode(rgb, Width, Height));
-        const std::clock_t t1 = std::clock();
-        SavePhoto(form.Image1, form.Image2, form.Label2, form.PhotoCount);
-        const std::clock_t t2 = std::clock();
+        const double t0 = ThreadSeconds();
         {
-            TPhotoEncoder alone;
-            alone.SetCompressionQuality(80);
-            benchmark::DoNotOptimize(alone.Encode(frame.Dib()));
+            const testing_support::JpegBuffer bare = EncodeJpeg(rgb.data(), Width, Height);
+            WriteNewFile(floor_file, bare.data.get(), bare.size);
         }
-        const std::clock_t t3 = std::clock();
-        bare.push_back(static_cast<double>(t1 - t0));
-        writer.push_back(static_cast<double>(t2 - t1));
-        encoder.push_back(static_cast<double>(t3 - t2));
+        const double t1 = ThreadSeconds();
+        SavePhoto(form.Image1, form.Image2, form.Label2, form.PhotoCount);
+        const double t2 = ThreadSeconds();
+        floor.push_back(t1 - t0);
+        writer.push_back(t2 - t1);
+        state.PauseTiming();
+        std::filesystem::remove(floor_file);
+        std::filesystem::remove(folder + "/" + PhotoFileName(form.PhotoCount));
+        state.ResumeTiming();
     }
-    const double bare_ms = MedianMs(bare), writer_ms = MedianMs(writer);
-    state.counters["bare_ms"] = bare_ms;
-    state.counters["writer_ms"] = writer_ms;
-    state.counters["encoder_ms"] = MedianMs(encoder);
-    state.counters["overhead_pct"] = bare_ms > 0 ? (writer_ms - bare_ms) / bare_ms * 100.0 : 0.0;
+    const double floor_s = Median(floor), writer_s = Median(writer);
+    state.counters["floor_ms"] = floor_s * 1e3;
+    state.counters["writer_ms"] = writer_s * 1e3;
+    state.counters["ratio"] = floor_s > 0 ? writer_s / floor_s : 0.0;
 }
 
-void BM_WriterOverhead_640x480(benchmark::State& state) { WriterOverheadOf(state, 640, 480); }
-void BM_WriterOverhead_1920x1080(benchmark::State& state) { WriterOverheadOf(state, 1920, 1080); }
 void BM_SavePhoto_640x480(benchmark::State& state) { SavePhotoOf(state, 640, 480); }
 void BM_BareEncode_640x480(benchmark::State& state) { BareEncodeOf(state, 640, 480); }
 void BM_SavePhoto_1920x1080(benchmark::State& state) { SavePhotoOf(state, 1920, 1080); }
@@ -141,6 +134,11 @@ BENCHMARK(BM_BareEncode_640x480)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePhoto_640x480)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareEncode_1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePhoto_1920x1080)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriterOverhead_640x480)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_WriterOverhead_1920x1080)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_SavePhotoVsFloor)
+    ->ArgNames({"w", "h"})
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 BENCHMARK(BM_FirstSaveAfterEarlierPhotos)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(50);

@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 // ---- TFont
 
 void TFont::SetName(const std::string& Value) {
@@ -58,7 +62,7 @@ void TCanvas::FillRect(const TRect& R) {
     const TRect r = win::IntersectRects(ToBitmap(R), ClipRect());
     if (win::IsEmptyRect(r)) return;
     win::FillDibRect(FOwner.DibForWriting(), r, ColorToRGB(Brush.Color));
-    FOwner.Changed();
+    FOwner.Changed(r);
 }
 
 void TCanvas::FrameRect(const TRect& R) {
@@ -194,6 +198,42 @@ inline COLORREF SourcePixel(const win::Dib& dib, int x, int y) {
     return win::GetDibPixel(dib, x, y);
 }
 
+// Three-byte pixels into four-byte ones; the fourth bytes stay.
+void WidenRowPlain(const std::uint8_t* s, std::uint8_t* d, int pixels) {
+    for (int x = 0; x < pixels; ++x, s += 3, d += 4) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, four pixels per byte shuffle: the live picture is most of what
+// a tick repaints.
+__attribute__((target("ssse3"))) void WidenRowShuffled(const std::uint8_t* s, std::uint8_t* d, int pixels) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    // Each step reads 16 bytes but uses 12, so it stops while two whole
+    // pixels are left beyond them.
+    for (; x + 6 <= pixels; x += 4, s += 12, d += 16) {
+        const __m128i in = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), spread);
+        const __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)), fourth);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(in, kept));
+    }
+    WidenRowPlain(s, d, pixels - x);
+}
+
+const bool HasByteShuffle = __builtin_cpu_supports("ssse3");
+#endif
+
+void WidenRow(const std::uint8_t* s, std::uint8_t* d, int pixels) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasByteShuffle) return WidenRowShuffled(s, d, pixels);
+#endif
+    WidenRowPlain(s, d, pixels);
+}
+
 }  // namespace
 
 void TCanvas::Draw(int X, int Y, const TBitmap& Graphic) {
@@ -206,15 +246,9 @@ void TCanvas::Draw(int X, int Y, const TBitmap& Graphic) {
     if (!invert && src.bits_per_pixel == 24 && dst.bits_per_pixel == 32) {
         // The live picture's path, once a tick: rows of blue, green, red
         // widened to the window's four bytes.
-        for (int y = r.top; y < r.bottom; ++y) {
-            const std::uint8_t* s = src.Row(sy0 + y - r.top) + static_cast<std::size_t>(sx0) * 3;
-            std::uint8_t* d = dst.Row(y) + static_cast<std::size_t>(r.left) * 4;
-            for (int x = r.left; x < r.right; ++x, s += 3, d += 4) {
-                d[0] = s[0];
-                d[1] = s[1];
-                d[2] = s[2];
-            }
-        }
+        for (int y = r.top; y < r.bottom; ++y)
+            WidenRow(src.Row(sy0 + y - r.top) + static_cast<std::size_t>(sx0) * 3,
+                     dst.Row(y) + static_cast<std::size_t>(r.left) * 4, r.right - r.left);
     } else if (!invert && src.bits_per_pixel == dst.bits_per_pixel && src.bits_per_pixel >= 24) {
         const int bytes = src.bits_per_pixel / 8;
         for (int y = r.top; y < r.bottom; ++y)

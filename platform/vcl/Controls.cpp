@@ -133,15 +133,29 @@ TRect TControl::BoundsInTopLevel() const {
     return r;
 }
 
-void TControl::Invalidate() {
+void TControl::Invalidate() { InvalidatePart(nullptr); }
+
+void TControl::InvalidateArea(const TRect& Area) { InvalidatePart(&Area); }
+
+void TControl::InvalidatePart(const TRect* Area) {
     // Only a control on a window that exists has anything to repaint.
     if (!win::System::HasCurrent()) return;
     const TControl* c = this;
     while (c->FParent != nullptr) c = c->FParent;
     const auto* top = dynamic_cast<const TWinControl*>(c);
     if (top == nullptr || !top->HandleAllocated()) return;
-    const TRect area = BoundsInTopLevel();
-    InvalidateRect(const_cast<TWinControl*>(top)->Handle(), c == this ? nullptr : &area, FALSE);
+    const HWND window = const_cast<TWinControl*>(top)->Handle();
+    // The top-level window's own area is its client area.
+    if (c == this) {
+        InvalidateRect(window, Area, FALSE);
+        return;
+    }
+    const TRect bounds = BoundsInTopLevel();
+    TRect area = TRect{0, 0, FWidth, FHeight};
+    if (Area != nullptr) area = win::IntersectRects(*Area, area);
+    if (win::IsEmptyRect(area)) return;
+    area = TRect{area.left + bounds.left, area.top + bounds.top, area.right + bounds.left, area.bottom + bounds.top};
+    InvalidateRect(window, &area, FALSE);
 }
 
 void TControl::Update() {

@@ -87,6 +87,8 @@ public:
 
     // Asks for a repaint of the control's area of the window it is drawn on.
     void Invalidate();
+    // Only `Area` of the control (its own coordinates) needs repainting.
+    void InvalidateArea(const TRect& Area);
     // Repaints now what is waiting to be repainted.
     void Update();
 
@@ -100,6 +102,9 @@ public:
     // Draws the control onto `Canvas`, whose origin is the control's
     // top-left corner.
     virtual void Paint(TCanvas& Canvas);
+    // True when Paint sets every pixel of the control's area, so nothing
+    // needs painting under it first.
+    virtual bool Opaque() const { return false; }
     // The control's rectangle in the client area of its top-level window.
     TRect BoundsInTopLevel() const;
     // The rectangle as the parent sees it.
@@ -117,6 +122,8 @@ protected:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
 
 private:
+    // Area in the control's coordinates, nullptr for all of it.
+    void InvalidatePart(const TRect* Area);
     // A press began on the control: releasing the button over it clicks it.
     bool FClicked = false;
     TWinControl* FParent = nullptr;

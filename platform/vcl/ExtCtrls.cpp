@@ -6,7 +6,14 @@
 #include "platform/win/winuser.h"
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
-    FPicture.OnChange = [this] { Invalidate(); };
+    // A picture shown at its own size at the corner repaints only where
+    // its pixels changed: the strip's new column, not the whole strip.
+    FPicture.OnChange = [this](const TRect* Area) {
+        if (Area != nullptr && !FStretch && !FCenter)
+            InvalidateArea(*Area);
+        else
+            Invalidate();
+    };
 }
 
 void TImage::Paint(TCanvas& Canvas) {
@@ -18,6 +25,13 @@ void TImage::Paint(TCanvas& Canvas) {
         Canvas.Draw((Width() - graphic->Width()) / 2, (Height() - graphic->Height()) / 2, *graphic);
     else
         Canvas.Draw(0, 0, *graphic);
+}
+
+bool TImage::Opaque() const {
+    const TBitmap* graphic = FPicture.Graphic();
+    if (graphic == nullptr || graphic->Empty()) return false;
+    if (FStretch) return true;
+    return !FCenter && graphic->Width() >= Width() && graphic->Height() >= Height();
 }
 
 // ---- TPanel

@@ -14,6 +14,7 @@ public:
     void SetCenter(bool Value) { FCenter = Value; }
 
     void Paint(TCanvas& Canvas) override;
+    bool Opaque() const override;
 
 private:
     TPicture FPicture;

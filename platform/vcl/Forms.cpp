@@ -196,21 +196,33 @@ void TForm::ChildFocused(TWinControl* Control) {
         if (TButton* button = DefaultButton()) button->Invalidate();
 }
 
+bool TForm::InsideOpaqueControl(const TRect& Area) const {
+    for (const TControl* c : Controls()) {
+        if (!c->Visible() || !c->Opaque()) continue;
+        const TRect b = c->BoundsRect();
+        if (b.left <= Area.left && b.top <= Area.top && b.right >= Area.right && b.bottom >= Area.bottom) return true;
+    }
+    return false;
+}
+
 void TForm::PaintWindow() {
     PAINTSTRUCT ps;
     BeginPaint(Handle(), &ps);
-    const RECT area = ps.rcPaint;
-    if (!win::IsEmptyRect(area)) {
+    if (!win::IsEmptyRect(ps.rcPaint)) {
         if (!FBuffer || FBuffer->Width() != Width() || FBuffer->Height() != Height())
             FBuffer = std::make_unique<TBitmap>(Width(), Height(), pf32bit);
         TCanvas& canvas = *FBuffer->Canvas();
-        canvas.SetOrigin(POINT{0, 0});
-        canvas.Brush.Color = Color();
-        canvas.Brush.Style = bsSolid;
-        canvas.SetClip(area);
-        canvas.FillRect(area);
-        PaintTree(canvas, area);
-        win::PresentPaint(Handle(), FBuffer->Dib(), area);
+        // Each piece on its own, so a tick that changes a few controls
+        // redraws those and not the space between them.
+        for (const RECT& area : ps.rects) {
+            canvas.SetOrigin(POINT{0, 0});
+            canvas.Brush.Color = Color();
+            canvas.Brush.Style = bsSolid;
+            canvas.SetClip(area);
+            if (!InsideOpaqueControl(area)) canvas.FillRect(area);
+            PaintTree(canvas, area);
+            win::PresentPaint(Handle(), FBuffer->Dib(), area);
+        }
     }
     EndPaint(Handle(), &ps);
 }

@@ -95,6 +95,9 @@ protected:
     // Composes the invalid part of the client area off-screen and hands it
     // over in one step.
     void PaintWindow();
+    // Whether Area lies inside a control that paints all of its own area,
+    // so the form's colour under it would be painted over at once.
+    bool InsideOpaqueControl(const TRect& Area) const;
 
 private:
     bool FDoubleBuffered = false;

@@ -44,6 +44,7 @@ public:
     static int FillSize(int H, int Percent);
     // Three layers combined by exclusive-or: the base, the bar, the text.
     void Paint(TCanvas& Canvas) override;
+    bool Opaque() const override { return true; }
 
 private:
     void Refresh();

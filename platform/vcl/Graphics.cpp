@@ -56,7 +56,7 @@ TColor TCanvas::Pixels(int X, int Y) const { return win::GetDibPixel(FOwner.Dib(
 void TCanvas::SetPixels(int X, int Y, TColor Color) {
     if (!FOwner.Dib().Contains(X, Y)) return;
     win::SetDibPixel(FOwner.DibForWriting(), X, Y, ColorToRGB(Color));
-    FOwner.Changed();
+    FOwner.Changed(TRect{X, Y, X + 1, Y + 1});
 }
 
 TBitmap::TBitmap() : TBitmap(0, 0, pfDevice) {}
@@ -119,7 +119,7 @@ TBitmap* TPicture::Bitmap() {
 void TPicture::SetBitmap(std::unique_ptr<TBitmap> Value) {
     FBitmap = std::move(Value);
     Hook();
-    if (OnChange) OnChange();
+    if (OnChange) OnChange(nullptr);
 }
 
 void TPicture::Assign(const TPicture& Source) {
@@ -128,7 +128,7 @@ void TPicture::Assign(const TPicture& Source) {
 
 void TPicture::Hook() {
     if (FBitmap)
-        FBitmap->OnChange = [this] {
-            if (OnChange) OnChange();
+        FBitmap->OnChange = [this](const TRect* Area) {
+            if (OnChange) OnChange(Area);
         };
 }

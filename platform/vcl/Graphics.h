@@ -176,10 +176,14 @@ public:
     const win::Dib& Dib() const { return FDib; }
     win::Dib& DibForWriting() { return FDib; }
 
-    // Told after every change of the pixels or the size.
-    std::function<void()> OnChange;
+    // Told after every change of the pixels or the size, with the part
+    // that changed, or nullptr when it may be all of it.
+    std::function<void(const TRect*)> OnChange;
     void Changed() const {
-        if (OnChange) OnChange();
+        if (OnChange) OnChange(nullptr);
+    }
+    void Changed(const TRect& Area) const {
+        if (OnChange) OnChange(&Area);
     }
 
 private:
@@ -197,7 +201,9 @@ public:
     void SetBitmap(std::unique_ptr<TBitmap> Value);
     void Assign(const TPicture& Source);
 
-    std::function<void()> OnChange;
+    // Told when the picture changes: the bitmap's changed part, or nullptr
+    // for a new bitmap or a change of all of it.
+    std::function<void(const TRect*)> OnChange;
 
 private:
     void Hook();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 
 namespace win {
 namespace {
@@ -26,6 +27,25 @@ Window* TopLevel(HWND hwnd, POINT& offset) {
 
 RECT ClientArea(const Window& w) { return RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top}; }
 
+std::int64_t Area(const RECT& r) {
+    return IsEmptyRect(r) ? 0 : static_cast<std::int64_t>(r.right - r.left) * (r.bottom - r.top);
+}
+
+bool Covers(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+bool OverlapOrTouch(const RECT& a, const RECT& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+RECT UnionOf(const std::vector<RECT>& area) {
+    RECT all{};
+    for (const RECT& r : area) all = UnionRects(all, r);
+    return all;
+}
+
 }  // namespace
 
 bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -41,6 +61,28 @@ RECT IntersectRects(const RECT& a, const RECT& b) {
     RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     if (IsEmptyRect(r)) r = RECT{};
     return r;
+}
+
+void AddInvalidRect(std::vector<RECT>& area, const RECT& r) {
+    if (IsEmptyRect(r)) return;
+    for (const RECT& e : area)
+        if (Covers(e, r)) return;
+    RECT added = r;
+    // A merge grows the rectangle, which may let it take in others.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = area.begin(); it != area.end(); ++it) {
+            const RECT both = UnionRects(*it, added);
+            if (Covers(added, *it) || (OverlapOrTouch(*it, added) && Area(both) <= Area(*it) + Area(added))) {
+                added = both;
+                area.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    area.push_back(added);
+    if (area.size() > kMaxInvalidRects) area.assign(1, UnionOf(area));
 }
 
 const Dib* WindowSurface(HWND hwnd) {
@@ -66,6 +108,14 @@ void PresentPaint(HWND hwnd, const Dib& composed, const RECT& area) {
     for (int y = r.top; y < r.bottom; ++y)
         std::memcpy(w->surface.Row(y) + static_cast<std::size_t>(r.left) * 4,
                     composed.Row(y) + static_cast<std::size_t>(r.left) * 4, bytes);
+    // Nobody may be looking (a session without a screen): what changed is
+    // then kept as one rectangle rather than a list that grows each tick.
+    constexpr std::size_t kMostKept = 32;
+    if (w->presented.size() >= kMostKept) {
+        RECT all{};
+        for (const RECT& p : w->presented) all = UnionRects(all, p);
+        w->presented.assign(1, all);
+    }
     w->presented.push_back(r);
 }
 
@@ -91,7 +141,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
     r.bottom += offset.y;
     r = win::IntersectRects(r, win::ClientArea(*top));
     if (win::IsEmptyRect(r)) return TRUE;
-    top->invalid = win::UnionRects(top->invalid, r);
+    win::AddInvalidRect(top->invalid, r);
     top->needs_paint = true;
     return TRUE;
 }
@@ -100,7 +150,7 @@ BOOL ValidateRect(HWND hwnd, const RECT*) {
     POINT offset;
     win::Window* top = win::TopLevel(hwnd, offset);
     if (top == nullptr) return FALSE;
-    top->invalid = RECT{};
+    top->invalid.clear();
     top->needs_paint = false;
     return TRUE;
 }
@@ -108,16 +158,18 @@ BOOL ValidateRect(HWND hwnd, const RECT*) {
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
     const win::Window* w = win::Find(hwnd);
     if (w == nullptr) return FALSE;
-    if (rect != nullptr) *rect = w->invalid;
-    return win::IsEmptyRect(w->invalid) ? FALSE : TRUE;
+    const RECT all = win::UnionOf(w->invalid);
+    if (rect != nullptr) *rect = all;
+    return win::IsEmptyRect(all) ? FALSE : TRUE;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     win::Window* w = win::Find(hwnd);
     if (w == nullptr || paint == nullptr) return nullptr;
-    paint->rcPaint = w->invalid;
+    paint->rects.swap(w->invalid);
+    w->invalid.clear();
+    paint->rcPaint = win::UnionOf(paint->rects);
     paint->fErase = FALSE;
-    w->invalid = RECT{};
     w->needs_paint = false;
     // Painting goes to a picture of the caller's own; the handle only says
     // that painting has begun.

@@ -7,12 +7,16 @@
 #include "platform/win/gdi.h"
 #include "platform/win/types.h"
 
+#include <cstddef>
 #include <vector>
 
 struct PAINTSTRUCT {
     HDC hdc = nullptr;
     BOOL fErase = FALSE;
-    RECT rcPaint;
+    RECT rcPaint;  // the union of `rects`
+    // The area to repaint as the rectangles it is made of, none overlapping
+    // much: painting each redraws only what changed.
+    std::vector<RECT> rects;
 };
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
@@ -29,6 +33,15 @@ namespace win {
 bool IsEmptyRect(const RECT& r);
 RECT UnionRects(const RECT& a, const RECT& b);
 RECT IntersectRects(const RECT& a, const RECT& b);
+
+// Most rectangles an invalid area is kept as; past them it becomes their
+// union, which is cheaper to paint than many small pieces.
+constexpr std::size_t kMaxInvalidRects = 8;
+// Adds `r` to an invalid area. A rectangle that another covers is dropped;
+// rectangles that overlap or touch are merged when their union covers no
+// more than the two did, so merging never paints more. Any other overlap
+// stays (painted twice, which costs less than the union would).
+void AddInvalidRect(std::vector<RECT>& area, const RECT& r);
 
 // A top-level window's client picture (32 bits per pixel, the client
 // size), or nullptr for a window that has none yet.

@@ -71,9 +71,9 @@ struct Window {
     bool enabled = true;
     bool needs_paint = false;
     // Top-level windows: the part of the client area that needs repainting
-    // (empty when right > left fails), the client area's picture as last
-    // painted, and what changed in it since the host last looked.
-    RECT invalid;
+    // (a few rectangles, see AddInvalidRect), the client area's picture as
+    // last painted, and what changed in it since the host last looked.
+    std::vector<RECT> invalid;
     Dib surface;
     std::vector<RECT> presented;
     // Maximised top-level windows fill the screen; this is where they go

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +187,78 @@ TEST(MainWindow, ARepaintRedrawsOnlyWhatChanged) {
     EXPECT_EQ(painted[0].right, 328 + 105);
     EXPECT_EQ(painted[0].bottom, 29 + 13);
 }
+
+// Which pixels of the window the rectangles cover.
+std::vector<bool> Covered(const std::vector<RECT>& Rects, int Width, int Height) {
+    std::vector<bool> covered(static_cast<std::size_t>(Width) * Height, false);
+    for (const RECT& r : Rects)
+        for (int y = std::max(0, static_cast<int>(r.top)); y < std::min(Height, static_cast<int>(r.bottom)); ++y)
+            for (int x = std::max(0, static_cast<int>(r.left)); x < std::min(Width, static_cast<int>(r.right)); ++x)
+                covered[static_cast<std::size_t>(y) * Width + x] = true;
+    return covered;
+}
+
+struct TickRepaintCase {
+    std::string name;
+    bool photo;
+};
+
+class MainWindowTick : public ::testing::TestWithParam<TickRepaintCase> {};
+
+// A tick repaints the live picture, the frame count, the brightness, the
+// gauge and the strip's new column (with a photo also the thumbnail and the
+// photo count), and nothing else of the window.
+TEST_P(MainWindowTick, RepaintsOnlyWhatTheTickChanged) {
+    ProgramSession session;
+    TForm26& form = session.Form();
+    if (GetParam().photo) form.TrackBar1->SetPosition(100);  // level 0 %: every frame
+    session.PutOnClipboard(testing_support::SolidFrame(640, 480, 0x506070));
+    for (int i = 0; i < 3; ++i) form.Timer1Timer(form.Timer1);
+    session.System().RunUntilIdle();
+    win::TakePresentedRects(form.Handle());
+
+    const int column = form.StripColumn;
+    const int photos = form.PhotoCount;
+    form.Timer1Timer(form.Timer1);
+    session.System().RunUntilIdle();
+    ASSERT_EQ(form.PhotoCount, photos + (GetParam().photo ? 1 : 0));
+    const std::vector<RECT> painted = win::TakePresentedRects(form.Handle());
+
+    std::vector<TControl*> changed{form.Image1, form.Label1, form.Label4, form.Gauge1};
+    if (GetParam().photo) {
+        changed.push_back(form.Image2);
+        changed.push_back(form.Label2);
+    }
+    std::vector<RECT> allowed;
+    for (TControl* c : changed) allowed.push_back(c->BoundsInTopLevel());
+    const RECT strip = form.Image3->BoundsInTopLevel();
+    const RECT new_column{strip.left + column, strip.top, strip.left + column + 1, strip.bottom};
+    allowed.push_back(new_column);
+
+    const int width = form.ClientWidth(), height = form.ClientHeight();
+    const std::vector<bool> covered = Covered(painted, width, height), permitted = Covered(allowed, width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (covered[y * width + x]) {
+                ASSERT_TRUE(permitted[y * width + x]) << "repainted at " << x << "," << y;
+            }
+    // What surely changed was repainted.
+    std::vector<RECT> required{form.Image1->BoundsInTopLevel(), form.Label1->BoundsInTopLevel(), new_column};
+    if (GetParam().photo) required.push_back(form.Image2->BoundsInTopLevel());
+    const std::vector<bool> needed = Covered(required, width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (needed[y * width + x]) {
+                ASSERT_TRUE(covered[y * width + x]) << "not repainted at " << x << "," << y;
+            }
+    // The window shows the frame and the new column's colour.
+    EXPECT_EQ(session.Pixel(form.Image1, 5, 5), COLORREF{0x506070});
+    EXPECT_EQ(session.Pixel(form.Image3, column, 0), GetParam().photo ? COLORREF{0x00FFFF} : COLORREF{0xFFFFFF});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, MainWindowTick,
+                         ::testing::Values(TickRepaintCase{"WithoutAPhoto", false}, TickRepaintCase{"WithAPhoto", true}),
+                         [](const ::testing::TestParamInfo<TickRepaintCase>& c) { return c.param.name; });
 
 TEST(MainWindow, PicturesOfTheWindowsAreSavedAsPng) {
     ProgramSession session;

@@ -250,6 +250,41 @@ TEST_F(PhotoWriter, EncodesWithTheFloatingPointTransform) {
     EXPECT_NE(photo, ReferenceJpeg(frame, JpegTransform::Integer));
 }
 
+// Noise in every channel of every pixel: a file from swapped, shifted or
+// padded rows differs from the reference in its coded data.
+TBitmap NoisyFrame(int w, int h) {
+    TBitmap frame(w, h, pf24bit);
+    std::uint32_t seed = 99;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 3 * w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            frame.ScanLine(y)[x] = static_cast<std::uint8_t>((seed >> 24) / 2 + 40 * (x % 3));
+        }
+    return frame;
+}
+
+struct FrameSize {
+    std::string name;
+    int width, height;
+};
+
+class PhotoWriterFrameSizes : public PhotoWriter, public ::testing::WithParamInterface<FrameSize> {};
+
+// The frame's rows go to libjpeg as blue-green-red in place; the file must
+// be the very one red-green-blue rows give, whatever the row padding.
+TEST_P(PhotoWriterFrameSizes, WritesTheFileLibjpegMakesFromRedGreenBlueRows) {
+    const TBitmap frame = NoisyFrame(GetParam().width, GetParam().height);
+    SetFrame(frame);
+    Save();
+    EXPECT_EQ(ReadFile(Photo("00000001.jpeg")), ReferenceJpeg(frame, JpegTransform::FloatingPoint));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PhotoWriterFrameSizes,
+                         ::testing::Values(FrameSize{"Webcam", 640, 480}, FrameSize{"PaddedRows", 321, 17},
+                                           FrameSize{"OnePixel", 1, 1}, FrameSize{"OneTallColumn", 1, 75},
+                                           FrameSize{"FullHd", 1920, 1080}),
+                         [](const ::testing::TestParamInfo<FrameSize>& c) { return c.param.name; });
+
 TEST_F(PhotoWriter, KeepsColoursAndTheRightWayUp) {
     // Red over blue: swapped channels or rows handed bottom first both show.
     TBitmap frame = SolidFrame(640, 480, clBlue);
