@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "platform/host/camera.h"
 #include "platform/host/files.h"
+#include "platform/host/terminal.h"
 #include "platform/vcl/Locator.h"
 #include "platform/win/host_folders.h"
 #include "platform/win/input.h"
@@ -14,6 +15,8 @@
 #include "tools/beep_counter.h"
 #include "tools/error_box_reader.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -58,7 +61,8 @@ void Pass(win::System& system, std::int64_t ms, const std::function<bool()>& don
     const std::int64_t deadline = system.clock.NowMs() + ms;
     while (!system.QuitReceived() && system.clock.NowMs() < deadline && !(done && done())) {
         if (system.clock.Kind() == win::ClockKind::Virtual) {
-            system.RunFor(std::min<std::int64_t>(deadline - system.clock.NowMs(), done ? 100 : ms));
+            // Asked for an end, the loop looks after every step of the clock.
+        system.RunFor(std::min<std::int64_t>(deadline - system.clock.NowMs(), done ? 1 : ms));
             continue;
         }
         MSG msg;
@@ -132,6 +136,31 @@ std::unique_ptr<host::AudioSink> OpenWav(const std::string& path) {
     }
 }
 
+// Until the recording the camera plays has reached its end, with a line
+// on a terminal telling how far it is.
+void PassToTheEnd(win::System& system) {
+    const auto camera = [&system] { return system.capture_drivers.ConnectedCamera(0); };
+    const bool show = host::is_terminal(2);
+    auto shown_at = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const auto at_end = [&] {
+        const host::Camera* c = camera();
+        const std::optional<double> share = c != nullptr ? c->progress() : std::nullopt;
+        const bool done = c == nullptr || c->finished() || !share || *share >= 1.0;
+        const auto now = std::chrono::steady_clock::now();
+        if (show && (done || now - shown_at >= std::chrono::milliseconds(250))) {
+            shown_at = now;
+            std::fprintf(stderr, "\r%5.1f %%  frames %d  photos %d ", 100.0 * share.value_or(1.0), Form26->FrameCount,
+                         Form26->PhotoCount);
+            if (done) std::fputc('\n', stderr);
+            std::fflush(stderr);
+        }
+        return done;
+    };
+    // A day of virtual or real time at the most: a recording that never
+    // ends (a broken clock in a file) still lets the run finish.
+    Pass(system, 86400000, at_end);
+}
+
 }  // namespace
 
 SessionReport RunScriptedSession(const SessionOptions& options) {
@@ -143,6 +172,9 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     } catch (const host::CameraError& e) {
         throw SessionSetupError(e.what());
     }
+    if (options.until_end && (!*camera || !(*camera)->progress()))
+        throw SessionSetupError("--until-end needs a recording as the camera (video:FILE or frames:FILE), not " +
+                                options.camera);
     if (!options.screenshot.empty()) {
         const fs::path parent = fs::absolute(options.screenshot).parent_path();
         if (!fs::is_directory(parent)) throw SessionSetupError("no folder " + parent.string() + " for the screenshot");
@@ -177,7 +209,10 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
         if (options.sound) SetSound(person, *options.sound);
 
         person.Click("Button1");  // Démarrer
-        Pass(system, options.detection_ms);
+        if (options.until_end)
+            PassToTheEnd(system);
+        else
+            Pass(system, options.detection_ms);
         person.Click("Button1");  // Stop
         Pass(system, kLastAlertMs);
         if (!options.screenshot.empty()) win::SaveWindowPicture(Form26->Handle(), false, options.screenshot);

@@ -45,6 +45,11 @@ SessionOptions ParseSessionOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
+        if (name == "--until-end") {
+            if (inline_value) throw SessionUsageError("--until-end takes no value (see --help)");
+            o.until_end = true;
+            continue;
+        }
         static const char* const with_value[] = {"--camera",  "--threshold",  "--sound", "--seconds", "--clock",
                                                  "--desktop", "--screenshot", "--wav",   "--dpi"};
         if (std::find(std::begin(with_value), std::end(with_value), name) == std::end(with_value))
@@ -87,10 +92,13 @@ operator sets the level and the sound, presses "Démarrer", lets detection
 run, presses "Stop" and closes the program, then reports what happened.
 
   --camera SPEC       the camera: storm[:WxH[:seed]], still:FILE, y4m:FILE,
-                      v4l2:/dev/videoN or none (default storm)
+                      video:FILE, frames:FILE, v4l2:/dev/videoN or none
+                      (default storm)
   --threshold P       set the trigger level to P % (0 to 100) before starting
   --sound on|off      switch the beep on or off before starting
   --seconds S         detection time (default 10)
+  --until-end         detection until a recorded camera (video:FILE, frames:FILE)
+                      has reached its end: with frames: every frame examined once
   --clock virtual|real  virtual runs as fast as the machine can (default)
   --desktop DIR       the desktop folder; the photos go to DIR/Fulgrenix
                       (default a new temporary folder, kept afterwards)

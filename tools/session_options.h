@@ -19,6 +19,8 @@ struct SessionOptions {
     std::optional<int> threshold;  // percent; unset: left as the program starts
     std::optional<bool> sound;     // unset: left as the program starts
     std::int64_t detection_ms = 10000;
+    // Run until the camera (a recording) has reached its end instead.
+    bool until_end = false;
     win::ClockKind clock = win::ClockKind::Virtual;
     std::string desktop;     // empty: a new temporary folder
     std::string screenshot;  // empty: none
