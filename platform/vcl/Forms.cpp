@@ -9,6 +9,7 @@
 #include "platform/win/winuser.h"
 
 #include <algorithm>
+#include <iostream>
 
 TApplication* Application = nullptr;
 
@@ -19,7 +20,11 @@ std::function<void(TErrorBox&)> g_error_box_watcher;
 void SetErrorBoxWatcher(std::function<void(TErrorBox& Box)> Watcher) { g_error_box_watcher = std::move(Watcher); }
 
 void HandleDispatchException(const std::exception& E) {
-    if (Application != nullptr) Application->HandleException(E);
+    // Without an application there is no box to show it in.
+    if (Application != nullptr)
+        Application->HandleException(E);
+    else
+        std::cerr << E.what() << '\n';
 }
 
 // ---- TForm
