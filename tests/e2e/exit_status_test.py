@@ -57,7 +57,7 @@ def test(folder):
         check(r.returncode == 2, "%r: exit status %d" % (args, r.returncode))
         check(said in r.stderr and r.stdout == "", "%r: %r" % (args, r.stderr))
     r = run("fulgrenix-session", ["--help"])
-    check(r.returncode == 0 and "usage: fulgrenix-session" in r.stdout and "--until" not in r.stdout, "--help")
+    check(r.returncode == 0 and "usage: fulgrenix-session" in r.stdout and "--until-end" in r.stdout, "--help")
 
     # Headless on the real clock the program just runs, until it is stopped.
     wav = os.path.join(folder, "quiet.wav")
