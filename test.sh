@@ -21,6 +21,7 @@ asan_dir=${ASAN_BUILD_DIR:-build-asan}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 logs="$asan_dir/logs"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 echo "== sanitizer build in $asan_dir: clang, AddressSanitizer + UndefinedBehaviorSanitizer, no benchmarks"

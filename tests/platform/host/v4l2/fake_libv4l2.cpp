@@ -102,11 +102,13 @@ void paint(const Stream& s, Buffer& b) {
         return;
     }
     std::fill(b.memory.begin(), b.memory.end(), 0xee);  // padding stays this
+    // A buffer the driver made too small holds what fits.
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
-            for (int c = 0; c < 3; ++c)
-                b.memory[static_cast<std::size_t>(y) * s.stride + static_cast<std::size_t>(x) * 3 + c] =
-                    pattern(b.sequence, x, y, c);
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t at = static_cast<std::size_t>(y) * s.stride + static_cast<std::size_t>(x) * 3 + c;
+                if (at < b.memory.size()) b.memory[at] = pattern(b.sequence, x, y, c);
+            }
 }
 
 void fill(Stream& s, Picture kind) {
