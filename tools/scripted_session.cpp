@@ -145,11 +145,12 @@ void PassToTheEnd(win::System& system) {
     const auto at_end = [&] {
         const host::Camera* c = camera();
         const std::optional<double> share = c != nullptr ? c->progress() : std::nullopt;
-        const bool done = c == nullptr || c->finished() || !share || *share >= 1.0;
+        const double done_share = share ? *share : 1.0;
+        const bool done = c == nullptr || c->finished() || !share || done_share >= 1.0;
         const auto now = std::chrono::steady_clock::now();
         if (show && (done || now - shown_at >= std::chrono::milliseconds(250))) {
             shown_at = now;
-            std::fprintf(stderr, "\r%5.1f %%  frames %d  photos %d ", 100.0 * share.value_or(1.0), Form26->FrameCount,
+            std::fprintf(stderr, "\r%5.1f %%  frames %d  photos %d ", 100.0 * done_share, Form26->FrameCount,
                          Form26->PhotoCount);
             if (done) std::fputc('\n', stderr);
             std::fflush(stderr);

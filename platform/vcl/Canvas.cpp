@@ -110,39 +110,15 @@ void TCanvas::Plot(int X, int Y, TColor Color) {
 }
 
 void TCanvas::Frame3D(const TRect& R, TColor TopLeft, TColor BottomRight) {
-    const TColor saved = Brush.Color;
-    Brush.Color = TopLeft;
-    FillRect(TRect{R.left, R.top, R.right - 1, R.top + 1});
-    FillRect(TRect{R.left, R.top, R.left + 1, R.bottom - 1});
-    Brush.Color = BottomRight;
-    FillRect(TRect{R.left, R.bottom - 1, R.right, R.bottom});
-    FillRect(TRect{R.right - 1, R.top, R.right, R.bottom});
-    Brush.Color = saved;
+    const TRect clip = ClipRect();
+    win::DibFrame3D(FOwner.DibForWriting(), ToBitmap(R), ColorToRGB(TopLeft), ColorToRGB(BottomRight), &clip);
+    FOwner.Changed();
 }
 
 void TCanvas::DrawEdge(const TRect& R, win::Edge Edge) {
-    // Edges lie on the rectangle's border only, which FillRect clips.
-    const COLORREF light = GetSysColor(COLOR_3DLIGHT), white = GetSysColor(COLOR_BTNHIGHLIGHT),
-                   shadow = GetSysColor(COLOR_BTNSHADOW), dark = GetSysColor(COLOR_3DDKSHADOW);
-    const TRect inner{R.left + 1, R.top + 1, R.right - 1, R.bottom - 1};
-    switch (Edge) {
-        case win::Edge::Raised:
-            Frame3D(R, light, dark);
-            Frame3D(inner, white, shadow);
-            break;
-        case win::Edge::Button:
-            Frame3D(R, white, dark);
-            Frame3D(inner, light, shadow);
-            break;
-        case win::Edge::Sunken:
-            Frame3D(R, shadow, white);
-            Frame3D(inner, dark, light);
-            break;
-        case win::Edge::ButtonPressed:
-            Frame3D(R, dark, dark);
-            Frame3D(inner, shadow, shadow);
-            break;
-    }
+    const TRect clip = ClipRect();
+    win::DibEdge(FOwner.DibForWriting(), ToBitmap(R), Edge, &clip);
+    FOwner.Changed();
 }
 
 void TCanvas::DrawFocusRect(const TRect& R) {

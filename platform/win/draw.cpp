@@ -74,34 +74,37 @@ void DibHLine(Dib& target, int x0, int x1, int y, COLORREF color) { FillDibRect(
 
 void DibVLine(Dib& target, int x, int y0, int y1, COLORREF color) { FillDibRect(target, RECT{x, y0, x + 1, y1}, color); }
 
-void DibFrame3D(Dib& target, const RECT& area, COLORREF top_left, COLORREF bottom_right) {
+void DibFrame3D(Dib& target, const RECT& area, COLORREF top_left, COLORREF bottom_right, const RECT* clip) {
     if (IsEmptyRect(area)) return;
-    DibHLine(target, area.left, area.right - 1, area.top, top_left);
-    DibVLine(target, area.left, area.top, area.bottom - 1, top_left);
-    DibHLine(target, area.left, area.right, area.bottom - 1, bottom_right);
-    DibVLine(target, area.right - 1, area.top, area.bottom, bottom_right);
+    const auto side = [&](const RECT& r, COLORREF color) {
+        FillDibRect(target, clip != nullptr ? IntersectRects(r, *clip) : r, color);
+    };
+    side(RECT{area.left, area.top, area.right - 1, area.top + 1}, top_left);
+    side(RECT{area.left, area.top, area.left + 1, area.bottom - 1}, top_left);
+    side(RECT{area.left, area.bottom - 1, area.right, area.bottom}, bottom_right);
+    side(RECT{area.right - 1, area.top, area.right, area.bottom}, bottom_right);
 }
 
-void DibEdge(Dib& target, const RECT& area, Edge edge) {
+void DibEdge(Dib& target, const RECT& area, Edge edge, const RECT* clip) {
     const COLORREF light = GetSysColor(COLOR_3DLIGHT), white = GetSysColor(COLOR_BTNHIGHLIGHT),
                    shadow = GetSysColor(COLOR_BTNSHADOW), dark = GetSysColor(COLOR_3DDKSHADOW);
     const RECT inner{area.left + 1, area.top + 1, area.right - 1, area.bottom - 1};
     switch (edge) {
         case Edge::Raised:
-            DibFrame3D(target, area, light, dark);
-            DibFrame3D(target, inner, white, shadow);
+            DibFrame3D(target, area, light, dark, clip);
+            DibFrame3D(target, inner, white, shadow, clip);
             break;
         case Edge::Button:
-            DibFrame3D(target, area, white, dark);
-            DibFrame3D(target, inner, light, shadow);
+            DibFrame3D(target, area, white, dark, clip);
+            DibFrame3D(target, inner, light, shadow, clip);
             break;
         case Edge::Sunken:
-            DibFrame3D(target, area, shadow, white);
-            DibFrame3D(target, inner, dark, light);
+            DibFrame3D(target, area, shadow, white, clip);
+            DibFrame3D(target, inner, dark, light, clip);
             break;
         case Edge::ButtonPressed:
-            DibFrame3D(target, area, dark, dark);
-            DibFrame3D(target, inner, shadow, shadow);
+            DibFrame3D(target, area, dark, dark, clip);
+            DibFrame3D(target, inner, shadow, shadow, clip);
             break;
     }
 }

@@ -80,7 +80,9 @@ TEST(GaugeText, IsCentredByTheInnerSizeAndTheFontsMeasure) {
     for (int y = 1; y < 88; ++y)
         for (int x = 1; x < 72; ++x) {
             const bool inside = x >= x0 && x < x0 + font.TextWidth("0%") && y >= y0 && y < y0 + font.Height();
-            if (!inside) ASSERT_EQ(session.Pixel(gauge, x, y), 0u) << x << "," << y;
+            if (!inside) {
+                ASSERT_EQ(session.Pixel(gauge, x, y), 0u) << x << "," << y;
+            }
         }
 }
 

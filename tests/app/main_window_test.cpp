@@ -97,7 +97,9 @@ TEST(MainWindow, ComponentsStandWhereTheLayoutPutsThemAtEachDensity) {
         // The window font is scaled by the density, then everything by its
         // measured text height over 13.
         const int measured = dpi == 96 ? 13 : win::Font("Tahoma", MulDiv(11, dpi, 96)).Height();
-        if (dpi != 96) EXPECT_GT(measured, 13);
+        if (dpi != 96) {
+            EXPECT_GT(measured, 13);
+        }
         const auto scale = [&](int v) { return MulDiv(v, measured, 13); };
         for (const Placement& p : kLayout) {
             const TControl* c = FindControlByName(p.name);
@@ -167,7 +169,9 @@ TEST(MainWindow, TheThumbnailIsStretchedFromTheFrameToTheScaledBox) {
         const COLORREF c = session.Pixel(form.Image2, x, h / 2);
         ASSERT_TRUE(c == clRed || c == clBlue) << x;
         if (c == clBlue && first_blue < 0) first_blue = x;
-        if (first_blue >= 0) ASSERT_EQ(c, clBlue) << x;
+        if (first_blue >= 0) {
+            ASSERT_EQ(c, clBlue) << x;
+        }
     }
     EXPECT_NEAR(first_blue, w / 2, 1);
     EXPECT_EQ(session.Pixel(form.Image2, w - 1, h - 1), clBlue);
