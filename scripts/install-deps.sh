@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ pkg-config python3
           libgtest-dev libbenchmark-dev
           libjpeg62-turbo-dev libpng-dev libv4l-dev
           libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
-          libsdl2-dev
+          libsdl2-dev libx11-dev
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
           # the sanitizer build and the fuzz targets
           clang libclang-rt-14-dev

@@ -1,6 +1,10 @@
 #include "platform/host/sdl_display.h"
 
+#include "platform/host/x11_errors.h"
+
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <bit>
@@ -86,6 +90,8 @@ public:
     SdlDisplay() {
         std::string why;
         if (!start_video(why)) throw DisplayError("cannot open the display: " + why);
+        x11_ = std::string(SDL_GetCurrentVideoDriver()) == "x11";
+        if (x11_) note_x11_errors();
     }
 
     ~SdlDisplay() override {
@@ -116,6 +122,12 @@ public:
         if (window == nullptr) throw DisplayError(std::string("cannot make a window: ") + SDL_GetError());
         const WindowId id = SDL_GetWindowID(window);
         windows_[id] = window;
+        if (x11_ && x11_socket_ < 0) {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+                x11_socket_ = ConnectionNumber(info.info.x11.display);
+        }
         if (spec.kind == WindowKind::modal)
             if (SDL_Window* owner = find(spec.owner)) SDL_SetWindowModalFor(window, owner);
         return id;
@@ -200,7 +212,15 @@ public:
         for (;;) {
             SDL_Event e;
             int got = 0;
-            if (timeout_ms < 0) {
+            if (x11_socket_ >= 0) {
+                got = SDL_PollEvent(&e);
+                if (got == 0) {
+                    const Uint64 now = SDL_GetTicks64();
+                    if (timeout_ms >= 0 && now >= deadline) return false;
+                    wait_for_x11(timeout_ms < 0 ? -1 : static_cast<int>(std::min<Uint64>(deadline - now, 1 << 30)));
+                    continue;
+                }
+            } else if (timeout_ms < 0) {
                 got = SDL_WaitEvent(&e);
             } else {
                 const Uint64 now = SDL_GetTicks64();
@@ -222,6 +242,18 @@ public:
     }
 
 private:
+    // On X11 the program waits on the server's socket itself. SDL's own
+    // wait sends, for every event it takes in while waiting, a wake-up
+    // message to one of the program's windows over a second connection;
+    // when that window is destroyed just after, the server may find it
+    // gone and answer with an error. SDL_PollEvent has read and flushed
+    // everything, so the socket is readable exactly when something new
+    // comes.
+    void wait_for_x11(int timeout_ms) const {
+        pollfd p{x11_socket_, POLLIN, 0};
+        poll(&p, 1, timeout_ms);
+    }
+
     SDL_Window* find(WindowId id) const {
         const auto it = windows_.find(id);
         return it == windows_.end() ? nullptr : it->second;
@@ -280,6 +312,8 @@ private:
     }
 
     std::unordered_map<WindowId, SDL_Window*> windows_;
+    bool x11_ = false;
+    int x11_socket_ = -1;  // the X server connection, once a window has told it
 };
 
 }  // namespace

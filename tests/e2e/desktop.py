@@ -272,15 +272,44 @@ def temp_folder(name):
     return tempfile.mkdtemp(prefix="fulgrenix-%s-" % name)
 
 
+# ---- The program's own output
+
+_program_logs = []
+
+
+def start_program(args, env, folder, name="fulgrenix"):
+    """Starts a built program with its standard output and error in a log
+    file of the test folder, whose tail a failing test shows."""
+    path = os.path.join(folder, "%s-%d.log" % (name, len(_program_logs) + 1))
+    _program_logs.append(path)
+    with open(path, "w") as log:
+        process = subprocess.Popen(args, env=env, stdout=log, stderr=log)
+    process.log = path
+    return process
+
+
+def output_tail(path, lines=15):
+    try:
+        with open(path, errors="replace") as f:
+            return "".join(f.readlines()[-lines:])
+    except OSError:
+        return ""
+
+
 def main(test):
     """Runs `test(folder)` in a fresh folder: exit 0 on success, 1 with the
-    reason on failure."""
+    reason and the tail of each program's output on failure."""
     import sys
+    import traceback
     folder = temp_folder(test.__name__)
     try:
         test(folder)
-    except Fail as e:
-        print("FAILED: %s (files kept in %s)" % (e, folder))
+    except Exception as e:
+        reason = str(e) if isinstance(e, Fail) else traceback.format_exc()
+        print("FAILED: %s (files kept in %s)" % (reason, folder))
+        for path in _program_logs:
+            tail = output_tail(path)
+            print("--- the end of %s:\n%s" % (path, tail if tail else "(nothing written)\n"), end="")
         sys.exit(1)
     shutil.rmtree(folder, ignore_errors=True)
     print("passed")

@@ -52,9 +52,7 @@ def run(folder, camera, keep):
             settings["FULGRENIX_CAMERA"] = "still:" + picture
         for name in ("FULGRENIX_DISPLAY", "FULGRENIX_DPI", "FULGRENIX_SHOW", "FULGRENIX_DRIVE_C"):
             os.environ.pop(name, None)
-        log = open(os.path.join(folder, "fulgrenix.log"), "w")
-        program = subprocess.Popen([os.path.join(desktop.build_dir(), "fulgrenix")], env=x.env(**settings),
-                                   stdout=log, stderr=log)
+        program = desktop.start_program([os.path.join(desktop.build_dir(), "fulgrenix")], x.env(**settings), folder)
 
         window = x.find_window("Fulgrenix")
         check(window is not None, "no window titled Fulgrenix")
@@ -121,6 +119,7 @@ def run(folder, camera, keep):
         except subprocess.TimeoutExpired:
             raise desktop.Fail("Alt+F4 did not close the program")
         check(code == 0, "exit status %d" % code)
+        check("X error" not in desktop.output_tail(program.log, 1000), "the program met an X error")
         program = None
 
         folder_of_photos = os.path.join(home, "Fulgrenix")
