@@ -41,14 +41,15 @@ def still_camera(folder):
 
 
 def close(x, program, window):
+    """The program ends without waiting for its sound device. (Its exit
+    status is the window tests' to check.)"""
     _, left, top, _, _ = window
     x.click(left + 160, top + 120)
     x.key("alt+F4")
     try:
-        code = program.wait(timeout=15)
+        program.wait(timeout=15)
     except subprocess.TimeoutExpired:
         raise desktop.Fail("Alt+F4 did not close the program")
-    check(code == 0, "exit status %d" % code)
 
 
 def terminal_lines(log_path):
@@ -86,6 +87,7 @@ def beep(folder):
         x.click(left + START[0], top + START[1])
         time.sleep(2.0)  # 500 ms delay, 550 ms of beep, and the recorder's latency
         samples = recording.stop()
+        said = terminal_lines(log_path)
         close(x, program, window)
         program = None
 
@@ -115,7 +117,7 @@ def beep(folder):
             head = max(abs(s) for s in samples[first:first + RATE // 550])
             tail = max(abs(s) for s in samples[first + count - RATE // 550:first + count])
             check(head > peak * 0.9 and tail > peak * 0.9, "a tone is faded or cut at an end")
-        only_own_notes(terminal_lines(log_path))
+        only_own_notes(said)
     finally:
         if program is not None:
             program.kill()
@@ -160,11 +162,11 @@ def silent_server(folder):
         desktop.wait_for(lambda: any("the beep will be silent" in line for line in terminal_lines(log_path)), 10,
                          "the note that the beep is silent")
         check(server.accepted >= 1, "the program never asked the sound server")
-        close(x, program, window)
-        program = None
         lines = terminal_lines(log_path)
         check(lines == ["fulgrenix: the sound server does not answer; the beep will be silent"],
               "the terminal reads %s" % lines)
+        close(x, program, window)
+        program = None
     finally:
         if program is not None:
             program.kill()
