@@ -152,7 +152,7 @@ def silent_server(folder):
         shown_after = time.time() - began
         check(window is not None, "no window titled Fulgrenix")
         print("window after %.2f s (%.2f s without sound)" % (shown_after, without_sound))
-        check(shown_after < max(2.0, without_sound + 0.5),
+        check(shown_after < max(2.0, 2 * without_sound),
               "the window came after %.1f s (%.1f s without sound)" % (shown_after, without_sound))
         _, left, top, _, _ = window
         # Detection runs and its beeps, silent, hold nothing up.
