@@ -2,66 +2,134 @@
 # Builds Fulgrenix and runs its whole test suite, the end-to-end tests
 # included. Installs what the build needs on a fresh Debian machine first
 # (only the packages that are missing).
-set -euo pipefail
+#
+# The run is a list of stages. Every stage runs, whatever became of the
+# ones before it, and the run ends with one summary of them all; the exit
+# status is non-zero when any stage failed. Adding a stage is one line:
+#
+#   stage "what it checks" command args...
+#
+# Settings: BUILD_DIR (build), ASAN_BUILD_DIR (build-asan), FUZZ_SECONDS
+# (60 per fuzz target), SANITIZE=0 to leave the sanitizer build and the
+# fuzzing out of a quick try.
+set -uo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+summary=()
+failures=0
+
+# stage NAME COMMAND...: runs COMMAND and notes how it went under NAME.
+stage() {
+  local name=$1
+  shift
+  local began=$SECONDS
+  echo
+  echo "==== $name"
+  if "$@"; then
+    summary+=("passed   $name ($((SECONDS - began)) s)")
+  else
+    summary+=("FAILED   $name ($((SECONDS - began)) s)")
+    failures=$((failures + 1))
+  fi
+}
+
+# skip NAME WHY: a stage left out on purpose, shown in the summary.
+skip() {
+  summary+=("skipped  $1 ($2)")
+}
+
+# quietly LOG COMMAND...: keeps a long output in LOG and shows its tail
+# only when COMMAND fails, so the summary stays the run's last word.
+quietly() {
+  local log=$1
+  shift
+  mkdir -p "$(dirname "$log")"
+  if "$@" > "$log" 2>&1; then
+    return 0
+  fi
+  tail -n 200 "$log"
+  echo "(whole output in $log)"
+  return 1
+}
 
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build_dir" -j "$(nproc)"
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
-
-# ---- The sanitizer build: the same suite built by clang under
-# AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer, where any
-# report fails the run, then every fuzz target for a bounded time. Their
-# output goes to logs, shown when something fails, so that CTest's summary
-# above stays the run's last word on the tests.
 asan_dir=${ASAN_BUILD_DIR:-build-asan}
 fuzz_seconds=${FUZZ_SECONDS:-60}
-logs="$asan_dir/logs"
-export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+jobs=$(nproc)
 
-echo "== sanitizer build in $asan_dir: clang, AddressSanitizer + UndefinedBehaviorSanitizer, no benchmarks"
-CC=clang CXX=clang++ cmake -S . -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DFULGRENIX_SANITIZE=ON -DFULGRENIX_BENCH=OFF
-cmake --build "$asan_dir" -j "$(nproc)"
-mkdir -p "$logs"
+build() {
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+    cmake --build "$build_dir" -j "$jobs"
+}
 
-echo "== sanitizer build: the whole test suite (log: $logs/tests.log)"
-if ! ctest --test-dir "$asan_dir" --output-on-failure -j "$(nproc)" > "$logs/tests.log" 2>&1; then
-  tail -n 200 "$logs/tests.log"
-  echo "sanitizer build: the test suite FAILED (see above and $logs/tests.log)"
-  exit 1
-fi
-echo "sanitizer build: $(grep -oE 'out of [0-9]+' "$logs/tests.log" | grep -oE '[0-9]+') tests ran with no failure and no sanitizer report"
+sanitizer_build() {
+  CC=clang CXX=clang++ cmake -S . -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DFULGRENIX_SANITIZE=ON -DFULGRENIX_BENCH=OFF &&
+    cmake --build "$asan_dir" -j "$jobs"
+}
 
-# The fuzz targets write each input to a scratch file: memory is much faster.
-fuzz_tmp=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/fulgrenix-fuzz-XXXXXX")
-trap 'rm -rf "$fuzz_tmp"' EXIT
-artifacts="$asan_dir/fuzz-artifacts"
-mkdir -p "$artifacts"
-for corpus in tests/fuzz/corpus/*/; do
-  name=$(basename "$corpus")
-  target="$asan_dir/tests/fuzz/fuzz_$name"
-  log="$logs/fuzz_$name.log"
+# Every fuzz target of tests/fuzz: first the inputs that once broke it,
+# kept in tests/fuzz/regressions/NAME/, then a bounded time from its seed
+# corpus. An input that breaks it is left in $asan_dir/fuzz-artifacts/.
+fuzz() {
+  local name=$1
+  local target="$asan_dir/tests/fuzz/fuzz_$name"
+  local log="$asan_dir/logs/fuzz_$name.log"
+  local regressions
   mapfile -t regressions < <(find "tests/fuzz/regressions/$name" -type f ! -name '.*' 2>/dev/null | sort)
-  echo "== fuzz $name: ${#regressions[@]} kept regressions, then ${fuzz_seconds} s from $corpus (log: $log)"
+  echo "${#regressions[@]} kept regressions, then ${fuzz_seconds} s from tests/fuzz/corpus/$name (log: $log)"
+  mkdir -p "$asan_dir/logs" "$artifacts"
   : > "$log"
   if [ ${#regressions[@]} -gt 0 ] &&
-     ! TMPDIR="$fuzz_tmp" "$target" -timeout=25 "${regressions[@]}" >> "$log" 2>&1; then
+    ! TMPDIR="$fuzz_tmp" "$target" -timeout=25 "${regressions[@]}" >> "$log" 2>&1; then
     tail -n 60 "$log"
-    echo "fuzz $name: a kept regression FAILED again (see above)"
-    exit 1
+    echo "a kept regression FAILED again (see above)"
+    return 1
   fi
+  local work
   work=$(mktemp -d "$fuzz_tmp/corpus-$name-XXXXXX")
   if ! TMPDIR="$fuzz_tmp" "$target" -max_total_time="$fuzz_seconds" -timeout=25 -rss_limit_mb=2048 \
-       -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$work" "$corpus" >> "$log" 2>&1; then
+    -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$work" "tests/fuzz/corpus/$name" >> "$log" 2>&1; then
     tail -n 60 "$log"
-    echo "fuzz $name: FAILED; the input is kept in $artifacts/ (add it to tests/fuzz/regressions/$name/)"
-    exit 1
+    echo "FAILED; the input is kept in $artifacts/ (add it to tests/fuzz/regressions/$name/)"
+    return 1
   fi
-  echo "fuzz $name: $(grep -oE 'number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+') runs, no crash, no sanitizer report, no hang"
-done
+  echo "$(grep -oE 'number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+') runs, no crash, no sanitizer report, no hang"
+}
+
+stage "packages" scripts/install-deps.sh
+stage "build" build
+stage "unit tests" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE e2e
+stage "end-to-end tests" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L e2e
+
+# The same suite built by clang under AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer, where any report fails the run, then every
+# fuzz target for a bounded time.
+if [ "${SANITIZE:-1}" = 0 ]; then
+  skip "sanitizer build and suite" "SANITIZE=0"
+  skip "fuzz targets" "SANITIZE=0"
+else
+  export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  stage "sanitizer build" quietly "$asan_dir/logs/build.log" sanitizer_build
+  stage "sanitizer suite" quietly "$asan_dir/logs/tests.log" \
+    ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
+
+  # The fuzz targets write each input to a scratch file: memory is faster.
+  fuzz_tmp=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/fulgrenix-fuzz-XXXXXX")
+  trap 'rm -rf "$fuzz_tmp"' EXIT
+  artifacts="$asan_dir/fuzz-artifacts"
+  for corpus in tests/fuzz/corpus/*/; do
+    stage "fuzz $(basename "$corpus")" fuzz "$(basename "$corpus")"
+  done
+fi
+
+echo
+echo "==== summary"
+printf '%s\n' "${summary[@]}"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures stage(s) FAILED"
+  exit 1
+fi
+echo "every stage passed"

@@ -130,14 +130,14 @@ void WavFileAudio::update_header() {
 
 // ---- Settings
 
-std::unique_ptr<AudioSink> open_audio(const std::string& setting) {
+std::unique_ptr<AudioSink> open_audio(const std::string& setting, std::function<void(const std::string&)> silent) {
     if (setting == "none") return std::make_unique<SilentAudio>();
     if (setting.starts_with("wav:")) {
         const std::string path = setting.substr(4);
         if (path.empty()) throw AudioError("the audio setting 'wav:' names no file");
         return std::make_unique<WavFileAudio>(path);
     }
-    if (setting == "sdl") return open_sdl_audio();
+    if (setting == "sdl") return open_sdl_audio(std::move(silent));
     throw AudioError("unknown audio setting '" + setting + "'");
 }
 

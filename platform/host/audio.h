@@ -2,13 +2,15 @@
 // Sound outputs of the real machine, behind one interface. The emulated
 // Beep (platform/win) hands each tone to the session's output and then
 // holds the calling thread for the tone's length on the session clock, so
-// an output only has to start the tone and return.
+// an output only has to start the tone and return, and keep the tones in
+// step with that clock.
 //
 // Outputs: the desktop's sound device (sdl_audio.h), a recorder for tests,
 // a WAV file writer, and a silent one.
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,12 +50,16 @@ public:
     // (no device, a file that can take no more); the caller's timing does
     // not depend on it.
     virtual bool play(const Tone& tone) = 0;
+    // Whether a tone started now would be heard: false while a device is
+    // still opening, and for good when it could not open.
+    virtual bool ready() const { return true; }
 };
 
 // No sound at all: the setting "none", and any machine without a device.
 class SilentAudio : public AudioSink {
 public:
     bool play(const Tone&) override { return false; }
+    bool ready() const override { return false; }
 };
 
 // Keeps every tone it is given, for tests to read back.
@@ -106,9 +112,12 @@ private:
 
 // Opens the output a setting names:
 //   sdl | wav:FILE | none
-// Throws AudioError for a setting it does not know, a file it cannot
-// create or a machine without a sound device.
-std::unique_ptr<AudioSink> open_audio(const std::string& setting);
+// Throws AudioError for a setting it does not know or a file it cannot
+// create. The sound device opens in the background: `silent` is called,
+// once and from any thread, when it cannot open or its server does not
+// answer soon (see sdl_audio.h).
+std::unique_ptr<AudioSink> open_audio(const std::string& setting,
+                                      std::function<void(const std::string& why)> silent = {});
 
 // The setting used when the user names none.
 std::string default_audio_setting();

@@ -97,7 +97,14 @@ void ApplyHostSettings(System& system, const HostSettings& settings) {
     MountHostFolders(system);
 
     if (settings.camera.empty()) {
-        system.capture_drivers.Add("");
+        const std::string found = host::default_camera_setting();
+        // Without a camera the program measures the screen picture that
+        // start-up put on the clipboard: say so, or a newcomer only sees a
+        // still box and wonders.
+        if (found == "none")
+            std::cerr << "fulgrenix: no camera found, so the picture of the screen is measured; choose a camera "
+                         "with FULGRENIX_CAMERA=v4l2:/dev/videoN or the storm simulator with FULGRENIX_CAMERA=storm\n";
+        system.capture_drivers.Add(found);
     } else {
         // Opened once now, so that a camera that cannot be had stops the
         // start; the program's first connection gets this one.
@@ -117,10 +124,11 @@ void ApplyHostSettings(System& system, const HostSettings& settings) {
 
     const std::string audio = settings.audio.empty() ? host::default_audio_setting() : settings.audio;
     try {
-        system.speaker.SetOutput(host::open_audio(audio));
+        system.speaker.SetOutput(host::open_audio(audio, [](const std::string& why) {
+            std::cerr << ("fulgrenix: " + why + "; the beep will be silent\n") << std::flush;
+        }));
     } catch (const host::AudioError& e) {
-        if (audio != "sdl") throw HostSettingError("FULGRENIX_AUDIO=" + audio + ": " + e.what());
-        std::cerr << "fulgrenix: " << e.what() << "; the beep will be silent\n";
+        throw HostSettingError("FULGRENIX_AUDIO=" + audio + ": " + e.what());
     }
 }
 

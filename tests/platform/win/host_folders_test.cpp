@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,58 @@ TEST(HostFolders, ADesktopOutsideDriveCIsLeftOut) {
     DWORD type = 0;
     EXPECT_TRUE(DesktopValue(type).empty());
     EXPECT_EQ(sys.files.DriveFolder('C'), "/srv/machine");
+}
+
+class ScopedSetting {
+public:
+    ScopedSetting(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedSetting() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A fresh account has no desktop folder yet, and FULGRENIX_DESKTOP may name
+// a new one: the machine makes it at start, as a Windows profile always has
+// one, so that the first photo does not fail on a missing path.
+TEST(HostFolders, AMissingDesktopFolderIsMadeAtStart) {
+    namespace fs = std::filesystem;
+    const fs::path machine = host::make_temp_folder("fulgrenix-folders-");
+    const fs::path desktop = machine / "home" / "ana" / "Bureau";
+    ScopedSetting drive_c("FULGRENIX_DRIVE_C", machine.string());
+    ScopedSetting named("FULGRENIX_DESKTOP", desktop.string());
+    win::System sys;
+    win::MountHostFolders(sys);
+    EXPECT_TRUE(fs::is_directory(desktop));
+    DWORD type = 0;
+    EXPECT_EQ(DesktopValue(type), Terminated("C:\\home\\ana\\Bureau"));
+    host::remove_tree(machine.string());
+}
+
+TEST(HostFolders, ADesktopFolderThatCannotBeMadeIsStillNamed) {
+    namespace fs = std::filesystem;
+    const fs::path machine = host::make_temp_folder("fulgrenix-folders-");
+    std::ofstream(machine / "home") << "a file where a folder should be";
+    ScopedSetting drive_c("FULGRENIX_DRIVE_C", machine.string());
+    ScopedSetting named("FULGRENIX_DESKTOP", (machine / "home" / "Desktop").string());
+    win::System sys;
+    testing::internal::CaptureStderr();
+    win::MountHostFolders(sys);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot make the desktop folder"), std::string::npos) << said;
+    DWORD type = 0;
+    EXPECT_EQ(DesktopValue(type), Terminated("C:\\home\\Desktop"));
+    EXPECT_TRUE(fs::is_regular_file(machine / "home"));
+    host::remove_tree(machine.string());
 }
 
 }  // namespace

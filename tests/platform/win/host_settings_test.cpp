@@ -1,12 +1,15 @@
 #include "platform/host/audio.h"
 #include "platform/host/display.h"
 #include "platform/host/files.h"
+#include "platform/host/sdl_audio.h"
 #include "platform/win/host_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -157,6 +160,9 @@ TEST_F(MachineSettings, AMachineWithoutASoundDeviceGoesSilent) {
     settings.camera = "none";
     testing::internal::CaptureStderr();
     EXPECT_NO_THROW(win::ApplyHostSettings(sys, settings));
+    // The device opens in the background: by the end of its patience the
+    // machine has said, one way or the other, that it is silent.
+    std::this_thread::sleep_for(host::sound_server_patience + std::chrono::seconds(1));
     const std::string note = testing::internal::GetCapturedStderr();
     if (before != nullptr)
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
