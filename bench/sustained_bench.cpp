@@ -55,10 +55,13 @@ void BM_SustainedEveryFrame(benchmark::State& state) {
             Application->HandleMessage();
         const double cpu = bench_support::ThreadSeconds() - cpu_start;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        person.Click("Button1");
+        // Counted before "Stop": the ticks its click lets by fall outside
+        // the span measured.
         const int ticks = form.FrameCount - first_frame;
+        const int photos = form.PhotoCount - first_photo;
+        person.Click("Button1");
         if (!session.ErrorReports().empty()) state.SkipWithError(session.ErrorReports().front().c_str());
-        if (form.PhotoCount - first_photo != ticks) state.SkipWithError("a tick saved no photo");
+        if (photos != ticks) state.SkipWithError("a tick saved no photo");
         state.counters["ticks_per_s"] = ticks / elapsed;
         state.counters["dropped"] = std::max(0.0, std::floor(elapsed / Period) - ticks);
         state.counters["tick_ms"] = ticks > 0 ? cpu / ticks * 1e3 : 0.0;

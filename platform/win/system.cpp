@@ -143,10 +143,11 @@ void TimerTable::Update(std::int64_t now_ms) {
     }
 }
 
-bool TimerTable::TakePending(Timer& out) {
+bool TimerTable::TakePending(Timer& out, std::int64_t fell_due_by) {
     Timer* first = nullptr;
     for (Timer& t : timers_)
-        if (t.pending && (first == nullptr || t.fell_due_ms < first->fell_due_ms)) first = &t;
+        if (t.pending && t.fell_due_ms <= fell_due_by && (first == nullptr || t.fell_due_ms < first->fell_due_ms))
+            first = &t;
     if (first == nullptr) return false;
     first->pending = false;
     out = *first;
@@ -233,7 +234,7 @@ System& System::Current() {
 
 bool System::HasCurrent() { return g_current != nullptr; }
 
-bool System::TakeMessage(MSG& msg) {
+bool System::TakeWaiting(MSG& msg) {
     const auto stamp = [&](MSG& m) { m.time = static_cast<DWORD>(clock.NowMs()); };
     while (!queue.empty()) {
         msg = queue.front();
@@ -264,23 +265,35 @@ bool System::TakeMessage(MSG& msg) {
             return true;
         }
     }
+    return false;
+}
+
+bool System::TakeMessage(MSG& msg, std::int64_t timers_due_by) {
+    if (TakeWaiting(msg)) return true;
+    // A tick that outlasts its period leaves the next one due at once: the
+    // host is asked for what came in before it, or a click on "Stop" would
+    // wait behind ticks for ever.
+    if (wait_for_input) {
+        wait_for_input(0);
+        if (TakeWaiting(msg)) return true;
+    }
     timers.Update(clock.NowMs());
     Timer t;
-    if (timers.TakePending(t)) {
+    if (timers.TakePending(t, timers_due_by)) {
         msg = MSG{};
         msg.hwnd = t.hwnd;
         msg.message = WM_TIMER;
         msg.wParam = t.id;
         msg.lParam = reinterpret_cast<LPARAM>(t.proc);
-        stamp(msg);
+        msg.time = static_cast<DWORD>(clock.NowMs());
         return true;
     }
     return false;
 }
 
-bool System::DispatchOne() {
+bool System::DispatchOne(std::int64_t timers_due_by) {
     MSG msg;
-    if (!TakeMessage(msg)) return false;
+    if (!TakeMessage(msg, timers_due_by)) return false;
     if (msg.message == WM_QUIT) {
         quit_received_ = true;
         quit_code_ = static_cast<int>(msg.wParam);
@@ -304,7 +317,8 @@ void System::RunFor(std::int64_t ms) {
 }
 
 void System::RunUntilIdle() {
-    while (!quit_received_ && DispatchOne()) {
+    const std::int64_t now = clock.NowMs();
+    while (!quit_received_ && DispatchOne(now)) {
     }
 }
 

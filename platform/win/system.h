@@ -127,8 +127,9 @@ public:
     // thread was busy collapse into the one pending message.
     void Update(std::int64_t now_ms);
     // Takes the pending timer that fell due first, so that no timer starves
-    // another; false when none is pending.
-    bool TakePending(Timer& out);
+    // another; false when none is pending. Timers that fell due after
+    // `fell_due_by` stay pending.
+    bool TakePending(Timer& out, std::int64_t fell_due_by = INT64_MAX);
     // The earliest moment a timer falls due; -1 when no timer runs.
     std::int64_t NextDue() const;
     std::size_t Count() const { return timers_.size(); }
@@ -195,13 +196,16 @@ public:
     // that is due, jumping time to each next timer, and stops at the end of
     // the span. Returns early when the quit request arrives.
     void RunFor(std::int64_t ms);
-    // Dispatches what is queued or due now, without moving the clock.
+    // Dispatches what is queued or due now, without moving the clock:
+    // timers that fall due while it dispatches wait for the loop, so it
+    // ends even when every tick outlasts its period.
     void RunUntilIdle();
     bool QuitReceived() const { return quit_received_; }
     int QuitCode() const { return quit_code_; }
 
-    // The real clock's idle wait, given by the host: wait at most
-    // `timeout_ms` (-1 forever) for input, posting what arrives.
+    // The host's wait, given by the host: wait at most `timeout_ms` (-1
+    // forever) for input, posting what arrives. Asked with 0 before every
+    // timer message, so that input never waits behind a tick that is due.
     std::function<void(std::int64_t timeout_ms)> wait_for_input;
 
     Clock clock;
@@ -224,11 +228,15 @@ public:
     DWORD last_error = 0;
 
     // Takes the next message in Windows order: posted messages, input,
-    // the quit request, WM_PAINT for windows that need it, WM_TIMER last.
-    bool TakeMessage(MSG& msg);
+    // the quit request, WM_PAINT for windows that need it, then what the
+    // host has brought in meanwhile, WM_TIMER last (only for timers that
+    // fell due by `timers_due_by`).
+    bool TakeMessage(MSG& msg, std::int64_t timers_due_by = INT64_MAX);
 
 private:
-    bool DispatchOne();
+    // Posted messages, input, the quit request and WM_PAINT.
+    bool TakeWaiting(MSG& msg);
+    bool DispatchOne(std::int64_t timers_due_by = INT64_MAX);
 
     SystemOptions options_;
     System* previous_ = nullptr;

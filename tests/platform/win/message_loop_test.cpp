@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 struct Recorder {
     std::vector<std::string> events;
     std::int64_t timer_work_ms = 0;
+    int ticks = 0;
+    // A loop that never lets go still ends the test: the timer stops here.
+    int tick_limit = 50;
 };
 Recorder* g_recorder = nullptr;
 
@@ -19,7 +24,12 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     win::System& sys = win::System::Current();
     if (msg == WM_TIMER) {
         g_recorder->events.push_back("timer" + std::to_string(wparam) + "@" + std::to_string(sys.clock.NowMs()));
+        if (++g_recorder->ticks >= g_recorder->tick_limit) KillTimer(hwnd, wparam);
         sys.clock.Wait(g_recorder->timer_work_ms);
+        return 0;
+    }
+    if (msg == WM_KEYDOWN) {
+        g_recorder->events.push_back("key@" + std::to_string(sys.clock.NowMs()));
         return 0;
     }
     if (msg == WM_USER) {
@@ -29,9 +39,39 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
+win::SystemOptions OnClock(win::ClockKind clock) {
+    win::SystemOptions options;
+    options.clock = clock;
+    return options;
+}
+
+// The host's side of the loop: events that reach it at given moments are
+// handed over the first time the loop asks after that moment.
+struct FakeHost {
+    std::vector<std::pair<std::int64_t, std::function<void()>>> arrivals;
+    std::vector<std::int64_t> waits;  // the timeouts it was asked to wait
+
+    void Install(win::System& sys) {
+        sys.wait_for_input = [this, &sys](std::int64_t timeout_ms) {
+            waits.push_back(timeout_ms);
+            for (auto it = arrivals.begin(); it != arrivals.end();) {
+                if (it->first > sys.clock.NowMs()) {
+                    ++it;
+                    continue;
+                }
+                const auto arrive = std::move(it->second);
+                it = arrivals.erase(it);
+                arrive();
+            }
+            if (sys.clock.Kind() == win::ClockKind::Real && timeout_ms != 0)
+                sys.clock.Wait(timeout_ms < 0 ? 1 : timeout_ms);
+        };
+    }
+};
+
 class MessageLoop : public ::testing::Test {
 protected:
-    MessageLoop() {
+    explicit MessageLoop(win::ClockKind clock = win::ClockKind::Virtual) : sys(OnClock(clock)) {
         g_recorder = &recorder;
         WNDCLASSA wc;
         wc.lpfnWndProc = &RecordingProc;
@@ -79,6 +119,63 @@ TEST_F(MessageLoop, LongHandlerGetsOneTickWhenIdleAndMissedPeriodsAreDropped) {
     EXPECT_EQ(recorder.events[0], "timer1@41");
     EXPECT_EQ(recorder.events[1], "timer1@141");
     EXPECT_EQ(recorder.events[2], "timer1@241");
+}
+
+TEST_F(MessageLoop, HostEventsThatCameDuringASlowTickAreServedBeforeTheNextTick) {
+    ShowWindow(hwnd, SW_SHOWNORMAL);  // the keyboard goes to it
+    FakeHost host;
+    host.arrivals.emplace_back(60, [&] {
+        sys.input.PressKey('A');
+        sys.input.ReleaseKey('A');
+    });
+    host.arrivals.emplace_back(170, [&] { PostMessageA(hwnd, WM_USER, 0, 0); });
+    host.Install(sys);
+    SetTimer(hwnd, 1, 41, nullptr);
+    recorder.timer_work_ms = 100;  // a tick is always due when one ends
+    sys.RunFor(300);
+    EXPECT_EQ(recorder.events,
+              (std::vector<std::string>{"timer1@41", "key@141", "timer1@141", "user@241", "timer1@241"}));
+}
+
+TEST_F(MessageLoop, RunUntilIdleServesWhatWaitsWhenCalledNotTheTicksThatFallDueMeanwhile) {
+    SetTimer(hwnd, 1, 41, nullptr);
+    recorder.timer_work_ms = 100;
+    sys.RunFor(41);  // the tick at 41 holds the thread to 141: the next one is overdue
+    PostMessageA(hwnd, WM_USER, 0, 0);
+    sys.RunUntilIdle();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"timer1@41", "user@141", "timer1@141"}));
+    // The tick that fell due while it ran is still there for the loop.
+    sys.RunFor(0);
+    EXPECT_EQ(recorder.events.back(), "timer1@241");
+}
+
+class RealClockLoop : public MessageLoop {
+protected:
+    RealClockLoop() : MessageLoop(win::ClockKind::Real) {}
+};
+
+TEST_F(RealClockLoop, AKeyWaitsOnlyForTheRunningTickWhenTicksOutlastThePeriod) {
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    sys.RunUntilIdle();
+    recorder.timer_work_ms = 60;  // longer than the period, whatever the load
+    recorder.tick_limit = 30;
+    FakeHost host;
+    host.Install(sys);
+    SetTimer(hwnd, 1, 41, nullptr);
+    int key_after_ticks = -1;
+    MSG msg;
+    while (key_after_ticks < 0 && recorder.ticks < recorder.tick_limit && GetMessageA(&msg, nullptr, 0, 0)) {
+        if (msg.message == WM_TIMER && recorder.ticks == 1) {
+            // The key reaches the host half way through the second tick.
+            host.arrivals.emplace_back(sys.clock.NowMs() + 30, [&] {
+                sys.input.PressKey('A');
+                sys.input.ReleaseKey('A');
+            });
+        }
+        DispatchMessageA(&msg);
+        if (!recorder.events.empty() && recorder.events.back().starts_with("key@")) key_after_ticks = recorder.ticks;
+    }
+    EXPECT_EQ(key_after_ticks, 2) << "ticks run before the key was served";
 }
 
 TEST_F(MessageLoop, OverdueTimersAreServedInTheOrderTheyFellDue) {
