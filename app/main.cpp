@@ -1,6 +1,7 @@
 #include "app/launch.h"
 #include "app/startup.h"
 #include "platform/host/display.h"
+#include "platform/host/terminal.h"
 #include "platform/win/host_display.h"
 #include "platform/win/host_settings.h"
 #include "platform/win/system.h"
@@ -29,14 +30,14 @@ int main() {
 
         std::string why;
         if (!LaunchProgram(settings.show_command, why)) {
-            std::cerr << "fulgrenix: " << why << '\n';
+            std::cerr << "fulgrenix: " << host::printable(why) << '\n';
             return 1;
         }
         const int code = RunProgram();
         EndProgram();
         return code;
     } catch (const win::HostSettingError& e) {
-        std::cerr << "fulgrenix: " << e.what() << '\n';
+        std::cerr << "fulgrenix: " << host::printable(e.what()) << '\n';
         return 2;
     }
 }

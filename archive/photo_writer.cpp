@@ -70,32 +70,34 @@ int NextFreeNumber(const std::string& Folder, int Taken) {
 }
 
 // The photo file while it is being written: closed on every way out, and
-// removed when the photo did not make it in whole.
+// never left under its name when the photo did not make it in whole.
 class PhotoFile {
 public:
     PhotoFile(HANDLE Handle, std::string Path) : FHandle(Handle), FPath(std::move(Path)) {}
-    ~PhotoFile() {
-        if (FKept) return;
-        Close();
-        DeleteFileA(FPath.c_str());
-    }
+    ~PhotoFile() { Discard(); }
     PhotoFile(const PhotoFile&) = delete;
     PhotoFile& operator=(const PhotoFile&) = delete;
 
     HANDLE Handle() const { return FHandle; }
-    // False when the system could not keep what was written after all.
+    // False when the system could not keep what was written after all; the
+    // file is gone then.
     bool Close() {
         if (FHandle == INVALID_HANDLE_VALUE) return true;
         const HANDLE Closing = FHandle;
         FHandle = INVALID_HANDLE_VALUE;
         return CloseHandle(Closing) != FALSE;
     }
-    void Keep() { FKept = true; }
-    // Closes and removes the file of a photo that did not make it. "" when
-    // it is gone; else why it stays, ready to follow the error's message.
+    // Closes the file of a photo that did not make it, marked for removal
+    // first so that no moment sees it under its name. "" when it is gone;
+    // else why it stays, ready to follow the error's message.
     std::string Discard() {
+        if (FHandle == INVALID_HANDLE_VALUE) return "";
+        FILE_DISPOSITION_INFO Remove{TRUE};
+        if (SetFileInformationByHandle(FHandle, FileDispositionInfo, &Remove, sizeof Remove)) {
+            Close();
+            return "";
+        }
         Close();
-        FKept = true;  // once is enough
         if (DeleteFileA(FPath.c_str())) return "";
         return ". Impossible de supprimer le fichier incomplet. " + SystemErrorText(GetLastError());
     }
@@ -103,8 +105,12 @@ public:
 private:
     HANDLE FHandle;
     std::string FPath;
-    bool FKept = false;
 };
+
+[[noreturn]] void RaiseWriteError(const std::string& PhotoPath, DWORD Code, const std::string& Tail) {
+    throw EWriteError(
+        Format("Impossible d'écrire le fichier \"%s\". %s", {FullPathOf(PhotoPath), SystemErrorText(Code)}) + Tail);
+}
 
 }  // namespace
 
@@ -136,47 +142,56 @@ void SavePhoto(TImage* Image1, TImage* Image2, TLabel* Label2, int& PhotoCount) 
         CreateDirectoryA((ReadShellFolder("Desktop") + PhotoFolderName).c_str(), nullptr);
     const std::string Folder = ReadShellFolder("Desktop") + PhotoFolderName + "\\";
 
-    // Only a name no file has: the photos of an earlier run stay.
-    const auto CreatePhotoFile = [&](const std::string& Path) {
-        return CreateFileA(Path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    };
-    std::string PhotoPath = Folder + PhotoFileName(PhotoCount);
-    HANDLE Handle = CreatePhotoFile(PhotoPath);
-    while (Handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-        // The taken number is spent; the search raises when none is left.
-        PhotoCount = NextFreeNumber(Folder, PhotoCount);
-        PhotoPath = Folder + PhotoFileName(PhotoCount);
-        Handle = CreatePhotoFile(PhotoPath);
-    }
-    if (Handle == INVALID_HANDLE_VALUE) {
-        const DWORD Code = GetLastError();
-        throw EFCreateError(
-            Format("Impossible de créer le fichier \"%s\". %s", {FullPathOf(PhotoPath), SystemErrorText(Code)}));
-    }
-    PhotoFile File(Handle, PhotoPath);
-
-    const TBitmap* Frame = Image1->Picture()->Graphic();
-    const win::Dib NoFrame;
+    // The count is this run's; the file takes the first free number from it
+    // on, so earlier photos, and those another program on the same folder
+    // writes meanwhile, are never replaced.
+    int Number = PhotoCount;
     std::vector<std::uint8_t> Photo;
-    try {
-        Photo = Encoder.Encode(Frame != nullptr ? Frame->Dib() : NoFrame);
-    } catch (const EJPEG& E) {
-        throw EJPEG(E.Message() + File.Discard());
-    }
+    bool Encoded = false;
+    for (;;) {
+        const std::string PhotoPath = Folder + PhotoFileName(Number);
+        const HANDLE Handle = CreateFileA(PhotoPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (Handle == INVALID_HANDLE_VALUE) {
+            const DWORD Code = GetLastError();
+            if (Code == ERROR_FILE_EXISTS) {
+                // The search raises when no number is left.
+                Number = NextFreeNumber(Folder, Number);
+                continue;
+            }
+            throw EFCreateError(
+                Format("Impossible de créer le fichier \"%s\". %s", {FullPathOf(PhotoPath), SystemErrorText(Code)}));
+        }
+        PhotoFile File(Handle, PhotoPath);
 
-    DWORD Written = 0;
-    const BOOL Wrote = WriteFile(File.Handle(), Photo.data(), static_cast<DWORD>(Photo.size()), &Written, nullptr);
-    // A write that stored less without failing can only be a full disk.
-    DWORD Code = !Wrote ? GetLastError() : Written != Photo.size() ? ERROR_DISK_FULL : ERROR_SUCCESS;
-    // The photo counts only once the system has kept it.
-    if (Code == ERROR_SUCCESS && !File.Close()) Code = GetLastError();
-    if (Code != ERROR_SUCCESS) {
-        const std::string Message =
-            Format("Impossible d'écrire le fichier \"%s\". %s", {FullPathOf(PhotoPath), SystemErrorText(Code)});
-        throw EWriteError(Message + File.Discard());
+        if (!Encoded) {
+            const TBitmap* Frame = Image1->Picture()->Graphic();
+            const win::Dib NoFrame;
+            try {
+                Photo = Encoder.Encode(Frame != nullptr ? Frame->Dib() : NoFrame);
+            } catch (const EJPEG& E) {
+                throw EJPEG(E.Message() + File.Discard());
+            }
+            Encoded = true;
+        }
+
+        DWORD Written = 0;
+        const BOOL Wrote = WriteFile(File.Handle(), Photo.data(), static_cast<DWORD>(Photo.size()), &Written, nullptr);
+        // A write that stored less without failing can only be a full disk.
+        const DWORD Code = !Wrote ? GetLastError() : Written != Photo.size() ? ERROR_DISK_FULL : ERROR_SUCCESS;
+        if (Code != ERROR_SUCCESS) RaiseWriteError(PhotoPath, Code, File.Discard());
+        // The photo counts only once the system has kept it.
+        if (!File.Close()) {
+            const DWORD CloseCode = GetLastError();
+            // Another program took the name while this photo was written.
+            if (CloseCode == ERROR_FILE_EXISTS) {
+                Number = NextFreeNumber(Folder, Number);
+                continue;
+            }
+            RaiseWriteError(PhotoPath, CloseCode, "");
+        }
+        break;
     }
-    File.Keep();
 
     Label2->SetCaption(IntToStr(PhotoCount));
 }

@@ -13,13 +13,14 @@ std::string ZeroPrefix(int PhotoCount);
 // ZeroPrefix, the number in decimal, ".jpeg": 00000001.jpeg, 010000000.jpeg.
 std::string PhotoFileName(int PhotoCount);
 
-// Saves the frame in Image1 as the next photo. PhotoCount is raised first
-// and Image2 shows the frame; then the folder is made when missing and the
-// file is created, only under a name no file has yet: a taken number is
-// spent and the next free one is found, so an earlier run's photos stay.
-// Label2 shows PhotoCount once the whole photo is in its file and the file
-// is closed. A save that fails leaves no file behind, or says in its error
-// that the partial file could not be removed. Raises EFCreateError, EWriteError, EJPEG,
-// ERegistryException (from the folder lookup), and "Nombre maximal de
-// photos atteint" when PhotoCount can go no higher; then nothing changes.
+// Saves the frame in Image1 as the next photo. PhotoCount, the photos of
+// this run, is raised first and Image2 shows the frame; then the folder is
+// made when missing and the file is created under the first free number
+// from PhotoCount on, only under a name no file has: the photos of an
+// earlier run, or of another program writing to the same folder, stay.
+// The file takes its name only once the whole photo is in it, so a crash
+// at any moment leaves a complete photo or none. Label2 shows PhotoCount
+// once the photo is kept. A save that fails leaves no file behind. Raises
+// EFCreateError, EWriteError, EJPEG, ERegistryException (from the folder
+// lookup), and "Nombre maximal de photos atteint" when no number is left.
 void SavePhoto(TImage* Image1, TImage* Image2, TLabel* Label2, int& PhotoCount);

@@ -122,8 +122,9 @@ void BM_FirstSaveAfterEarlierPhotos(benchmark::State& state) {
         form.PhotoCount = 0;  // a new run
         SavePhoto(form.Image1, form.Image2, form.Label2, form.PhotoCount);
         state.PauseTiming();
-        if (form.PhotoCount != earlier + 1) state.SkipWithError("the save did not continue after the earlier photos");
-        std::filesystem::remove(folder + "/" + PhotoFileName(form.PhotoCount));
+        const std::string next = folder + "/" + PhotoFileName(earlier + 1);
+        if (!std::filesystem::exists(next)) state.SkipWithError("the save did not continue after the earlier photos");
+        std::filesystem::remove(next);
         state.ResumeTiming();
     }
 }

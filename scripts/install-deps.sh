@@ -16,7 +16,9 @@ packages=(cmake ninja-build g++ pkg-config python3
           xvfb xdotool x11-apps desktop-file-utils
           # the end-to-end sound tests: a sound server of their own and
           # its recorder
-          pulseaudio pulseaudio-utils)
+          pulseaudio pulseaudio-utils
+          # decoding the photos that a killed program left
+          libjpeg-turbo-progs)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,7 @@
 // fulgrenix-session: the program on an emulated machine without a window,
 // worked by a scripted operator; prints what the run did.
 
+#include "platform/host/terminal.h"
 #include "tools/scripted_session.h"
 #include "tools/session_options.h"
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     try {
         options = ParseSessionOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const SessionUsageError& e) {
-        std::cerr << "fulgrenix-session: " << e.what() << '\n';
+        std::cerr << "fulgrenix-session: " << host::printable(e.what()) << '\n';
         return 2;
     }
     if (options.help) {
@@ -24,14 +25,14 @@ int main(int argc, char** argv) {
                   << "photos: " << report.photos << '\n'
                   << "beeps: " << report.beeps << '\n'
                   << "errors: " << report.error_boxes << '\n'
-                  << "folder: " << report.folder << '\n';
-        for (const std::string& text : report.error_texts) std::cout << "error: " << text << '\n';
+                  << "folder: " << host::printable(report.folder) << '\n';
+        for (const std::string& text : report.error_texts) std::cout << "error: " << host::printable(text) << '\n';
         return 0;
     } catch (const SessionSetupError& e) {
-        std::cerr << "fulgrenix-session: " << e.what() << '\n';
+        std::cerr << "fulgrenix-session: " << host::printable(e.what()) << '\n';
         return 2;
     } catch (const std::exception& e) {
-        std::cerr << "fulgrenix-session: " << e.what() << '\n';
+        std::cerr << "fulgrenix-session: " << host::printable(e.what()) << '\n';
         return 1;
     }
 }

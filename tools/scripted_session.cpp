@@ -15,8 +15,10 @@
 #include "tools/beep_counter.h"
 #include "tools/error_box_reader.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -118,13 +120,31 @@ void SetSound(win::Operator& person, bool on) {
 }
 
 std::string DesktopFolder(const SessionOptions& options) {
-    fs::path folder = options.desktop.empty() ? fs::path(host::make_temp_folder("fulgrenix-session-"))
-                                              : fs::path(options.desktop);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    folder = fs::weakly_canonical(fs::absolute(folder), ec);
-    if (!fs::is_directory(folder)) throw SessionSetupError("cannot make the desktop folder " + folder.string());
+    const fs::path asked = options.desktop.empty() ? fs::path(host::make_temp_folder("fulgrenix-session-"))
+                                                   : fs::path(options.desktop);
+    std::error_code made, ec;
+    fs::create_directories(asked, made);
+    const fs::path folder = fs::weakly_canonical(fs::absolute(asked), ec);
+    // The path as given when it cannot even be looked at (a name too long).
+    if (ec || !fs::is_directory(folder))
+        throw SessionSetupError("cannot make the desktop folder " + asked.string() +
+                                (made ? ": " + made.message() : ec ? ": " + ec.message() : ""));
     return folder.string();
+}
+
+// The screenshot is written after the run: a path that cannot take it is
+// refused before, so that the run is not spent for nothing.
+void CheckScreenshotPath(const std::string& path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw SessionSetupError("--screenshot " + path + " is a folder; name a PNG file");
+    const fs::path parent = fs::absolute(path).parent_path();
+    if (!fs::is_directory(parent)) throw SessionSetupError("no folder " + parent.string() + " for the screenshot");
+    const bool existed = fs::exists(path, ec);
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) throw SessionSetupError("cannot write the screenshot " + path + ": " + std::strerror(errno));
+    std::fclose(file);
+    if (!existed) fs::remove(path, ec);
 }
 
 std::unique_ptr<host::AudioSink> OpenWav(const std::string& path) {
@@ -176,10 +196,7 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     if (options.until_end && (!*camera || !(*camera)->progress()))
         throw SessionSetupError("--until-end needs a recording as the camera (video:FILE or frames:FILE), not " +
                                 options.camera);
-    if (!options.screenshot.empty()) {
-        const fs::path parent = fs::absolute(options.screenshot).parent_path();
-        if (!fs::is_directory(parent)) throw SessionSetupError("no folder " + parent.string() + " for the screenshot");
-    }
+    CheckScreenshotPath(options.screenshot);
     auto speaker = std::make_unique<BeepCounter>(OpenWav(options.wav));
     // Last: a new folder is made only for a run that goes ahead.
     const std::string desktop = DesktopFolder(options);

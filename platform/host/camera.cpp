@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace host {
 namespace {
 
@@ -76,6 +78,15 @@ std::unique_ptr<Camera> open_camera(const std::string& setting) {
     for (const auto& [name, opener] : file_kinds) {
         if (kind != name) continue;
         if (args.empty()) refuse(setting, "a path must follow '" + kind + ":'");
+        // Reading a pipe or a device as a recording would wait for ever or
+        // never end; a missing file is the opener's to report.
+        struct stat st {};
+        if (kind != "v4l2" && ::stat(std::string(args).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            refuse(setting, std::string(args) + " is not a regular file (" +
+                                (S_ISFIFO(st.st_mode)  ? "a pipe"
+                                 : S_ISDIR(st.st_mode) ? "a folder"
+                                                       : "a device") +
+                                ")");
         try {
             return opener(std::string(args));
         } catch (const CameraError& e) {

@@ -8,8 +8,13 @@
 #include <system_error>
 #include <vector>
 
+#include <atomic>
+#include <cstdio>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +32,7 @@ file_error from_errno(int code) {
         case EROFS: return file_error::access_denied;
         case ENOSPC:
         case EDQUOT: return file_error::no_space;
+        case ENAMETOOLONG: return file_error::name_too_long;
         default: return file_error::other;
     }
 }
@@ -178,6 +184,136 @@ file_error file::close() {
     // Linux the first call has closed it whatever it says.
     if (::close(fd) == 0 || errno == EINTR) return file_error::none;
     return from_errno(errno);
+}
+
+file_error file::sync() {
+    if (fd_ < 0) return file_error::other;
+    while (::fdatasync(fd_) != 0) {
+        if (errno == EINTR) continue;
+        // Some file systems (pipes, a few FUSE ones) cannot sync at all.
+        if (errno == EINVAL || errno == EROFS) return file_error::none;
+        return from_errno(errno);
+    }
+    return file_error::none;
+}
+
+namespace {
+
+// ".fulgrenix-PID-N.part": hidden, and no program's own file name.
+constexpr const char* staging_prefix = ".fulgrenix-";
+constexpr const char* staging_suffix = ".part";
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The writer's process id in a staging name; 0 when it is none.
+long staging_owner(const std::string& name) {
+    const std::string prefix = staging_prefix, suffix = staging_suffix;
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const auto dash = middle.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == middle.size() || dash > 9) return 0;
+    long pid = 0;
+    for (std::size_t i = 0; i < middle.size(); ++i) {
+        const char c = middle[i];
+        if (i == dash) continue;
+        if (c < '0' || c > '9') return 0;
+        if (i < dash) pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+// The name takes the staged file only where nothing is: renameat2 where
+// the file system has it, else a hard link (which never replaces either).
+file_error name_without_replacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return file_error::none;
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return file_error::none;
+        }
+        code = errno;
+    }
+    return code == ENOENT ? file_error::parent_missing : from_errno(code);
+}
+
+}  // namespace
+
+bool is_staging_name(const std::string& name) { return staging_owner(name) > 0; }
+
+new_file::~new_file() { abandon(); }
+
+new_file::new_file(new_file&& other) noexcept
+    : file_(std::move(other.file_)), path_(std::move(other.path_)), staging_(std::move(other.staging_)) {
+    other.staging_.clear();
+}
+
+new_file& new_file::operator=(new_file&& other) noexcept {
+    if (this != &other) {
+        abandon();
+        file_ = std::move(other.file_);
+        path_ = std::move(other.path_);
+        staging_ = std::move(other.staging_);
+        other.staging_.clear();
+    }
+    return *this;
+}
+
+file_error new_file::create(const std::string& path, new_file& out) {
+    out.abandon();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return file_error::exists;
+    if (errno != ENOENT) return from_errno(errno);
+    static std::atomic<unsigned long> serial{0};
+    const std::string folder = folder_of(path);
+    for (;;) {
+        std::string staging = folder + "/" + staging_prefix + std::to_string(::getpid()) + "-" +
+                              std::to_string(++serial) + staging_suffix;
+        const file_error error = file::create(staging, create_mode::exclusive, out.file_);
+        if (error == file_error::exists) continue;  // left by an earlier process of the same id
+        if (error != file_error::none) return error;
+        out.path_ = path;
+        out.staging_ = std::move(staging);
+        return file_error::none;
+    }
+}
+
+file_error new_file::commit() {
+    if (staging_.empty()) return file_error::other;
+    file_error error = file_.sync();
+    const file_error closed = file_.close();
+    if (error == file_error::none) error = closed;
+    if (error == file_error::none) error = name_without_replacing(staging_, path_);
+    if (error != file_error::none) ::unlink(staging_.c_str());
+    staging_.clear();
+    return error;
+}
+
+void new_file::abandon() {
+    if (staging_.empty()) return;
+    file_.close();
+    ::unlink(staging_.c_str());
+    staging_.clear();
+}
+
+void remove_abandoned_staging_files(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const long owner = staging_owner(name);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        // EPERM: a writer of another account, still running.
+        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
 }
 
 std::string make_temp_folder(const std::string& prefix) {

@@ -19,6 +19,7 @@ enum class file_error {
     is_directory,     // a file was asked for and a folder is there
     access_denied,
     no_space,
+    name_too_long,    // the path or one of its names is longer than the system takes
     other,
 };
 
@@ -53,6 +54,8 @@ public:
     // Writes `size` bytes, going on after partial writes; `written` says how
     // many reached the file when it stops early (a full disk).
     file_error write_all(const void* data, std::size_t size, std::size_t& written);
+    // Waits until what was written is on the disk itself.
+    file_error sync();
     bool is_open() const { return fd_ >= 0; }
     // Closed even when it fails: the system may report a write it could not
     // finish only now (a network share, a full quota).
@@ -61,6 +64,45 @@ public:
 private:
     int fd_ = -1;
 };
+
+// A new file that appears under its name whole or not at all, whenever the
+// process is killed: the bytes go to a staging file beside it (a hidden name
+// that carries the writer's process id, made exclusively), which takes the
+// file's name only at commit(), never replacing a file that took the name
+// meanwhile. Abandoned when destroyed uncommitted.
+class new_file {
+public:
+    new_file() = default;
+    ~new_file();
+    new_file(new_file&& other) noexcept;
+    new_file& operator=(new_file&& other) noexcept;
+    new_file(const new_file&) = delete;
+    new_file& operator=(const new_file&) = delete;
+
+    // Fails with `exists` when the name is taken already.
+    static file_error create(const std::string& path, new_file& out);
+    file_error write_all(const void* data, std::size_t size, std::size_t& written) {
+        return file_.write_all(data, size, written);
+    }
+    // Synced, closed and named; `exists` when another writer took the name
+    // first. The staging file is gone afterwards, whatever happened.
+    file_error commit();
+    // Closed and removed without ever taking its name.
+    void abandon();
+    bool is_open() const { return file_.is_open(); }
+    const std::string& staging_path() const { return staging_; }
+
+private:
+    file file_;
+    std::string path_;
+    std::string staging_;
+};
+
+// Whether a name is one new_file stages under.
+bool is_staging_name(const std::string& name);
+// Removes the staging files in `folder` whose writer has ended (killed
+// while it wrote); those of writers still running stay.
+void remove_abandoned_staging_files(const std::string& folder);
 
 // A new, empty folder under the system's temporary folder.
 std::string make_temp_folder(const std::string& prefix);

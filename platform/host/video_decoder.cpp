@@ -118,6 +118,40 @@ void turn(const std::uint8_t* source, int width, int height, std::ptrdiff_t stri
     }
 }
 
+// Bytes in memory read as a file, seeking included.
+struct MemorySource {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t at = 0;
+
+    static int read(void* opaque, std::uint8_t* buffer, int wanted) {
+        auto& m = *static_cast<MemorySource*>(opaque);
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 0)), m.size - m.at);
+        if (n == 0) return AVERROR_EOF;
+        std::memcpy(buffer, m.data + m.at, n);
+        m.at += n;
+        return static_cast<int>(n);
+    }
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
+        auto& m = *static_cast<MemorySource*>(opaque);
+        const auto size = static_cast<std::int64_t>(m.size);
+        if (whence & AVSEEK_SIZE) return size;
+        std::int64_t base = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+            case SEEK_SET: base = 0; break;
+            case SEEK_CUR: base = static_cast<std::int64_t>(m.at); break;
+            case SEEK_END: base = size; break;
+            default: return AVERROR(EINVAL);
+        }
+        std::int64_t to = 0;
+        if (__builtin_add_overflow(base, offset, &to) || to < 0 || to > size) return AVERROR(EINVAL);
+        m.at = static_cast<std::size_t>(to);
+        return to;
+    }
+};
+
+constexpr int memory_buffer_size = 32 * 1024;
+
 }  // namespace
 
 struct VideoDecoder::Impl {
@@ -128,7 +162,13 @@ struct VideoDecoder::Impl {
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         avformat_close_input(&format);
+        if (io != nullptr) av_freep(&io->buffer);
+        avio_context_free(&io);
     }
+
+    // Opens the stream and decodes the first two pictures; `format` may
+    // come with its reader set already.
+    void open(const std::string& url, const char* protocols, int threads);
 
     // Decodes the next picture in presentation order into `into`. False at
     // the end of the stream or where it broke; the stream is over then.
@@ -171,8 +211,8 @@ struct VideoDecoder::Impl {
         }
     }
 
-    static bool usable(const AVFrame& f) {
-        return f.width >= 1 && f.height >= 1 && f.width <= max_frame_side && f.height <= max_frame_side &&
+    bool usable(const AVFrame& f) const {
+        return f.width >= 1 && f.height >= 1 && f.width <= max_side && f.height <= max_side &&
                f.format >= 0 && sws_isSupportedInput(static_cast<AVPixelFormat>(f.format)) > 0;
     }
 
@@ -232,6 +272,9 @@ struct VideoDecoder::Impl {
     }
 
     AVFormatContext* format = nullptr;
+    AVIOContext* io = nullptr;  // the reader of bytes in memory, if any
+    MemorySource memory;
+    int max_side = max_frame_side;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
     int stream_index = -1;
@@ -266,8 +309,37 @@ struct VideoDecoder::Impl {
 
 VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Impl>()) {
     quiet_libraries();
+    impl_->open(path, "file", 0);
+}
+
+VideoDecoder::VideoDecoder(const std::uint8_t* data, std::size_t size, int max_side)
+    : impl_(std::make_unique<Impl>()) {
+    quiet_libraries();
     Impl& d = *impl_;
-    if (const int opened = avformat_open_input(&d.format, path.c_str(), nullptr, nullptr); opened < 0) {
+    d.memory = MemorySource{data, size, 0};
+    d.max_side = std::min(max_side, max_frame_side);
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(memory_buffer_size));
+    d.format = avformat_alloc_context();
+    if (buffer != nullptr)
+        d.io = avio_alloc_context(buffer, memory_buffer_size, 0, &d.memory, &MemorySource::read, nullptr,
+                                  &MemorySource::seek);
+    if (d.io == nullptr) av_free(buffer);
+    if (d.format == nullptr || d.io == nullptr) fail("out of memory for the video reader");
+    d.format->pb = d.io;
+    d.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // "none" names no protocol: a playlist in the bytes opens nothing.
+    d.open("", "none", 1);
+}
+
+void VideoDecoder::Impl::open(const std::string& url, const char* protocols, int threads) {
+    Impl& d = *this;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", protocols, 0);
+    const int opened = avformat_open_input(&d.format, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        // A failed open frees the context it was given.
+        d.format = nullptr;
         if (opened == AVERROR_INVALIDDATA) fail("the file is not a video the FFmpeg libraries know");
         fail("cannot open the file: " + error_text(opened));
     }
@@ -286,9 +358,9 @@ VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Imp
     d.stream = d.format->streams[d.stream_index];
     if (d.stream->disposition & AV_DISPOSITION_ATTACHED_PIC) fail("the file holds no video, only a cover picture");
     const AVCodecParameters& parameters = *d.stream->codecpar;
-    if (parameters.width > max_frame_side || parameters.height > max_frame_side)
+    if (parameters.width > d.max_side || parameters.height > d.max_side)
         fail("the video's size " + std::to_string(parameters.width) + "x" + std::to_string(parameters.height) +
-             " is larger than " + std::to_string(max_frame_side) + "x" + std::to_string(max_frame_side));
+             " is larger than " + std::to_string(d.max_side) + "x" + std::to_string(d.max_side));
     for (unsigned i = 0; i < d.format->nb_streams; ++i)
         if (static_cast<int>(i) != d.stream_index) d.format->streams[i]->discard = AVDISCARD_ALL;
 
@@ -301,7 +373,7 @@ VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Imp
     if (const int copied = avcodec_parameters_to_context(d.codec, &parameters); copied < 0)
         fail("cannot set up the video decoder: " + error_text(copied));
     d.codec->pkt_timebase = d.stream->time_base;
-    d.codec->thread_count = 0;  // as many as the machine has
+    d.codec->thread_count = threads;  // 0: as many as the machine has
     if (const int started = avcodec_open2(d.codec, decoder, nullptr); started < 0)
         fail("cannot start the " + std::string(decoder->name) + " decoder: " + error_text(started));
 

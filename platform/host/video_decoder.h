@@ -11,6 +11,7 @@
 
 #include "platform/host/camera.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,7 +24,12 @@ public:
     // Opens the file's best video stream and decodes its first picture.
     // Throws CameraError for a missing file, a file that is no video, a
     // video stream without a decoder, or one with no picture that decodes.
+    // Only local files are read, also where a playlist names others.
     explicit VideoDecoder(const std::string& path);
+    // The same from bytes in memory (kept by the caller while the decoder
+    // lives), on one thread, refusing pictures with a side over `max_side`;
+    // nothing outside the bytes is ever opened.
+    VideoDecoder(const std::uint8_t* data, std::size_t size, int max_side);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/host/y4m_camera.h"
 #include "platform/host/file_handle.h"
+#include "platform/host/terminal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +42,9 @@ struct Header {
     long long height = -1;
     std::uint32_t rate_num = 25;
     std::uint32_t rate_den = 1;
+    // Luma pixels per chroma sample across and down; 0 for grey only.
+    int chroma_step_x = 2;
+    int chroma_step_y = 2;
 };
 
 Header parse_header(const std::string& line) {
@@ -61,23 +65,34 @@ Header parse_header(const std::string& line) {
         if (tag == 'W' || tag == 'H') {
             long long& side = tag == 'W' ? h.width : h.height;
             // Digits beyond nine are absurd anyway; stop before they overflow.
-            if (value.size() > 9 || !parse_number(value, side)) fail("the Y4M header has a bad " + std::string(field));
+            if (value.size() > 9 || !parse_number(value, side)) fail("the Y4M header has a bad " + printable(field));
         } else if (tag == 'F') {
             const auto colon = value.find(':');
             if (colon == std::string_view::npos || !parse_number(value.substr(0, colon), h.rate_num) ||
                 !parse_number(value.substr(colon + 1), h.rate_den))
-                fail("the Y4M header has a bad frame rate " + std::string(field));
+                fail("the Y4M header has a bad frame rate " + printable(field));
             if (h.rate_num == 0 && h.rate_den == 0) {
                 h.rate_num = 25;  // "unknown"
                 h.rate_den = 1;
             } else if (h.rate_num == 0 || h.rate_den == 0 ||
                        h.rate_num > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) ||
                        h.rate_den > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-                fail("the Y4M header has a bad frame rate " + std::string(field));
+                fail("the Y4M header has a bad frame rate " + printable(field));
             }
         } else if (tag == 'C') {
-            if (value != "420" && value != "420jpeg" && value != "420paldv" && value != "420mpeg2")
-                fail("the Y4M chroma format " + std::string(value) + " is not supported (only 4:2:0 is)");
+            if (value == "420" || value == "420jpeg" || value == "420paldv" || value == "420mpeg2") {
+                h.chroma_step_x = h.chroma_step_y = 2;
+            } else if (value == "422") {
+                h.chroma_step_x = 2;
+                h.chroma_step_y = 1;
+            } else if (value == "444") {
+                h.chroma_step_x = h.chroma_step_y = 1;
+            } else if (value == "mono") {
+                h.chroma_step_x = h.chroma_step_y = 0;
+            } else {
+                fail("the Y4M chroma format " + printable(value) +
+                     " is not supported (8-bit 4:2:0, 4:2:2, 4:4:4 and mono are)");
+            }
         }
         // Interlacing, aspect ratio and extensions do not change the pixels.
     }
@@ -108,8 +123,10 @@ public:
         height_ = static_cast<int>(header.height);
         rate_num_ = header.rate_num;
         rate_den_ = header.rate_den;
-        chroma_width_ = (width_ + 1) / 2;
-        chroma_height_ = (height_ + 1) / 2;
+        step_x_ = header.chroma_step_x;
+        step_y_ = header.chroma_step_y;
+        chroma_width_ = step_x_ == 0 ? 0 : (width_ + step_x_ - 1) / step_x_;
+        chroma_height_ = step_y_ == 0 ? 0 : (height_ + step_y_ - 1) / step_y_;
         const long long luma = static_cast<long long>(width_) * height_;
         picture_bytes_ = luma + 2LL * chroma_width_ * chroma_height_;
         index_frames(ftello(file_.get()));
@@ -195,12 +212,15 @@ private:
         const std::uint8_t* cb = luma + static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
         const std::uint8_t* cr = cb + static_cast<std::size_t>(chroma_width_) * static_cast<std::size_t>(chroma_height_);
         std::uint8_t* out = picture_.bgr.data();
+        const bool grey = step_x_ == 0;
         for (int y = 0; y < height_; ++y) {
-            const std::size_t chroma_row = static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(chroma_width_);
+            const std::size_t chroma_row =
+                grey ? 0 : static_cast<std::size_t>(y / step_y_) * static_cast<std::size_t>(chroma_width_);
             for (int x = 0; x < width_; ++x, out += 3) {
                 const int c = 298 * (*luma++ - 16) + 128;
-                const int d = cb[chroma_row + static_cast<std::size_t>(x / 2)] - 128;
-                const int e = cr[chroma_row + static_cast<std::size_t>(x / 2)] - 128;
+                const std::size_t at = grey ? 0 : chroma_row + static_cast<std::size_t>(x / step_x_);
+                const int d = grey ? 0 : cb[at] - 128;
+                const int e = grey ? 0 : cr[at] - 128;
                 out[0] = clamp8((c + 516 * d) >> 8);
                 out[1] = clamp8((c - 100 * d - 208 * e) >> 8);
                 out[2] = clamp8((c + 409 * e) >> 8);
@@ -212,6 +232,8 @@ private:
     File file_;
     int width_ = 0;
     int height_ = 0;
+    int step_x_ = 2;
+    int step_y_ = 2;
     int chroma_width_ = 0;
     int chroma_height_ = 0;
     std::uint32_t rate_num_ = 25;

@@ -1,5 +1,6 @@
 #pragma once
-// A camera that plays a YUV4MPEG2 recording (4:2:0 chroma) at its own frame
+// A camera that plays a YUV4MPEG2 recording (8 bits: 4:2:0, 4:2:2, 4:4:4 or
+// mono) at its own frame
 // rate: playback starts at the first grab, then follows the clock, skipping
 // frames when grabs come late, and holds the last frame at the end.
 

@@ -394,11 +394,12 @@ void TApplication::HandleTimerException(const std::exception& E, const TTimer* T
     const auto* e = dynamic_cast<const Exception*>(&E);
     const std::string message = e != nullptr ? e->Message() : std::string(E.what());
     Report(message);
-    if (FHeldBack.count(Timer) != 0) {
+    const auto held = FHeldBack.find(Timer);
+    if (held != FHeldBack.end() && GetTickCount() - held->second < kRepeatedFailureShownEveryMs) {
         if (const HWND capture = GetCapture()) SendMessageA(capture, WM_CANCELMODE, 0, 0);
         return;
     }
-    if (ShowErrorBox(message)) FHeldBack.insert(Timer);
+    if (ShowErrorBox(message)) FHeldBack[Timer] = GetTickCount();
 }
 
 void TApplication::TimerTickSucceeded(const TTimer* Timer) { FHeldBack.erase(Timer); }

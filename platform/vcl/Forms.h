@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,8 +156,11 @@ public:
     // reports raised while one is open are dropped rather than queued.
     void HandleException(const std::exception& E);
     // A timer's tick failed, or ran to its end. After a box that a failing
-    // tick raised has been dismissed, that timer's later failures show no
-    // box until one of its ticks has run to its end.
+    // tick raised has been dismissed, that timer's later failures show a
+    // box again only a minute after the dismissal, until one of its ticks
+    // has run to its end: a failure that goes on is not forgotten, and
+    // boxes do not pile up.
+    static constexpr DWORD kRepeatedFailureShownEveryMs = 60000;
     void HandleTimerException(const std::exception& E, const TTimer* Timer);
     void TimerTickSucceeded(const TTimer* Timer);
 
@@ -189,7 +193,8 @@ private:
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
     TErrorBox* FOpenBox = nullptr;
-    std::set<const TTimer*> FHeldBack;
+    // Timers whose failures are held back, with when their box was dismissed.
+    std::map<const TTimer*, DWORD> FHeldBack;
     std::deque<std::string> FReports;
     long long FReportCount = 0;
     long long FBoxCount = 0;

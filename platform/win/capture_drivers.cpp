@@ -1,5 +1,7 @@
 #include "platform/win/capture_drivers.h"
 
+#include "platform/host/terminal.h"
+
 #include <exception>
 #include <iostream>
 
@@ -38,7 +40,7 @@ bool CaptureDrivers::Connect(HWND window, std::size_t index) {
         // simply stays without a driver, as if there were no camera.
         std::string message =
             "capture driver " + std::to_string(index) + " (" + drivers_[index].name + "): " + e.what();
-        std::cerr << message << '\n';
+        std::cerr << host::printable(message) << '\n';
         failures_.push_back(std::move(message));
         return false;
     }

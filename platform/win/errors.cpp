@@ -28,6 +28,7 @@ constexpr SystemText kTexts[] = {
     {ERROR_INSUFFICIENT_BUFFER, "La zone de données transmise à un appel système est insuffisante."},
     {ERROR_INVALID_NAME, "La syntaxe du nom de fichier, de répertoire ou de volume est incorrecte."},
     {ERROR_BAD_PATHNAME, "Le chemin d'accès spécifié n'est pas valide."},
+    {ERROR_FILENAME_EXCED_RANGE, "Le nom de fichier ou l'extension est trop long."},
     {ERROR_ALREADY_EXISTS, "Impossible de créer un fichier déjà existant."},
     {ERROR_MORE_DATA, "Des données supplémentaires sont disponibles."},
 };

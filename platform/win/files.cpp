@@ -15,8 +15,10 @@ namespace win {
 
 struct FileSystem::Impl {
     struct OpenFile {
-        host::file file;
+        host::file file;      // a file opened in place
+        host::new_file made;  // or a new one, named at close
         std::string host_path;
+        bool remove_at_close = false;
         DWORD access = 0;
         DWORD share = 0;
         bool overran_disk = false;  // a write-behind cache took more than the disk holds
@@ -26,6 +28,8 @@ struct FileSystem::Impl {
     std::uintptr_t next_handle = 0x70000;
     std::set<std::string> read_only_folders;  // host paths
     std::set<std::string> held_by_others;     // host paths
+    // Folders whose abandoned staging files were cleared this session.
+    std::set<std::string> swept_folders;
 
     // Whether a new opener asking `access` and allowing `share` may open
     // the file, given everyone who has it open now.
@@ -39,6 +43,11 @@ struct FileSystem::Impl {
             if ((they_read && !(share & FILE_SHARE_READ)) || (they_write && !(share & FILE_SHARE_WRITE))) return false;
         }
         return true;
+    }
+    bool IsBeingMade(const std::string& host_path) const {
+        return std::any_of(handles.begin(), handles.end(), [&](const auto& entry) {
+            return entry.second.made.is_open() && entry.second.host_path == host_path;
+        });
     }
     bool IsOpen(const std::string& host_path) const {
         if (held_by_others.count(host_path) != 0) return true;
@@ -63,6 +72,7 @@ DWORD FromHost(host::file_error error) {
         case host::file_error::is_directory:
         case host::file_error::access_denied: return ERROR_ACCESS_DENIED;
         case host::file_error::no_space: return ERROR_DISK_FULL;
+        case host::file_error::name_too_long: return ERROR_FILENAME_EXCED_RANGE;
         case host::file_error::other: return ERROR_GEN_FAILURE;
     }
     return ERROR_GEN_FAILURE;
@@ -233,6 +243,7 @@ DWORD FileSystem::GetAttributes(const std::string& path) {
     host::file_status status;
     const host::file_error error = host::stat_path(host_path, status);
     if (error != host::file_error::none) {
+        if (impl_->IsBeingMade(host_path)) return FILE_ATTRIBUTE_ARCHIVE;
         SetLastError(FromHost(error));
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -273,8 +284,13 @@ HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share
     // A new file needs no look first: the host's exclusive creation says
     // when the name is taken.
     host::file_status status;
+    const bool being_made = impl_->IsBeingMade(host_path);
+    if (being_made && disposition == CREATE_NEW) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+    }
     const bool existed =
-        disposition != CREATE_NEW && host::stat_path(host_path, status) == host::file_error::none;
+        being_made || (disposition != CREATE_NEW && host::stat_path(host_path, status) == host::file_error::none);
     if (existed) {
         if (status.is_directory || status.read_only) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -293,8 +309,15 @@ HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share
     }
 
     Impl::OpenFile open;
-    const host::file_error error = host::file::create(
-        host_path, disposition == CREATE_NEW ? host::create_mode::exclusive : host::create_mode::replace, open.file);
+    host::file_error error;
+    if (disposition == CREATE_NEW) {
+        // What writers killed earlier left in the folder goes first.
+        const std::string folder = host_path.substr(0, std::max<std::size_t>(1, host_path.find_last_of('/')));
+        if (impl_->swept_folders.insert(folder).second) host::remove_abandoned_staging_files(folder);
+        error = host::new_file::create(host_path, open.made);
+    } else {
+        error = host::file::create(host_path, host::create_mode::replace, open.file);
+    }
     if (error != host::file_error::none) {
         SetLastError(FromHost(error));
         return INVALID_HANDLE_VALUE;
@@ -328,7 +351,9 @@ BOOL FileSystem::Write(HANDLE file, const void* data, DWORD size, DWORD* written
     std::size_t allowed = size;
     if (free_space_ && !write_behind_) allowed = static_cast<std::size_t>(std::min<std::uint64_t>(size, *free_space_));
     std::size_t stored = 0;
-    host::file_error error = it->second.file.write_all(data, allowed, stored);
+    Impl::OpenFile& open = it->second;
+    host::file_error error = open.made.is_open() ? open.made.write_all(data, allowed, stored)
+                                                 : open.file.write_all(data, allowed, stored);
     if (free_space_) {
         if (stored > *free_space_) it->second.overran_disk = true;
         *free_space_ -= std::min<std::uint64_t>(stored, *free_space_);
@@ -342,14 +367,45 @@ BOOL FileSystem::Write(HANDLE file, const void* data, DWORD size, DWORD* written
     return TRUE;
 }
 
+BOOL FileSystem::MarkForDeletion(HANDLE file, bool remove) {
+    const auto it = impl_->handles.find(file);
+    if (it == impl_->handles.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((it->second.access & DELETE) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // A new file is not in the folder yet, so nothing can stop it going.
+    if (!it->second.made.is_open() && impl_->InReadOnlyFolder(it->second.host_path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    it->second.remove_at_close = remove;
+    return TRUE;
+}
+
 BOOL FileSystem::Close(HANDLE file) {
     const auto it = impl_->handles.find(file);
     if (it == impl_->handles.end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    host::file_error error = it->second.file.close();
-    if (error == host::file_error::none && it->second.overran_disk) error = host::file_error::no_space;
+    Impl::OpenFile& open = it->second;
+    host::file_error error = host::file_error::none;
+    if (open.made.is_open()) {
+        if (open.remove_at_close || open.overran_disk) {
+            open.made.abandon();
+            if (open.overran_disk) error = host::file_error::no_space;
+        } else {
+            error = open.made.commit();
+        }
+    } else {
+        error = open.file.close();
+        if (error == host::file_error::none && open.overran_disk) error = host::file_error::no_space;
+        if (open.remove_at_close) host::remove_file(open.host_path);
+    }
     impl_->handles.erase(it);
     if (error != host::file_error::none) {
         SetLastError(FromHost(error));
@@ -361,6 +417,10 @@ BOOL FileSystem::Close(HANDLE file) {
 BOOL FileSystem::DeleteFile(const std::string& path) {
     const std::string host_path = HostPathOrFail(*this, path);
     if (host_path.empty()) return FALSE;
+    if (impl_->IsBeingMade(host_path)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
     host::file_status status;
     const host::file_error found = host::stat_path(host_path, status);
     if (found != host::file_error::none) {
@@ -404,6 +464,14 @@ BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLA
         return FALSE;
     }
     return Files().Write(file, data, size, written);
+}
+
+BOOL SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWORD size) {
+    if (kind != FileDispositionInfo || info == nullptr || size < sizeof(FILE_DISPOSITION_INFO)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Files().MarkForDeletion(file, static_cast<const FILE_DISPOSITION_INFO*>(info)->DeleteFile != 0);
 }
 
 BOOL CloseHandle(HANDLE object) { return Files().Close(object); }

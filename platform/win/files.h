@@ -67,6 +67,7 @@ public:
     BOOL CreateDirectory(const std::string& path);
     HANDLE CreateFile(const std::string& path, DWORD access, DWORD share, DWORD disposition);
     BOOL Write(HANDLE file, const void* data, DWORD size, DWORD* written);
+    BOOL MarkForDeletion(HANDLE file, bool remove);
     BOOL Close(HANDLE file);
     BOOL DeleteFile(const std::string& path);
 
@@ -97,20 +98,34 @@ constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 
+using BOOLEAN = unsigned char;
+enum FILE_INFO_BY_HANDLE_CLASS { FileDispositionInfo = 4 };
+struct FILE_DISPOSITION_INFO {
+    BOOLEAN DeleteFile;
+};
+
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
 
 DWORD GetFileAttributesA(LPCSTR path);
 BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security);
 // The create modes are CREATE_NEW and CREATE_ALWAYS; other modes fail with
 // ERROR_INVALID_PARAMETER. Sharing is kept between the handles of the
-// session and the files other programs hold.
+// session and the files other programs hold. A file made by CREATE_NEW
+// appears on the host's disk whole or not at all: its name is taken for
+// the session at once, but on the disk only when the handle is closed, so
+// a process killed while it writes leaves no cut file behind.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
                    DWORD flags, HANDLE template_file);
 // Synchronous only (no OVERLAPPED). On a full disk it stores what fits,
 // says how much in `written`, and fails with ERROR_DISK_FULL.
 BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped);
+// Only FileDispositionInfo: a file to remove when its handle is closed;
+// the handle needs DELETE access. A new file so marked never appears.
+BOOL SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWORD size);
 // The handle is gone either way; FALSE when what was written could not be
-// kept after all (the error says why).
+// kept after all (the error says why). A new file whose name another
+// program took while it was written fails with ERROR_FILE_EXISTS and is
+// not kept: nothing is ever replaced.
 BOOL CloseHandle(HANDLE object);
 BOOL DeleteFileA(LPCSTR path);
 DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file_part);

@@ -4,6 +4,7 @@
 #include "platform/host/camera.h"
 #include "platform/host/display.h"
 #include "platform/host/files.h"
+#include "platform/host/terminal.h"
 #include "platform/win/host_folders.h"
 
 #include <charconv>
@@ -18,8 +19,67 @@ std::string Value(const std::function<const char*(const char*)>& lookup, const c
     return value != nullptr ? value : "";
 }
 
+// A value as a message quotes it: control characters written out, and a
+// very long one cut, with its length.
+std::string Quoted(const std::string& value) {
+    constexpr std::size_t kShown = 160;
+    if (value.size() <= kShown) return "'" + host::printable(value) + "'";
+    return "'" + host::printable(value.substr(0, kShown)) + "...' (" + std::to_string(value.size()) + " bytes)";
+}
+
 [[noreturn]] void Refuse(const char* name, const std::string& value, const std::string& allowed) {
-    throw HostSettingError(std::string(name) + "='" + value + "' cannot be used; " + allowed);
+    throw HostSettingError(std::string(name) + "=" + Quoted(value) + " cannot be used; " + allowed);
+}
+
+// The longest host path a file call takes, and the longest name in a folder.
+constexpr std::size_t kLongestPath = 4095;
+constexpr std::size_t kLongestName = 255;
+// What the photos add to the desktop's path: "/Fulgrenix/02147483647.jpeg".
+constexpr std::size_t kPhotoTail = 27;
+
+bool Inside(const std::string& folder, const std::string& root) {
+    if (root == "/") return !folder.empty() && folder[0] == '/';
+    return folder == root || (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 &&
+                              folder[root.size()] == '/');
+}
+
+// The desktop must be a folder the emulated machine can name on drive C
+// and write photos under; it need not exist yet.
+void CheckDesktop(const std::string& setting, const std::string& desktop, const std::string& drive_c) {
+    const char* name = "FULGRENIX_DESKTOP";
+    if (setting[0] != '/') Refuse(name, setting, "use an absolute folder path");
+    for (const char c : setting)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) Refuse(name, setting, "a folder path holds no control characters");
+    if (desktop.size() + kPhotoTail > kLongestPath)
+        Refuse(name, setting,
+               "the path is too long: the photos' paths must stay within " + std::to_string(kLongestPath) + " bytes");
+    if (!Inside(desktop, drive_c))
+        Refuse(name, setting, "the desktop must lie inside drive C's folder " + Quoted(drive_c) + " (FULGRENIX_DRIVE_C)");
+    // Below drive C each folder is named as Windows names them.
+    const std::string below = drive_c == "/" ? desktop : desktop.substr(drive_c.size());
+    std::size_t start = 0;
+    while (start < below.size()) {
+        const std::size_t end = std::min(below.find('/', start), below.size());
+        const std::string part = below.substr(start, end - start);
+        if (part.size() > kLongestName)
+            Refuse(name, setting, "a folder name is longer than " + std::to_string(kLongestName) + " bytes");
+        if (part.find_first_of("<>:\"|?*\\") != std::string::npos)
+            Refuse(name, setting, "the characters < > : \" | ? * \\ cannot be in a Windows folder name");
+        start = end + 1;
+    }
+    host::file_status status;
+    const host::file_error error = host::stat_path(desktop, status);
+    if (error == host::file_error::none && !status.is_directory) Refuse(name, setting, "it names a file, not a folder");
+    if (error == host::file_error::parent_missing) {
+        // A missing desktop is made at start, but not under a file.
+        std::string above = desktop;
+        while (above.size() > 1 && host::stat_path(above, status) != host::file_error::none)
+            above = above.substr(0, std::max<std::size_t>(1, above.find_last_of('/')));
+        if (!status.is_directory) Refuse(name, setting, "a part of the path is a file, not a folder");
+    }
+    if (error != host::file_error::none && error != host::file_error::not_found &&
+        error != host::file_error::parent_missing)
+        Refuse(name, setting, "the folder cannot be looked at");
 }
 
 }  // namespace
@@ -40,6 +100,11 @@ HostSettings ReadHostSettings(const std::function<const char*(const char*)>& loo
     host::file_status status;
     if (!drive_c.empty() && (host::stat_path(drive_c, status) != host::file_error::none || !status.is_directory))
         Refuse("FULGRENIX_DRIVE_C", drive_c, "it must name an existing folder");
+
+    const std::string desktop = Value(lookup, "FULGRENIX_DESKTOP");
+    if (!desktop.empty())
+        CheckDesktop(desktop, host::desktop_folder_for(desktop, "", ""),
+                     drive_c.empty() ? "/" : host::desktop_folder_for(drive_c, "", ""));
 
     const std::string dpi = Value(lookup, "FULGRENIX_DPI");
     if (!dpi.empty()) {
@@ -94,6 +159,12 @@ SystemOptions MachineOptions(const HostSettings& settings, const host::Display* 
 }
 
 void ApplyHostSettings(System& system, const HostSettings& settings) {
+    // The desktop the user did not name must lie on drive C as well, or the
+    // photos would go elsewhere.
+    const std::string drive_c = host::drive_c_folder(), desktop = host::desktop_folder();
+    if (!Inside(desktop, drive_c))
+        throw HostSettingError("the desktop folder " + Quoted(desktop) + " is not inside drive C's folder " +
+                               Quoted(drive_c) + "; set FULGRENIX_DESKTOP to a folder inside FULGRENIX_DRIVE_C");
     MountHostFolders(system);
 
     if (settings.camera.empty()) {

@@ -22,6 +22,9 @@ using LPSTR = char*;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
+// The standard access right to remove an object, for keys and files alike.
+constexpr DWORD DELETE = 0x00010000;
+
 // Handles are opaque pointers so that the kinds cannot be mixed up.
 struct HWND__;
 struct HBITMAP__;

@@ -142,6 +142,41 @@ TEST(ErrorBox, AFailureOnEveryTickShowsOneBoxPerRunOfFailures) {
     EXPECT_EQ(Application->ErrorBoxCount(), 2);
 }
 
+// A failure that goes on all night is not dropped in silence after its first
+// box: it comes back a minute after each dismissal, one box at a time.
+TEST(ErrorBox, AFailureThatKeepsRecurringIsShownAgainOnceAMinute) {
+    ProgramSession session;
+    win::Operator& person = session.Operator();
+    const std::string desktop = session.HostPath(ProgramSession::Desktop);
+    std::ofstream(desktop + "/Fulgrenix") << "not a folder";
+    session.PutOnClipboard(testing_support::SolidFrame(320, 240, clBlack));
+    win::System& sys = session.System();
+    std::vector<std::int64_t> shown_at, dismissed_at;
+    session.ErrorBoxes().OnShown = [&](TErrorBox&) {
+        shown_at.push_back(sys.clock.NowMs());
+        // The third box is left open for a minute and a half.
+        if (shown_at.size() == 3) {
+            const std::int64_t until = sys.clock.NowMs() + 90000;
+            while (sys.clock.NowMs() < until) Application->HandleMessage();
+        }
+        dismissed_at.push_back(sys.clock.NowMs());
+        return true;
+    };
+    person.Click("TrackBar1");
+    person.PressKey(VK_END);
+    person.Click("Button1");
+    person.Wait(300000);
+    ASSERT_EQ(shown_at.size(), 4u) << "at about 0 s, 60 s, 120 s (open 90 s), then 60 s after that";
+    for (std::size_t i = 1; i < shown_at.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::int64_t after_dismissal = shown_at[i] - dismissed_at[i - 1];
+        EXPECT_GE(after_dismissal, 60000);
+        EXPECT_LE(after_dismissal, 60000 + 2 * 41) << "the first failing tick after the minute shows it";
+    }
+    EXPECT_EQ(Application->ErrorBoxCount(), 4);
+    EXPECT_EQ(session.Form().Label2->Caption(), "");
+}
+
 // A bright camera that goes away for a while and comes back.
 class LostCamera : public host::Camera {
 public:

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jerror.h>
@@ -394,32 +395,55 @@ TEST_F(PhotoWriter, AReadOnlyShellFoldersKeyStillGivesTheDesktop) {
     EXPECT_FALSE(fs::exists(session.DriveCFolder() + "/Fulgrenix"));
 }
 
-TEST_F(PhotoWriter, PhotosOfAnEarlierRunAreNeverReplaced) {
+// The counter shows this run's photos; the files continue after the earlier
+// run's, which stay as they were.
+TEST_F(PhotoWriter, InAUsedFolderTheCountIsThisRunsAndTheNumbersGoOn) {
     fs::create_directories(Folder());
     for (int n = 1; n <= 300; ++n) Put(Photo(PhotoFileName(n)), "earlier " + std::to_string(n));
     Save();
-    EXPECT_EQ(form.PhotoCount, 301);
-    EXPECT_EQ(form.Label2->Caption(), "301");
+    EXPECT_EQ(form.PhotoCount, 1);
+    EXPECT_EQ(form.Label2->Caption(), "1");
+    EXPECT_TRUE(fs::is_regular_file(Photo("00000301.jpeg")));
     Save();
-    EXPECT_EQ(form.PhotoCount, 302);
+    EXPECT_EQ(form.PhotoCount, 2);
+    EXPECT_EQ(form.Label2->Caption(), "2");
     EXPECT_TRUE(fs::is_regular_file(Photo("00000302.jpeg")));
     for (int n : {1, 150, 300}) {
         const std::string text = "earlier " + std::to_string(n);
         EXPECT_EQ(ReadFile(Photo(PhotoFileName(n))), Bytes(text.begin(), text.end()));
     }
+    EXPECT_EQ(FolderListing().size(), 302u);
 }
 
-TEST_F(PhotoWriter, ATakenNameSpendsItsNumberEvenInAGap) {
+TEST_F(PhotoWriter, AFreeNumberInAGapIsTakenAndNoTakenOneReplaced) {
     fs::create_directories(Folder());
     for (int n : {1, 2, 3, 5, 6}) Put(Photo(PhotoFileName(n)), "earlier");
     Save();
-    EXPECT_EQ(form.PhotoCount, 4);  // a free name right after a taken one
     Save();
-    EXPECT_EQ(form.PhotoCount, 7);
+    EXPECT_EQ(form.PhotoCount, 2);
+    EXPECT_EQ(form.Label2->Caption(), "2");
     EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg", "00000002.jpeg", "00000003.jpeg",
                                                          "00000004.jpeg", "00000005.jpeg", "00000006.jpeg",
                                                          "00000007.jpeg"}));
     EXPECT_EQ(ReadFile(Photo("00000005.jpeg")), Bytes({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+}
+
+// Another program on the same folder takes the very name this photo was
+// being written under: neither photo is lost, each has its own number.
+TEST_F(PhotoWriter, ANameTakenWhileThePhotoIsWrittenPassesItToTheNextNumber) {
+    Save();
+    const Bytes theirs{'t', 'h', 'e', 'i', 'r', 's'};
+    session.System().files.after_create = [&, done = false]() mutable {
+        if (std::exchange(done, true)) return;
+        std::ofstream(Photo("00000002.jpeg"), std::ios::binary).write("theirs", 6);
+    };
+    Save();
+    EXPECT_EQ(form.PhotoCount, 2);
+    EXPECT_EQ(form.Label2->Caption(), "2");
+    EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg", "00000002.jpeg", "00000003.jpeg"}));
+    EXPECT_EQ(ReadFile(Photo("00000002.jpeg")), theirs);
+    EXPECT_EQ(Decode(ReadFile(Photo("00000003.jpeg"))).width, 64);
+    EXPECT_TRUE(session.ErrorReports().empty());
 }
 
 TEST_F(PhotoWriter, AFullDiskLeavesNoShortFile) {
@@ -452,7 +476,9 @@ TEST_F(PhotoWriter, AFailedCloseFailsTheSaveAndLeavesNoFile) {
     EXPECT_EQ(session.System().files.OpenHandles(), 0u);
 }
 
-TEST_F(PhotoWriter, APartialFileThatCannotBeRemovedIsNamedInTheError) {
+// The photo never had its name, so even a folder where nothing can be
+// removed any more keeps no cut file.
+TEST_F(PhotoWriter, APartialFileIsNeverLeftEvenWhereNothingCanBeRemoved) {
     Save();
     const std::string folder = std::string(ProgramSession::Desktop) + "\\Fulgrenix";
     // The folder turns read-only while the photo is being written.
@@ -460,9 +486,9 @@ TEST_F(PhotoWriter, APartialFileThatCannotBeRemovedIsNamedInTheError) {
     session.System().files.SetFreeSpace(200);
     EXPECT_EQ(SaveError<EWriteError>(),
               "Impossible d'écrire le fichier \"C:\\Users\\test\\Desktop\\Fulgrenix\\00000002.jpeg\". "
-              "Espace insuffisant sur le disque. Impossible de supprimer le fichier incomplet. Accès refusé");
+              "Espace insuffisant sur le disque");
     EXPECT_EQ(form.Label2->Caption(), "1");
-    EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg", "00000002.jpeg"}));
+    EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg"}));
     EXPECT_EQ(session.System().files.OpenHandles(), 0u);
 }
 

@@ -24,7 +24,25 @@ def run(program, args=(), settings=None, unset=()):
 
 
 def test(folder):
+    # Header bytes that would retitle and clear the terminal if echoed.
+    hostile_y4m = os.path.join(folder, "hostile.y4m")
+    with open(hostile_y4m, "wb") as f:
+        f.write(b"YUV4MPEG2 W1\x1b]0;PWNED\x07\x1b[2J H120 F25:1 C420\nFRAME\n")
+    fifo = os.path.join(folder, "camera.fifo")
+    os.mkfifo(fifo)
+    os.makedirs(os.path.join(folder, "C"))
+    with open(os.path.join(folder, "notes.txt"), "w") as f:
+        f.write("a file")
     bad_settings = [
+        ({"FULGRENIX_DESKTOP": "Bureau"}, ["FULGRENIX_DESKTOP", "absolute"]),
+        ({"FULGRENIX_DESKTOP": folder + "/notes.txt"}, ["FULGRENIX_DESKTOP", "a file"]),
+        ({"FULGRENIX_DESKTOP": folder + "/" + "x" * 100000}, ["FULGRENIX_DESKTOP", "too long"]),
+        ({"FULGRENIX_DESKTOP": folder + "/Bureau", "FULGRENIX_DRIVE_C": os.path.join(folder, "C")},
+         ["FULGRENIX_DESKTOP", "inside drive C"]),
+        ({"FULGRENIX_DESKTOP": folder + "/a\x1b[2Jb"}, ["FULGRENIX_DESKTOP", "\\x1b[2J"]),
+        ({"FULGRENIX_CAMERA": "still:" + fifo}, ["FULGRENIX_CAMERA", "not a regular file"]),
+        ({"FULGRENIX_CAMERA": "video:" + fifo}, ["FULGRENIX_CAMERA", "not a regular file"]),
+        ({"FULGRENIX_CAMERA": "y4m:" + hostile_y4m}, ["FULGRENIX_CAMERA", "\\x1b]0;PWNED"]),
         ({"FULGRENIX_SHOW": "sideways"}, ["FULGRENIX_SHOW", "normal, minimized or maximized"]),
         ({"FULGRENIX_DISPLAY": "x11"}, ["FULGRENIX_DISPLAY", "sdl or headless"]),
         ({"FULGRENIX_AUDIO": "speaker"}, ["FULGRENIX_AUDIO", "sdl, wav:FILE or none"]),
@@ -38,7 +56,8 @@ def test(folder):
         settings = dict(settings, FULGRENIX_DISPLAY=settings.get("FULGRENIX_DISPLAY", "headless"))
         r = run("fulgrenix", settings=settings)
         check(r.returncode == 2, "%r: exit status %d" % (settings, r.returncode))
-        check(all(s in r.stderr for s in said), "%r: %r" % (settings, r.stderr))
+        check(all(s in r.stderr for s in said), "%r: %r" % (settings, r.stderr[:300]))
+        check("\x1b" not in r.stderr and "\x07" not in r.stderr, "%r: a control character reached the terminal" % settings)
     # The real display, asked for where there is none.
     r = run("fulgrenix", settings={"FULGRENIX_DISPLAY": "sdl"}, unset=("DISPLAY", "WAYLAND_DISPLAY"))
     check(r.returncode == 2 and "FULGRENIX_DISPLAY" in r.stderr and "headless" in r.stderr, "sdl: %r" % r.stderr)
@@ -51,11 +70,16 @@ def test(folder):
         (["--camera", "still:" + folder + "/missing.png"], "missing.png"),
         (["--camera", "webcam"], "unknown camera"),
         (["--wav", folder + "/no/such/folder/x.wav"], "x.wav"),
+        (["--wav", "/dev/full"], "/dev/full"),
+        (["--screenshot", folder], "is a folder"),
+        (["--desktop", folder + "/" + "/".join(["d" * 200] * 21)], folder + "/ddd"),
+        (["--camera", "y4m:" + hostile_y4m], "\\x1b]0;PWNED\\x07\\x1b[2J"),
     ]
     for args, said in bad_options:
         r = run("fulgrenix-session", args)
         check(r.returncode == 2, "%r: exit status %d" % (args, r.returncode))
         check(said in r.stderr and r.stdout == "", "%r: %r" % (args, r.stderr))
+        check("\x1b" not in r.stderr and "\x07" not in r.stderr, "%r: a control character reached the terminal" % args)
     r = run("fulgrenix-session", ["--help"])
     check(r.returncode == 0 and "usage: fulgrenix-session" in r.stdout and "--until-end" in r.stdout, "--help")
 

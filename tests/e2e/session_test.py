@@ -76,6 +76,35 @@ def errors(folder, _keep):
     check(any("Fulgrenix" in t and "00000001.jpeg" in t for t in texts), "texts: %r" % texts)
 
 
+def shared(folder, _keep):
+    """Two programs saving every frame into one folder that holds earlier
+    photos: nothing is replaced, every frame of each has its own file."""
+    picture = os.path.join(folder, "still.ppm")
+    desktop.write_ppm(picture, 320, 240, (255, 255, 255))
+    photo_folder = os.path.join(folder, "Fulgrenix")
+    os.makedirs(photo_folder)
+    for n in range(1, 41):
+        with open(os.path.join(photo_folder, "%08d.jpeg" % n), "w") as f:
+            f.write("earlier %d" % n)
+    command = [os.path.join(desktop.build_dir(), "fulgrenix-session"), "--camera", "still:" + picture,
+               "--threshold", "0", "--sound", "off", "--seconds", "20", "--desktop", folder]
+    runs = [subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) for _ in range(2)]
+    frames = []
+    for run in runs:
+        out, err = run.communicate(timeout=300)
+        check(run.returncode == 0, "exit status %d: %s" % (run.returncode, err))
+        lines = dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
+        check(lines["errors"] == "0", "errors: %s" % out)
+        frames.append(int(lines["frames"]))
+    names = desktop.photos(photo_folder)
+    check(names == ["%08d.jpeg" % n for n in range(1, 41 + sum(frames))],
+          "%d frames, %d files: %s ... %s" % (sum(frames), len(names), names[:2], names[-2:]))
+    for n in range(1, 41):
+        with open(os.path.join(photo_folder, "%08d.jpeg" % n)) as f:
+            check(f.read() == "earlier %d" % n, "photo %d of the earlier run was replaced" % n)
+    check(all(desktop.is_jpeg(os.path.join(photo_folder, n)) for n in names[40:]), "a new photo is not a JPEG")
+
+
 def dpi(folder, _keep):
     shot = os.path.join(folder, "big.png")
     session("--camera", "none", "--seconds", "0", "--dpi", "144", "--screenshot", shot, "--desktop", folder)
@@ -86,7 +115,7 @@ def dpi(folder, _keep):
 if __name__ == "__main__":
     case = sys.argv[1]
     keep = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep-screenshot" else None
-    test = {"storm": storm, "still": still, "errors": errors, "dpi": dpi}[case]
+    test = {"storm": storm, "still": still, "errors": errors, "shared": shared, "dpi": dpi}[case]
 
     def fulgrenix_session(folder):
         test(folder, keep)

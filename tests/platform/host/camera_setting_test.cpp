@@ -9,6 +9,10 @@
 #include <random>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "platform/host/files.h"
+
 namespace {
 
 std::string open_error(const std::string& setting) {
@@ -77,6 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "y4m:/no/such/video.y4m", "video:", "frames:", "video:/no/such/video.mp4",
                       "frames:/no/such/video.mp4"),
     [](const auto& param_info) { return testing_support::CaseName(param_info.param); });
+
+// A pipe or a device named as a file to read would hang the start, or
+// never end: refused at once, by name.
+TEST(CameraSetting, AFileCameraRefusesWhatIsNotARegularFile) {
+    const std::string folder = host::make_temp_folder("fulgrenix-fifo-");
+    const std::string fifo = folder + "/camera.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* kind : {"still", "y4m", "video", "frames"})
+        for (const std::string& path : {fifo, std::string("/dev/zero"), folder}) {
+            const std::string setting = std::string(kind) + ":" + path;
+            SCOPED_TRACE(setting);
+            const std::string said = open_error(setting);
+            EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
+            EXPECT_NE(said.find(path), std::string::npos) << said;
+        }
+    host::remove_tree(folder);
+}
 
 TEST(V4l2Camera, RefusesWhatIsNotACaptureDevice) {
     const auto file = std::filesystem::temp_directory_path() /

@@ -3,6 +3,7 @@
 // files that are not videos, are cut short or damaged.
 
 #include "platform/host/camera.h"
+#include "platform/host/video_decoder.h"
 #include "support/frames.h"
 #include "support/numbered_pictures.h"
 #include "support/video_writer.h"
@@ -130,6 +131,29 @@ TEST_P(EveryFormat, PlayingShowsThePictureDueAndHoldsTheLast) {
         EXPECT_EQ(NumberShown(frame), expected) << after << " ms after the first grab";
     }
     EXPECT_FALSE(camera->finished()) << "a played video holds its last picture for ever";
+}
+
+// The fuzz target reads its videos from memory: the same pictures at the
+// same times as from the file, and no picture larger than it allows.
+TEST_P(EveryFormat, FromMemoryDecodesWhatTheFileHolds) {
+    constexpr int count = 8;
+    const std::string path = Write(std::string("memory.") + GetParam().extension, SpecFor(GetParam(), count));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    host::VideoDecoder from_file(path);
+    host::VideoDecoder from_memory(bytes.data(), bytes.size(), host::max_frame_side);
+    for (int i = 0; i < count; ++i) {
+        host::Frame a, b;
+        from_file.convert(a);
+        from_memory.convert(b);
+        ASSERT_EQ(NumberShown(b), i);
+        EXPECT_EQ(a.bgr, b.bgr) << "picture " << i;
+        EXPECT_EQ(from_file.time_us(), from_memory.time_us()) << "picture " << i;
+        EXPECT_EQ(from_memory.next_time_us().has_value(), i + 1 < count);
+        from_file.advance();
+        from_memory.advance();
+    }
+    EXPECT_THROW(host::VideoDecoder(bytes.data(), bytes.size(), 32), host::CameraError) << "wider than allowed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(formats), FormatName);

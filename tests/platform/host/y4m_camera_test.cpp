@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -162,6 +163,50 @@ TEST_F(Y4mFiles, OddSizesRoundChromaUp) {
                 << "pixel " << i << " channel " << c;
 }
 
+// Red on the left, blue on the right, in each chroma layout a Y4M file can
+// have at 8 bits; grey only has no colour planes at all.
+TEST_F(Y4mFiles, ReadsEveryEightBitChromaLayout) {
+    struct Layout {
+        const char* tag;
+        int chroma_width, chroma_height;  // of the 4x2 picture; 0 for grey only
+    };
+    for (const Layout& l : {Layout{"420", 2, 1}, Layout{"422", 2, 2}, Layout{"444", 4, 2}, Layout{"mono", 0, 0}}) {
+        SCOPED_TRACE(l.tag);
+        Bytes pixels;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) pixels += static_cast<char>(x < 2 ? red.y : blue.y);
+        for (const auto plane : {&Colour::u, &Colour::v})
+            for (int y = 0; y < l.chroma_height; ++y)
+                for (int x = 0; x < l.chroma_width; ++x)
+                    pixels += static_cast<char>(x < l.chroma_width / 2 ? red.*plane : blue.*plane);
+        auto camera = open("YUV4MPEG2 W4 H2 C" + Bytes(l.tag) + "\nFRAME\n" + pixels);
+        host::Frame frame;
+        ASSERT_TRUE(camera->grab(0, frame));
+        ASSERT_EQ(frame.bgr.size(), 24u);
+        for (int i = 0; i < 8; ++i) {
+            const Colour& c = i % 4 < 2 ? red : blue;
+            for (std::size_t k = 0; k < 3; ++k) {
+                // Grey only: the luma's grey, each channel alike.
+                const int expected = l.chroma_width == 0 ? std::clamp((298 * (c.y - 16) + 128) >> 8, 0, 255) : c.bgr[k];
+                EXPECT_NEAR(frame.bgr[static_cast<std::size_t>(i * 3) + k], expected, 2) << "pixel " << i;
+            }
+        }
+    }
+}
+
+TEST_F(Y4mFiles, DeeperLayoutsAreRefusedByName) {
+    for (const char* tag : {"420p10", "444alpha", "422p12", "mono16"}) {
+        try {
+            open("YUV4MPEG2 W4 H2 C" + Bytes(tag) + "\nFRAME\n" + Bytes(64, '\x80'));
+            ADD_FAILURE() << tag << " accepted";
+        } catch (const host::CameraError& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find(tag), std::string::npos) << said;
+            EXPECT_NE(said.find("4:2:0, 4:2:2, 4:4:4 and mono"), std::string::npos) << said;
+        }
+    }
+}
+
 TEST_F(Y4mFiles, BrokenFilesAreRefusedAtOpen) {
     const Bytes good = video("YUV4MPEG2 W4 H2 F10:1", four_pictures);
     const std::pair<const char*, Bytes> cases[] = {
@@ -175,9 +220,7 @@ TEST_F(Y4mFiles, BrokenFilesAreRefusedAtOpen) {
         {"garbage width", "YUV4MPEG2 W4x H2\nFRAME\n" + payload(four_pictures[0])},
         {"zero width", "YUV4MPEG2 W0 H2\nFRAME\n"},
         {"absurd size", "YUV4MPEG2 W100000 H100000\nFRAME\n" + payload(four_pictures[0])},
-        {"4:4:4", "YUV4MPEG2 W4 H2 C444\nFRAME\n" + Bytes(24, '\x80')},
-        {"4:2:2", "YUV4MPEG2 W4 H2 C422\nFRAME\n" + Bytes(16, '\x80')},
-        {"grey only", "YUV4MPEG2 W4 H2 Cmono\nFRAME\n" + Bytes(8, '\x80')},
+        {"4:4:4 too short", "YUV4MPEG2 W4 H2 C444\nFRAME\n" + Bytes(23, '\x80')},
         {"zero rate", "YUV4MPEG2 W4 H2 F0:1\nFRAME\n" + payload(four_pictures[0])},
         {"zero rate base", "YUV4MPEG2 W4 H2 F10:0\nFRAME\n" + payload(four_pictures[0])},
         {"bad rate", "YUV4MPEG2 W4 H2 F10\nFRAME\n" + payload(four_pictures[0])},

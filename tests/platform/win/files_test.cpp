@@ -7,8 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -235,6 +240,100 @@ TEST_F(FileCalls, AFullDiskStoresWhatFitsAndFails) {
     EXPECT_EQ(Read(root + "/Users/test/a.jpeg"), "abcd");
 }
 
+TEST_F(FileCalls, ANameTooLongForTheHostIsSaidToBeTooLong) {
+    const std::string long_name = "C:\\Users\\test\\" + std::string(300, 'n') + ".jpeg";
+    std::string long_path = "C:\\Users\\test";
+    while (long_path.size() < 4200) long_path += "\\abcdefghi";
+    long_path += "\\00000001.jpeg";
+    for (const std::string& path : {long_name, long_path}) {
+        SCOPED_TRACE(path.size());
+        EXPECT_EQ(Create(path.c_str(), CREATE_NEW), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+    }
+}
+
+// ---- New files appear whole or not at all
+
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FileCalls, ANewFileTakesItsNameOnlyWholeWhenClosed) {
+    const std::string folder = root + "/Users/test";
+    HANDLE h = Create("C:\\Users\\test\\a.jpeg", CREATE_NEW);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "abc", 3, &written, nullptr));
+    // Killed now, the process would leave no file under the name: the bytes
+    // wait in a staging file no photo can be named.
+    EXPECT_FALSE(std::filesystem::exists(folder + "/a.jpeg"));
+    const std::vector<std::string> staged = Listing(folder);
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_TRUE(host::is_staging_name(staged[0])) << staged[0];
+    EXPECT_EQ(Read(folder + "/" + staged[0]), "abc");
+    // To the program the name is taken from the start, as on Windows.
+    EXPECT_EQ(GetFileAttributesA("C:\\Users\\test\\a.jpeg"), FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(Create("C:\\Users\\test\\a.jpeg", CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.jpeg"});
+    EXPECT_EQ(Read(folder + "/a.jpeg"), "abc");
+}
+
+TEST_F(FileCalls, ANameAnotherProgramTookMeanwhileIsNotReplaced) {
+    const std::string folder = root + "/Users/test";
+    HANDLE h = Create("C:\\Users\\test\\a.jpeg", CREATE_NEW);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "mine", 4, &written, nullptr));
+    Put(folder + "/a.jpeg", "theirs");  // a second program on the same folder
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.jpeg"});
+    EXPECT_EQ(Read(folder + "/a.jpeg"), "theirs");
+    EXPECT_EQ(sys.files.OpenHandles(), 0u);
+}
+
+TEST_F(FileCalls, ANewFileMarkedForDeletionNeverTakesItsName) {
+    const std::string folder = root + "/Users/test";
+    FILE_DISPOSITION_INFO remove{TRUE};
+    HANDLE plain = Create("C:\\Users\\test\\a.jpeg", CREATE_NEW);
+    EXPECT_FALSE(SetFileInformationByHandle(plain, FileDispositionInfo, &remove, sizeof remove));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << "deleting needs DELETE access";
+    EXPECT_TRUE(CloseHandle(plain));
+
+    HANDLE h = CreateFileA("C:\\Users\\test\\b.jpeg", GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(h, "half", 4, &written, nullptr));
+    ASSERT_TRUE(SetFileInformationByHandle(h, FileDispositionInfo, &remove, sizeof remove));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.jpeg"});
+}
+
+TEST_F(FileCalls, StagingFilesOfWritersThatEndedAreRemovedAtTheNextNewFile) {
+    const std::string folder = root + "/Users/test";
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    waitpid(ended, nullptr, 0);
+    const std::string left = ".fulgrenix-" + std::to_string(ended) + "-7.part";
+    const std::string running = ".fulgrenix-" + std::to_string(getppid()) + "-1.part";
+    for (const std::string& name : {left, running, std::string(".fulgrenix-notes.part"), std::string("00000001.jpeg")})
+        Put(folder + "/" + name, "x");
+    HANDLE h = Create("C:\\Users\\test\\00000002.jpeg", CREATE_NEW);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    std::vector<std::string> kept{".fulgrenix-notes.part", running, "00000001.jpeg", "00000002.jpeg"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Listing(folder), kept);
+}
+
 struct TextCase {
     DWORD code;
     const char* text;
@@ -245,7 +344,8 @@ TEST(SystemTexts, AreTheFrenchSystemsWithItsLineEnd) {
     for (const TextCase& c : {TextCase{3, "Le chemin d'accès spécifié est introuvable."}, TextCase{5, "Accès refusé."},
                               TextCase{32, "Le processus ne peut pas accéder au fichier car ce fichier est utilisé "
                                            "par un autre processus."},
-                              TextCase{80, "Le fichier existe."}, TextCase{112, "Espace insuffisant sur le disque."}}) {
+                              TextCase{80, "Le fichier existe."}, TextCase{112, "Espace insuffisant sur le disque."},
+                              TextCase{206, "Le nom de fichier ou l'extension est trop long."}}) {
         char buffer[256];
         const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, c.code, 0,
                                        buffer, sizeof buffer, nullptr);

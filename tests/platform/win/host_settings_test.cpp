@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -46,6 +48,48 @@ TEST(HostSettings, BadValuesAreRefusedNamingTheVariableAndWhatItTakes) {
             EXPECT_NE(message.find(c.allowed), std::string::npos) << message;
         }
     }
+}
+
+TEST(HostSettings, TheDesktopMustBeAFolderTheMachineCanNameOnDriveC) {
+    const std::string folder = host::make_temp_folder("fulgrenix-desktop-");
+    std::ofstream(folder + "/notes.txt") << "a file";
+    struct Case {
+        const char* why;
+        std::string drive_c, desktop;
+        const char* said;  // "" when it is taken
+    };
+    const std::string deep(300, 'd');
+    const Case cases[] = {
+        {"relative", "", "Bureau", "absolute"},
+        {"a file", "", folder + "/notes.txt", "a file"},
+        {"under a file", "", folder + "/notes.txt/Bureau", "a file"},
+        {"control characters", "", folder + "/a\x1b]0;x\x07", "control characters"},
+        {"too long", "", folder + std::string(2000, '/') + "/" + std::string(4100, 'x'), "too long"},
+        {"a name too long", "", folder + "/" + deep, "longer than 255"},
+        {"a name Windows refuses", "", folder + "/a|b", "Windows folder name"},
+        {"outside drive C", folder + "/C", folder + "/Bureau", "inside drive C"},
+        {"missing", "", folder + "/Bureau", ""},
+        {"there", "", folder, ""},
+        {"on drive C", folder, folder + "/Users/léa/Bureau", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!c.drive_c.empty()) std::filesystem::create_directories(c.drive_c);
+        Environment env{{"FULGRENIX_DESKTOP", c.desktop}};
+        if (!c.drive_c.empty()) env["FULGRENIX_DRIVE_C"] = c.drive_c;
+        try {
+            Read(env);
+            EXPECT_STREQ(c.said, "") << "taken";
+        } catch (const win::HostSettingError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(std::string(c.said), "") << message;
+            EXPECT_NE(message.find("FULGRENIX_DESKTOP"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.said), std::string::npos) << message;
+            EXPECT_EQ(message.find('\x1b'), std::string::npos) << "the value is quoted with its controls written out";
+            EXPECT_LT(message.size(), 600u) << "a long value is cut";
+        }
+    }
+    host::remove_tree(folder);
 }
 
 TEST(HostSettings, StartStatesAndDensitiesAreRead) {
