@@ -13,7 +13,11 @@ packages=(cmake ninja-build g++ pkg-config python3
           clang libclang-rt-14-dev
           # the end-to-end tests: an X server of their own, a person's
           # mouse and keyboard, its screenshots, the desktop entry's check
-          xvfb xdotool x11-apps desktop-file-utils)
+          xvfb xdotool x11-apps desktop-file-utils
+          # ... and real window managers, and what they say of windows
+          openbox xfwm4 dbus x11-utils wmctrl
+          # ... and a Wayland compositor that runs inside an X server
+          weston)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
