@@ -14,6 +14,10 @@ packages=(cmake ninja-build g++ pkg-config python3
           # the end-to-end tests: an X server of their own, a person's
           # mouse and keyboard, its screenshots, the desktop entry's check
           xvfb xdotool x11-apps desktop-file-utils
+          # ... and real window managers, and what they say of windows
+          openbox xfwm4 dbus x11-utils wmctrl
+          # ... and a Wayland compositor that runs inside an X server
+          weston
           # the end-to-end sound tests: a sound server of their own and
           # its recorder
           pulseaudio pulseaudio-utils

@@ -36,17 +36,32 @@ enum class WindowKind {
     modal,    // a dialog that blocks its owner
 };
 
+struct IconImage {
+    const std::uint8_t* bgra = nullptr;  // rows top first, 4 bytes: blue, green, red, alpha
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0;
+};
+
 struct WindowSpec {
     std::string title;
-    // Where the client area goes on the screen, and its size; the window
-    // manager's frame lies around it.
+    // Where the window's outer top-left corner goes on the screen (the
+    // window manager's frame included), and the client area's size.
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
+    // Centred on the screen instead, by the outer size the window manager's
+    // frame gives it.
+    bool centred = false;
     WindowKind kind = WindowKind::normal;
     WindowId owner = 0;  // modal windows: the window it blocks; 0 for none
-    bool minimized = false;
+    bool minimized = false;  // starts minimised and not activated
+    // Every image of the window's icon; the pixels are copied.
+    std::vector<IconImage> icons;
+    // What the taskbar entry reads where the desktop lets the program say;
+    // empty: the title.
+    std::string taskbar_text;
 };
 
 struct PixelRect {
@@ -86,7 +101,7 @@ enum class EventKind {
     key_down,      // `pressed`, `character`; repeats come as more downs
     key_up,
     focus_gained,  // the window got the keyboard focus
-    moved,         // x, y: the client area's new place on the screen
+    moved,         // x, y: the outer top-left corner's new place on the screen
     minimized,
     restored,
     close,         // the user asked the window to close
@@ -113,8 +128,7 @@ public:
     virtual WindowId create_window(const WindowSpec& spec) = 0;
     virtual void destroy_window(WindowId window) = 0;
     virtual void set_title(WindowId window, const std::string& title) = 0;
-    // Rows top first, 4 bytes per pixel: blue, green, red, alpha.
-    virtual void set_icon(WindowId window, const std::uint8_t* bgra, int width, int height, std::size_t stride) = 0;
+    // The outer top-left corner to x, y.
     virtual void move_window(WindowId window, int x, int y) = 0;
     virtual void resize_window(WindowId window, int width, int height) = 0;
     virtual void show_window(WindowId window) = 0;

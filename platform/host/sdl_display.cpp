@@ -1,6 +1,7 @@
 #include "platform/host/sdl_display.h"
 
 #include "platform/host/x11_errors.h"
+#include "platform/host/x11_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -30,8 +31,6 @@ void set_hints() {
     // The first click on an inactive window is a click too, as on the
     // desktop the program was made for.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // Pictures go straight to the window system's framebuffer.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "Fulgrenix");
 }
 
@@ -82,6 +81,10 @@ bool start_video(std::string& why) {
         why = "no display can be reached";
         return false;
     }
+    // Pictures go straight to the window system's framebuffer where it has
+    // one. Wayland has none: there SDL's own choice (a renderer's texture)
+    // is the only way a window gets a picture.
+    if (driver != "wayland") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return true;
 }
 
@@ -113,23 +116,55 @@ public:
     }
 
     WindowId create_window(const WindowSpec& spec) override {
-        Uint32 flags = SDL_WINDOW_SHOWN;
+        // Hidden first: the window manager reads what it may offer, the
+        // icons and the start state when the window is mapped.
+        Uint32 flags = SDL_WINDOW_HIDDEN;
         if (spec.kind == WindowKind::utility) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
         if (spec.kind == WindowKind::modal) flags |= SDL_WINDOW_SKIP_TASKBAR;
-        if (spec.minimized) flags |= SDL_WINDOW_MINIMIZED;
-        SDL_Window* window = SDL_CreateWindow(spec.title.c_str(), spec.x, spec.y, std::max(1, spec.width),
-                                              std::max(1, spec.height), flags);
+        const int width = std::max(1, spec.width), height = std::max(1, spec.height);
+        SDL_Window* window = SDL_CreateWindow(spec.title.c_str(), spec.x, spec.y, width, height, flags);
         if (window == nullptr) throw DisplayError(std::string("cannot make a window: ") + SDL_GetError());
         const WindowId id = SDL_GetWindowID(window);
         windows_[id] = window;
-        if (x11_ && x11_socket_ < 0) {
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-                x11_socket_ = ConnectionNumber(info.info.x11.display);
-        }
         if (spec.kind == WindowKind::modal)
             if (SDL_Window* owner = find(spec.owner)) SDL_SetWindowModalFor(window, owner);
+        ::Display* x = nullptr;
+        ::Window xwindow = 0;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (x11_ && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+            x = info.info.x11.display;
+            xwindow = info.info.x11.window;
+            if (x11_socket_ < 0) x11_socket_ = ConnectionNumber(x);
+        }
+        if (x == nullptr) {
+            if (!spec.icons.empty()) set_sdl_icon(window, spec.icons.front());
+            if (spec.centred) centre(window, width, height, 0, 0, 0, 0);
+            if (spec.minimized) SDL_MinimizeWindow(window);
+            SDL_ShowWindow(window);
+            return id;
+        }
+        x11::set_buttons(x, xwindow, spec.kind == WindowKind::normal ? x11::Buttons::minimize_close
+                                                                      : x11::Buttons::close);
+        std::vector<x11::IconImage> icons;
+        for (const IconImage& i : spec.icons) icons.push_back(x11::IconImage{i.bgra, i.width, i.height, i.stride});
+        x11::set_icons(x, xwindow, icons);
+        x11::set_icon_name(x, xwindow, spec.taskbar_text.empty() ? spec.title : spec.taskbar_text);
+        if (spec.kind == WindowKind::utility) x11::leave_group(x, xwindow);
+        if (spec.centred) {
+            x11::FrameExtents frame;
+            if (!x11::request_frame_extents(x, xwindow, 300, frame)) frame = x11::FrameExtents{};
+            centre(window, width, height, frame.left, frame.right, frame.top, frame.bottom);
+        }
+        if (spec.minimized) {
+            // SDL's own showing waits for the window to be mapped, which an
+            // iconic start never is.
+            x11::start_iconic(x, xwindow);
+            XMapWindow(x, xwindow);
+            XFlush(x);
+        } else {
+            SDL_ShowWindow(window);
+        }
         return id;
     }
 
@@ -142,19 +177,8 @@ public:
         if (SDL_Window* window = find(id)) SDL_SetWindowTitle(window, title.c_str());
     }
 
-    void set_icon(WindowId id, const std::uint8_t* bgra, int width, int height, std::size_t stride) override {
-        SDL_Window* window = find(id);
-        if (window == nullptr || bgra == nullptr) return;
-        // SDL copies the pixels.
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(bgra), width, height, 32,
-                                                               static_cast<int>(stride), SDL_PIXELFORMAT_BGRA32);
-        if (icon == nullptr) return;
-        SDL_SetWindowIcon(window, icon);
-        SDL_FreeSurface(icon);
-    }
-
     void move_window(WindowId id, int x, int y) override {
-        if (SDL_Window* window = find(id)) SDL_SetWindowPosition(window, x, y);
+        if (SDL_Window* window = find(id)) place_outer(window, x, y);
     }
 
     void resize_window(WindowId id, int width, int height) override {
@@ -242,6 +266,40 @@ public:
     }
 
 private:
+    static void set_sdl_icon(SDL_Window* window, const IconImage& image) {
+        // SDL copies the pixels.
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.bgra), image.width,
+                                                               image.height, 32, static_cast<int>(image.stride),
+                                                               SDL_PIXELFORMAT_BGRA32);
+        if (icon == nullptr) return;
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+
+    // SDL places the client area, by the frame it knows of: none before
+    // the window is first mapped, when the manager takes the requested
+    // place for the frame's corner.
+    static void place_outer(SDL_Window* window, int x, int y) {
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+        SDL_SetWindowPosition(window, x + left, y + top);
+    }
+
+    // The outer rectangle centred on the screen, each coordinate at least 0.
+    void centre(SDL_Window* window, int width, int height, int left, int right, int top, int bottom) const {
+        const DisplayMetrics m = metrics();
+        place_outer(window, std::max(0, (m.width - (width + left + right)) / 2),
+                    std::max(0, (m.height - (height + top + bottom)) / 2));
+    }
+
+    void keep_size(SDL_Window* window) const {
+        if (!x11_ || window == nullptr) return;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+            x11::leave_size_states(info.info.x11.display, info.info.x11.window);
+    }
+
     // On X11 the program waits on the server's socket itself. SDL's own
     // wait sends, for every event it takes in while waiting, a wake-up
     // message to one of the program's windows over a second connection;
@@ -289,18 +347,32 @@ private:
                 if (find(out.window) == nullptr) return false;
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = EventKind::focus_gained; return true;
-                    case SDL_WINDOWEVENT_MOVED:
+                    case SDL_WINDOWEVENT_MOVED: {
+                        keep_size(find(out.window));
+                        int top = 0, left = 0;
+                        SDL_GetWindowBordersSize(find(out.window), &top, &left, nullptr, nullptr);
                         out.kind = EventKind::moved;
-                        out.x = e.window.data1;
-                        out.y = e.window.data2;
+                        out.x = e.window.data1 - left;
+                        out.y = e.window.data2 - top;
+                        return true;
+                    }
+                    case SDL_WINDOWEVENT_SHOWN:
+                        // A window that started iconic is mapped when the
+                        // user restores it.
+                        out.kind = EventKind::restored;
                         return true;
                     case SDL_WINDOWEVENT_MINIMIZED: out.kind = EventKind::minimized; return true;
                     case SDL_WINDOWEVENT_RESTORED: out.kind = EventKind::restored; return true;
                     case SDL_WINDOWEVENT_CLOSE: out.kind = EventKind::close; return true;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        // The windows have one size: a manager that offers
+                        // full screen or maximising although asked not to
+                        // is answered by leaving that state again.
+                        keep_size(find(out.window));
                         // A new framebuffer, empty.
                         out.kind = EventKind::repaint;
                         return true;
+                    case SDL_WINDOWEVENT_MAXIMIZED: keep_size(find(out.window)); return false;
                     case SDL_WINDOWEVENT_EXPOSED:
                         // The framebuffer still holds the picture.
                         SDL_UpdateWindowSurface(find(out.window));

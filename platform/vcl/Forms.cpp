@@ -167,6 +167,8 @@ void TForm::ScaleToDensity(int Dpi) {
 
 void TForm::DoCreate() {
     ScaleToDensity(win::System::Current().Options().dpi);
+    // The window has its icon in every start, also one that never calls Show.
+    if (FIcon != nullptr) win::SetWindowSmallIcon(Handle(), FIcon);
     try {
         if (OnCreate) OnCreate(this);
     } catch (const std::exception& E) {

@@ -216,6 +216,7 @@ namespace win {
 void SetWindowSmallIcon(HWND hwnd, HICON icon) {
     Window* w = System::Current().windows.Find(hwnd);
     if (w == nullptr) return;
+    w->icon = icon;
     const Dib* image = icon != nullptr ? GetIconImage(icon, 16) : nullptr;
     if (image == nullptr) {
         w->small_icon = Dib{};

@@ -1,10 +1,12 @@
 #include "platform/win/host_display.h"
 
+#include "platform/win/frame.h"
 #include "platform/win/input.h"
 #include "platform/win/painting.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace win {
@@ -18,6 +20,10 @@ host::WindowKind KindOf(const Window& w) {
     if (w.ex_style & WS_EX_DLGMODALFRAME) return host::WindowKind::modal;
     return host::WindowKind::normal;
 }
+
+// A window with a taskbar entry of its own: minimising it minimises the
+// program.
+bool HasTaskbarEntry(const Window& w) { return KindOf(w) == host::WindowKind::normal; }
 
 void PresentRects(host::Display& display, host::WindowId id, const Dib& picture, const std::vector<RECT>& rects) {
     std::vector<host::PixelRect> changed;
@@ -84,22 +90,36 @@ void HostDisplay::Create(HWND hwnd) {
     const Window& w = *system_.windows.Find(hwnd);
     host::WindowSpec spec;
     spec.title = w.text;
-    spec.x = w.rect.left;
-    spec.y = w.rect.top;
+    const RECT outer = OuterRect(w);
+    spec.x = outer.left;
+    spec.y = outer.top;
     spec.width = Width(w.rect);
     spec.height = Height(w.rect);
+    // Placed centred on the screen: centred on the real screen by the real
+    // frame's size, which differs from ours.
+    const int screen_width = system_.Options().screen_width, screen_height = system_.Options().screen_height;
+    spec.centred = std::abs(outer.left + outer.right - screen_width) <= 1 &&
+                   std::abs(outer.top + outer.bottom - screen_height) <= 1 && outer.left > 0 && outer.top > 0;
     spec.kind = KindOf(w);
     spec.owner = RealWindowOf(w.owner);
     spec.minimized = IsIconic(hwnd) != FALSE;
+    if (const std::vector<Dib>* images = system_.icons.Images(w.icon))
+        for (const Dib& image : *images)
+            if (image.bits_per_pixel == 32)
+                spec.icons.push_back(host::IconImage{image.bits.data(), image.width, image.height,
+                                                     static_cast<std::size_t>(image.stride)});
+    if (spec.icons.empty() && w.small_icon.width > 0 && w.small_icon.bits_per_pixel == 32)
+        spec.icons.push_back(host::IconImage{w.small_icon.bits.data(), w.small_icon.width, w.small_icon.height,
+                                             static_cast<std::size_t>(w.small_icon.stride)});
+    // The program's taskbar entry reads the application window's text.
+    if (const Window* owner = system_.windows.Find(w.owner); owner != nullptr && !owner->visible && HasTaskbarEntry(w))
+        spec.taskbar_text = owner->text;
     RealWindow real;
     real.id = display_.create_window(spec);
     real.rect = w.rect;
     real.title = w.text;
     real.minimized = spec.minimized;
     real.whole = true;
-    if (w.small_icon.width > 0 && w.small_icon.bits_per_pixel == 32)
-        display_.set_icon(real.id, w.small_icon.bits.data(), w.small_icon.width, w.small_icon.height,
-                          static_cast<std::size_t>(w.small_icon.stride));
     Present(hwnd, real_.emplace(hwnd, real).first->second);
 }
 
@@ -122,10 +142,17 @@ void HostDisplay::Sync() {
             ++it;
         }
     }
+    // Minimising the window with the taskbar entry minimises the program:
+    // its other windows leave the screen until it is restored.
+    bool program_minimized = false;
+    for (HWND hwnd : system_.windows.All()) {
+        const Window& w = *system_.windows.Find(hwnd);
+        if (w.parent == nullptr && w.visible && HasTaskbarEntry(w) && IsIconic(hwnd)) program_minimized = true;
+    }
     for (HWND hwnd : system_.windows.All()) {
         const Window& w = *system_.windows.Find(hwnd);
         if (w.parent != nullptr) continue;
-        const bool wanted = w.visible && WindowSurface(hwnd) != nullptr;
+        const bool wanted = w.visible && WindowSurface(hwnd) != nullptr && (HasTaskbarEntry(w) || !program_minimized);
         const auto it = real_.find(hwnd);
         if (it == real_.end()) {
             if (wanted) Create(hwnd);
@@ -147,15 +174,19 @@ void HostDisplay::Sync() {
             display_.set_title(real.id, w.text);
             real.title = w.text;
         }
-        if (w.rect.left != real.rect.left || w.rect.top != real.rect.top)
-            display_.move_window(real.id, w.rect.left, w.rect.top);
+        if (w.rect.left != real.rect.left || w.rect.top != real.rect.top) {
+            const RECT outer = OuterRect(w);
+            display_.move_window(real.id, outer.left, outer.top);
+        }
         if (Width(w.rect) != Width(real.rect) || Height(w.rect) != Height(real.rect)) {
             display_.resize_window(real.id, Width(w.rect), Height(w.rect));
             real.whole = true;
         }
         real.rect = w.rect;
         const bool minimized = IsIconic(hwnd) != FALSE;
-        if (minimized != real.minimized) {
+        // Other windows the user minimised on the host come back when the
+        // program shows them again (below).
+        if (minimized != real.minimized && HasTaskbarEntry(w)) {
             if (minimized)
                 display_.minimize_window(real.id);
             else
@@ -169,7 +200,14 @@ void HostDisplay::Sync() {
     if (active != raised_) {
         raised_ = active;
         const auto it = real_.find(active);
-        if (it != real_.end() && it->second.shown && !it->second.minimized) display_.raise_window(it->second.id);
+        if (it != real_.end() && it->second.shown) {
+            const Window* w = system_.windows.Find(active);
+            if (it->second.minimized && w != nullptr && !HasTaskbarEntry(*w)) {
+                display_.restore_window(it->second.id);
+                it->second.minimized = false;
+            }
+            if (!it->second.minimized) display_.raise_window(it->second.id);
+        }
     }
 }
 
@@ -226,15 +264,23 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
                 raised_ = nullptr;
             }
             return;
-        case host::EventKind::moved:
-            if (event.x != w->rect.left || event.y != w->rect.top) {
-                MoveWindow(hwnd, event.x, event.y, Width(w->rect), Height(w->rect), FALSE);
+        case host::EventKind::moved: {
+            // The host tells the outer corner; our frame's size gives the
+            // client area's place.
+            const FrameMetrics m = FrameOf(w->style, w->ex_style);
+            const int x = event.x + m.left, y = event.y + m.top;
+            if (x != w->rect.left || y != w->rect.top) {
+                MoveWindow(hwnd, x, y, Width(w->rect), Height(w->rect), FALSE);
                 if (const Window* moved = system_.windows.Find(hwnd)) real.rect = moved->rect;
             }
             return;
+        }
         case host::EventKind::minimized:
             real.minimized = true;
-            if (!IsIconic(hwnd)) PostMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            // Only the window with the taskbar entry minimises the program;
+            // another one is only off the screen until it is shown again.
+            if (HasTaskbarEntry(*w) && !IsIconic(hwnd)) PostMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            if (!HasTaskbarEntry(*w) && raised_ == hwnd) raised_ = nullptr;
             return;
         case host::EventKind::restored:
             real.minimized = false;

@@ -80,8 +80,10 @@ struct Window {
     // back to.
     bool maximized = false;
     RECT restore_rect;
-    // The icon the title bar shows (32 bits, the fourth byte alpha).
+    // The icon the title bar shows (32 bits, the fourth byte alpha), and
+    // the icon it comes from, with all its sizes.
     Dib small_icon;
+    HICON icon = nullptr;
     LONG_PTR user_data = 0;
     int show_state = SW_HIDE;
 };

@@ -198,6 +198,7 @@ class XServer:
                 number += c
         check(number.strip().isdigit(), "Xvfb did not start")
         self.display = ":" + number.decode().strip()
+        self.manager = None
 
     def env(self, **settings):
         env = dict(os.environ, DISPLAY=self.display)
@@ -245,13 +246,127 @@ class XServer:
         check(result.returncode == 0, "xwd failed")
         return read_xwd(path)
 
+    # ---- A real window manager on this server, and what it says of windows
+
+    # xfwm4 reads its settings over a D-Bus session bus of its own.
+    MANAGERS = {"openbox": ["openbox"], "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off"]}
+
+    def start_manager(self, name):
+        """Runs the window manager `name` and waits until it manages the screen."""
+        check(shutil.which(name) is not None, "%s is not installed" % name)
+        self.manager = subprocess.Popen(self.MANAGERS[name], env=self.env(), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, 30,
+                 name + " to manage the screen")
+
+    def prop(self, window, name):
+        """The value of a property as xprop prints it after '=' or ':'; None when unset."""
+        out = self.run("xprop", "-id", str(window), name).stdout
+        if "not found" in out or "no such atom" in out or not out.strip():
+            return None
+        head, _, value = out.partition("=") if "=" in out.split("\n")[0] else out.partition(":")
+        return value.strip()
+
+    def atoms(self, window, name):
+        value = self.prop(window, name)
+        return [] if value is None else [a.strip() for a in value.split(",")]
+
+    def icon_sizes(self, window):
+        import re
+        out = self.run("xprop", "-id", str(window), "_NET_WM_ICON").stdout
+        return sorted({int(w) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", out) if w == h})
+
+    def frame_extents(self, window):
+        value = self.prop(window, "_NET_FRAME_EXTENTS")
+        return tuple(int(v) for v in value.split(",")) if value else (0, 0, 0, 0)
+
+    def outer(self, window):
+        """The outer rectangle (x, y, width, height) of a managed window, frame included."""
+        info = self.run("xwininfo", "-id", str(window)).stdout
+        values = {}
+        for line in info.split("\n"):
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        left, right, top, bottom = self.frame_extents(window)
+        x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+        return (x - left, y - top, int(values["Width"]) + left + right, int(values["Height"]) + top + bottom)
+
+    def mapped(self, window):
+        return "IsViewable" in self.run("xwininfo", "-id", str(window)).stdout
+
+    def client_titled(self, title, timeout=15):
+        """The managed window with this title, shown or not."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = self.run("xprop", "-root", "_NET_CLIENT_LIST").stdout.partition("#")[2]
+            for w in value.split(","):
+                w = w.strip()
+                if w and self.prop(int(w, 16), "WM_NAME") == '"%s"' % title:
+                    return int(w, 16)
+            time.sleep(0.1)
+        raise Fail("no managed window titled %s" % title)
+
+    def stacking(self):
+        """The managed windows, bottom first."""
+        value = self.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING").stdout.partition("#")[2]
+        return [int(w.strip(), 16) for w in value.split(",") if w.strip()]
+
+    def active(self):
+        value = self.run("xprop", "-root", "_NET_ACTIVE_WINDOW").stdout.partition("#")[2].strip()
+        return int(value.split(",")[0], 16) if value else 0
+
     def stop(self):
+        if self.manager is not None:
+            # The manager with its helpers (a bus, a settings daemon).
+            try:
+                os.killpg(self.manager.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.manager.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.manager.pid, signal.SIGKILL)
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
                 self.process.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
+
+
+class Weston:
+    """A Wayland compositor (weston) with its one output in a window of an X
+    server, which brings it the pointer and keyboard and takes its
+    screenshots. Programs started with `env` see only the compositor."""
+
+    def __init__(self, x, width, height):
+        check(shutil.which("weston") is not None, "weston is not installed")
+        self.x = x
+        self.runtime = tempfile.mkdtemp(prefix="fulgrenix-wayland-")
+        os.chmod(self.runtime, 0o700)
+        self.socket = "wayland-fulgrenix"
+        self.process = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + self.socket, "--idle-time=0",
+             "--width=%d" % width, "--height=%d" % height],
+            env=dict(x.env(), XDG_RUNTIME_DIR=self.runtime), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        wait_for(lambda: os.path.exists(os.path.join(self.runtime, self.socket)), 30, "weston to start")
+        # The desktop shell paints its background once it is up.
+        time.sleep(2)
+
+    def env(self, **settings):
+        env = dict(os.environ, WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=self.runtime)
+        env.pop("DISPLAY", None)
+        env.update(settings)
+        return env
+
+    def stop(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait(timeout=10)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
 
 def wait_for(predicate, timeout, what):

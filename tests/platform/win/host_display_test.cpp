@@ -49,7 +49,6 @@ public:
     }
     void destroy_window(host::WindowId id) override { windows.erase(id); }
     void set_title(host::WindowId id, const std::string& title) override { windows.at(id).title = title; }
-    void set_icon(host::WindowId, const std::uint8_t*, int, int, std::size_t) override {}
     void move_window(host::WindowId id, int x, int y) override {
         windows.at(id).x = x;
         windows.at(id).y = y;
@@ -169,15 +168,25 @@ protected:
     win::HostDisplay link;
 };
 
-TEST_F(RealWindows, ShowTheWindowsAtTheirClientPlaceAndSizeWithTheirPictures) {
+RECT OuterOf(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+TEST_F(RealWindows, ShowTheWindowsAtTheirOuterPlaceAndClientSizeWithTheirPicturesAndIcons) {
     link.Sync();
     ASSERT_EQ(display.windows.size(), 1u) << "the application and capture windows are not shown";
     const RecordingDisplay::Window& main = display.windows.at(Main());
-    const POINT origin = Form26->ClientToScreen(POINT{0, 0});
     EXPECT_EQ(main.title, "Fulgrenix");
     EXPECT_EQ(main.spec.kind, host::WindowKind::normal);
-    EXPECT_EQ(main.x, origin.x);
-    EXPECT_EQ(main.y, origin.y);
+    EXPECT_EQ(main.spec.taskbar_text, "fulgrenix par mervanil");
+    EXPECT_FALSE(main.spec.centred);
+    EXPECT_EQ(main.x, 0);
+    EXPECT_EQ(main.y, 0);
+    std::vector<int> sizes;
+    for (const host::IconImage& image : main.spec.icons) sizes.push_back(image.width);
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 72, 96, 128}));
     EXPECT_EQ(main.width, 436);
     EXPECT_EQ(main.height, 262);
     EXPECT_EQ(main.picture, SurfaceOf(Form26->Handle()));
@@ -189,8 +198,10 @@ TEST_F(RealWindows, ShowTheWindowsAtTheirClientPlaceAndSizeWithTheirPictures) {
     ASSERT_NE(about, 0u);
     const RecordingDisplay::Window& box = display.windows.at(about);
     EXPECT_EQ(box.spec.kind, host::WindowKind::utility);
-    EXPECT_EQ(box.x, AboutBox->ClientToScreen(POINT{0, 0}).x);
-    EXPECT_EQ(box.y, AboutBox->ClientToScreen(POINT{0, 0}).y);
+    EXPECT_TRUE(box.spec.centred) << "centred by the real frame, not ours";
+    EXPECT_EQ(box.spec.taskbar_text, "") << "no taskbar entry";
+    EXPECT_EQ(box.x, OuterOf(AboutBox->Handle()).left);
+    EXPECT_EQ(box.y, OuterOf(AboutBox->Handle()).top);
     EXPECT_EQ(box.width, 337);
     EXPECT_EQ(box.height, 192);
     EXPECT_EQ(box.picture, SurfaceOf(AboutBox->Handle()));
@@ -290,8 +301,8 @@ TEST_F(RealWindows, TheWindowManagersMovesMinimisingAndClosingReachTheProgram) {
     link.Sync();
     display.Push(host::EventKind::moved, Main(), 200, 150);
     Deliver();
-    EXPECT_EQ(Form26->ClientToScreen(POINT{0, 0}).x, 200);
-    EXPECT_EQ(Form26->ClientToScreen(POINT{0, 0}).y, 150);
+    EXPECT_EQ(OuterOf(Form26->Handle()).left, 200) << "the host tells the outer corner";
+    EXPECT_EQ(OuterOf(Form26->Handle()).top, 150);
     EXPECT_EQ(display.moves, 0) << "a move the host made is not sent back";
 
     display.Push(host::EventKind::minimized, Main());
@@ -313,13 +324,41 @@ TEST_F(RealWindows, TheProgramsMovesAndStatesReachTheHost) {
     ShowWindow(Form26->Handle(), SW_MINIMIZE);
     link.Sync();
     const RecordingDisplay::Window& main = display.windows.at(Main());
-    EXPECT_EQ(main.x, Form26->ClientToScreen(POINT{0, 0}).x);
-    EXPECT_EQ(main.y, Form26->ClientToScreen(POINT{0, 0}).y);
-    EXPECT_NE(main.x, 3);
+    EXPECT_EQ(main.x, OuterOf(Form26->Handle()).left);
+    EXPECT_EQ(main.y, OuterOf(Form26->Handle()).top);
+    EXPECT_NE(main.x, 0);
     EXPECT_TRUE(main.minimized);
     ShowWindow(Form26->Handle(), SW_RESTORE);
     link.Sync();
     EXPECT_FALSE(main.minimized);
+}
+
+TEST_F(RealWindows, MinimisingTheMainWindowMinimisesTheProgramAndAProposBringsTheAboutWindowBack) {
+    session.Operator().Click("Button2");
+    link.Sync();
+    const host::WindowId about = display.Titled("A propos");
+    ASSERT_NE(about, 0u);
+
+    display.Push(host::EventKind::minimized, Main());
+    Deliver();
+    EXPECT_TRUE(IsIconic(Form26->Handle()));
+    EXPECT_FALSE(display.windows.at(about).shown) << "the about window goes with the program";
+    display.Push(host::EventKind::restored, Main());
+    Deliver();
+    EXPECT_TRUE(display.windows.at(about).shown);
+
+    // The host minimised the about window alone: it has no taskbar entry to
+    // come back from, so "À propos" brings it back, in front.
+    display.Push(host::EventKind::minimized, about);
+    display.Push(host::EventKind::focus_gained, Main());
+    Deliver();
+    EXPECT_FALSE(IsIconic(AboutBox->Handle())) << "the program is not minimised";
+    EXPECT_FALSE(IsIconic(Form26->Handle()));
+    display.raised = 0;
+    display.PushClick(Main(), *Form26->Button2, POINT{5, 5});
+    Deliver();
+    EXPECT_FALSE(display.windows.at(about).minimized);
+    EXPECT_EQ(display.raised, about);
 }
 
 TEST_F(RealWindows, FocusActivatesTheWindowItGoesTo) {

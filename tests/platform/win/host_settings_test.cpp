@@ -114,7 +114,6 @@ public:
     host::WindowId create_window(const host::WindowSpec&) override { return 1; }
     void destroy_window(host::WindowId) override {}
     void set_title(host::WindowId, const std::string&) override {}
-    void set_icon(host::WindowId, const std::uint8_t*, int, int, std::size_t) override {}
     void move_window(host::WindowId, int, int) override {}
     void resize_window(host::WindowId, int, int) override {}
     void show_window(host::WindowId) override {}

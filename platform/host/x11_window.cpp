@@ -1,0 +1,176 @@
+#include "platform/host/x11_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <thread>
+
+namespace host::x11 {
+namespace {
+
+Atom atom(::Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+// The Motif window manager hints, as every manager reads them.
+constexpr unsigned long kHintsFunctions = 1L << 0;
+constexpr unsigned long kHintsDecorations = 1L << 1;
+constexpr unsigned long kFuncMove = 1L << 2;
+constexpr unsigned long kFuncMinimize = 1L << 3;
+constexpr unsigned long kFuncClose = 1L << 5;
+constexpr unsigned long kDecorBorder = 1L << 1;
+constexpr unsigned long kDecorTitle = 1L << 3;
+constexpr unsigned long kDecorMenu = 1L << 4;
+constexpr unsigned long kDecorMinimize = 1L << 5;
+
+void send_to_root(::Display* display, ::Window window, Atom type, long a, long b, long c) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = a;
+    e.xclient.data.l[1] = b;
+    e.xclient.data.l[2] = c;
+    e.xclient.data.l[3] = 1;  // source: a normal application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+}  // namespace
+
+void set_buttons(::Display* display, ::Window window, Buttons buttons) {
+    unsigned long hints[5] = {kHintsFunctions | kHintsDecorations, 0, 0, 0, 0};
+    if (buttons == Buttons::minimize_close) {
+        hints[1] = kFuncMove | kFuncMinimize | kFuncClose;
+        hints[2] = kDecorBorder | kDecorTitle | kDecorMenu | kDecorMinimize;
+    } else {
+        hints[1] = kFuncMove | kFuncClose;
+        hints[2] = kDecorBorder | kDecorTitle | kDecorMenu;
+    }
+    const Atom motif = atom(display, "_MOTIF_WM_HINTS");
+    XChangeProperty(display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+}
+
+void set_icons(::Display* display, ::Window window, const std::vector<IconImage>& images) {
+    // Width, height, then ARGB pixels, each a CARDINAL: a long to Xlib.
+    std::vector<unsigned long> data;
+    for (const IconImage& image : images) {
+        if (image.bgra == nullptr || image.width <= 0 || image.height <= 0) continue;
+        data.push_back(static_cast<unsigned long>(image.width));
+        data.push_back(static_cast<unsigned long>(image.height));
+        for (int y = 0; y < image.height; ++y) {
+            const std::uint8_t* p = image.bgra + static_cast<std::size_t>(y) * image.stride;
+            for (int x = 0; x < image.width; ++x, p += 4)
+                data.push_back(static_cast<unsigned long>(p[3]) << 24 | static_cast<unsigned long>(p[2]) << 16 |
+                               static_cast<unsigned long>(p[1]) << 8 | p[0]);
+        }
+    }
+    if (data.empty()) return;
+    XChangeProperty(display, window, atom(display, "_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+}
+
+void set_icon_name(::Display* display, ::Window window, const std::string& name) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.c_str());
+    const int length = static_cast<int>(name.size());
+    XChangeProperty(display, window, atom(display, "_NET_WM_ICON_NAME"), atom(display, "UTF8_STRING"), 8,
+                    PropModeReplace, bytes, length);
+    XChangeProperty(display, window, XA_WM_ICON_NAME, atom(display, "UTF8_STRING"), 8, PropModeReplace, bytes,
+                    length);
+}
+
+void leave_group(::Display* display, ::Window window) {
+    XWMHints* hints = XGetWMHints(display, window);
+    if (hints == nullptr) return;
+    hints->flags &= ~WindowGroupHint;
+    XSetWMHints(display, window, hints);
+    XFree(hints);
+}
+
+void start_iconic(::Display* display, ::Window window) {
+    XWMHints* hints = XGetWMHints(display, window);
+    XWMHints fresh{};
+    XWMHints* h = hints != nullptr ? hints : &fresh;
+    h->flags |= StateHint;
+    h->initial_state = IconicState;
+    XSetWMHints(display, window, h);
+    if (hints != nullptr) XFree(hints);
+    // A user time of 0: do not activate the window when it is mapped.
+    unsigned long zero = 0;
+    XChangeProperty(display, window, atom(display, "_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&zero), 1);
+}
+
+void start_maximized(::Display* display, ::Window window) {
+    Atom states[2] = {atom(display, "_NET_WM_STATE_MAXIMIZED_VERT"), atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+    XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<unsigned char*>(states), 2);
+}
+
+bool leave_size_states(::Display* display, ::Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, atom(display, "_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count,
+                       &after, &data);
+    if (data == nullptr) return false;
+    const Atom unwanted[3] = {atom(display, "_NET_WM_STATE_FULLSCREEN"), atom(display, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                              atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+    bool found = false;
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i)
+        for (Atom a : unwanted)
+            if (atoms[i] == a) {
+                // 0: remove; 1: a normal application asks.
+                send_to_root(display, window, atom(display, "_NET_WM_STATE"), 0, static_cast<long>(a), 0);
+                found = true;
+            }
+    XFree(data);
+    if (found) XFlush(display);
+    return found;
+}
+
+bool frame_extents(::Display* display, ::Window window, FrameExtents& out) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, window, atom(display, "_NET_FRAME_EXTENTS"), 0, 4, False,
+                                          XA_CARDINAL, &type, &format, &count, &after, &data);
+    const bool ok = status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data != nullptr;
+    if (ok) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        out = FrameExtents{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                           static_cast<int>(v[3])};
+    }
+    if (data != nullptr) XFree(data);
+    return ok;
+}
+
+bool request_frame_extents(::Display* display, ::Window window, int timeout_ms, FrameExtents& out) {
+    // Only a manager that says it answers is asked.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), atom(display, "_NET_SUPPORTED"), 0, 4096, False, XA_ATOM,
+                       &type, &format, &count, &after, &data);
+    bool supported = false;
+    const Atom request = atom(display, "_NET_REQUEST_FRAME_EXTENTS");
+    if (data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) supported = supported || atoms[i] == request;
+        XFree(data);
+    }
+    if (!supported) return false;
+    send_to_root(display, window, request, 0, 0, 0);
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (frame_extents(display, window, out)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace host::x11

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""The real fulgrenix on a Wayland compositor with no X display of its own:
+weston nested in an X server, whose pointer and keyboard reach the program
+through the compositor and whose screenshots show what the compositor shows.
+The window gets its picture and its input, and the about window and the
+error box come and go."""
+
+import os
+import subprocess
+import time
+
+import desktop
+from desktop import check
+
+BTNFACE = (212, 208, 200)
+ABOUT = (406, 15)   # Button2 in the main window's client area
+START = (352, 15)   # Button1
+
+
+def face_box(picture):
+    """The smallest rectangle holding every pixel of the window face colour,
+    and how many there are: (x, y, right, bottom, count)."""
+    xs, ys, count = [], [], 0
+    for y in range(0, picture.height):
+        row = picture.rows[y]
+        for x in range(0, picture.width):
+            if row[x] == BTNFACE:
+                xs.append(x)
+                ys.append(y)
+                count += 1
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1, count) if xs else None
+
+
+def main_window(x, folder):
+    """The main window's client origin, once its picture shows."""
+    found = []
+
+    def shows():
+        box = face_box(x.screenshot(folder))
+        if box and box[2] - box[0] >= 430 and box[3] - box[1] >= 250:
+            found.append(box)
+            return True
+        return False
+
+    desktop.wait_for(shows, 30, "the main window's picture")
+    return found[-1]
+
+
+def faces_beside(x, folder, main):
+    """How many pixels of the window face colour lie outside the main window."""
+    left, top, right, bottom = main[:4]
+    picture = x.screenshot(folder)
+    return sum(1 for y, row in enumerate(picture.rows) for i, px in enumerate(row)
+               if px == BTNFACE and not (left <= i < right and top <= y < bottom))
+
+
+def run(folder, part):
+    x = desktop.XServer(1024, 768)
+    compositor = None
+    program = None
+    try:
+        compositor = desktop.Weston(x, 1024, 768)
+        program = part(x, compositor, folder)
+    finally:
+        if program is not None and program.poll() is None:
+            program.kill()
+            program.wait()
+        if compositor is not None:
+            compositor.stop()
+        x.stop()
+
+
+def start(compositor, folder, **settings):
+    env = {"FULGRENIX_CAMERA": "storm:320x240:3", "FULGRENIX_AUDIO": "none",
+           "FULGRENIX_DESKTOP": os.path.join(folder, "Desktop")}
+    env.update(settings)
+    env = compositor.env(**env)
+    for name in ("FULGRENIX_DISPLAY", "FULGRENIX_DPI", "FULGRENIX_SHOW", "FULGRENIX_DRIVE_C"):
+        if name not in settings:
+            env.pop(name, None)
+    return desktop.start_program([os.path.join(desktop.build_dir(), "fulgrenix")], env, folder)
+
+
+def closes(x, program):
+    x.key("alt+F4")
+    try:
+        code = program.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise desktop.Fail("Alt+F4 did not close the program")
+    check(code == 0, "exit status %d" % code)
+
+
+def window_and_about(x, compositor, folder):
+    program = start(compositor, folder)
+    main = main_window(x, folder)
+    left, top = main[:2]
+    desktop.write_png(os.path.join(folder, "wayland.png"), x.screenshot(folder))
+    x.click(left + ABOUT[0], top + ABOUT[1])
+    desktop.wait_for(lambda: faces_beside(x, folder, main) > 20000, 15, "the about window's picture")
+    desktop.write_png(os.path.join(folder, "wayland-about.png"), x.screenshot(folder))
+    x.key("Return")  # OK, the default button
+    desktop.wait_for(lambda: faces_beside(x, folder, main) < 1000, 15, "the about window to go")
+    x.click(left + 160, top + 120)
+    closes(x, program)
+    return program
+
+
+def error_box(x, compositor, folder):
+    blocker = os.path.join(folder, "not-a-folder")
+    with open(blocker, "w") as f:
+        f.write("x")
+    bright = os.path.join(folder, "bright.ppm")
+    desktop.write_ppm(bright, 320, 240, (255, 255, 255))
+    program = start(compositor, folder, FULGRENIX_DESKTOP=blocker, FULGRENIX_CAMERA="still:" + bright)
+    main = main_window(x, folder)
+    left, top = main[:2]
+    x.click(left + START[0], top + START[1])
+    desktop.wait_for(lambda: faces_beside(x, folder, main) > 10000, 15, "the error box's picture")
+    desktop.write_png(os.path.join(folder, "wayland-error.png"), x.screenshot(folder))
+    x.key("Return")
+    desktop.wait_for(lambda: faces_beside(x, folder, main) < 1000, 15, "the error box to go")
+    x.click(left + START[0], top + START[1])  # Stop
+    closes(x, program)
+    return program
+
+
+if __name__ == "__main__":
+    def wayland(folder):
+        for part in (window_and_about, error_box):
+            run(folder, part)
+
+    desktop.main(wayland)

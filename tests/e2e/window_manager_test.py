@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""The real fulgrenix under a real window manager on an X server of its own:
+where the manager puts the windows and their frames, which buttons and
+actions it offers, how the windows stack and minimise, the minimised start,
+the icon and the taskbar text.
+
+    window_manager_test.py openbox|xfwm4 [--keep-screenshot FILE]
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+import desktop
+from desktop import check
+
+SCREEN = (1024, 768)
+ABOUT = (406, 15)   # Button2 in the main window's client area
+START = (352, 15)   # Button1
+LOWER = (338, 116)  # UpDown1's lower arrow
+ICON_SIZES = [16, 24, 32, 48, 64, 72, 96, 128]
+MAXIMISE = ("_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN")
+
+
+def start(x, folder, **settings):
+    env = {"FULGRENIX_CAMERA": "storm:320x240:3", "FULGRENIX_AUDIO": "none",
+           "FULGRENIX_DESKTOP": settings.pop("desktop", os.path.join(folder, "Desktop"))}
+    env.update(settings)
+    for name in ("FULGRENIX_DISPLAY", "FULGRENIX_DPI", "FULGRENIX_SHOW", "FULGRENIX_DRIVE_C"):
+        os.environ.pop(name, None)
+    return desktop.start_program([os.path.join(desktop.build_dir(), "fulgrenix")], x.env(**env), folder)
+
+
+def window_titled(x, title, timeout=15):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        found = x.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title).stdout.split()
+        if found:
+            return int(found[0])
+        time.sleep(0.1)
+    raise desktop.Fail("no window titled %s" % title)
+
+
+def centred(x, window, what):
+    ox, oy, w, h = x.outer(window)
+    check(abs(ox - (SCREEN[0] - w) // 2) <= 1 and abs(oy - (SCREEN[1] - h) // 2) <= 1,
+          "%s's outer rectangle %s is not centred" % (what, (ox, oy, w, h)))
+
+
+def close(x, program, main):
+    x.run("xdotool", "windowactivate", "--sync", str(main))
+    x.key("alt+F4")
+    try:
+        code = program.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise desktop.Fail("Alt+F4 did not close the program")
+    check(code == 0, "exit status %d" % code)
+    check("X error" not in desktop.output_tail(program.log, 1000), "the program met an X error")
+
+
+def normal_start(x, folder):
+    program = start(x, folder)
+    main = window_titled(x, "Fulgrenix")
+    desktop.wait_for(lambda: x.frame_extents(main) != (0, 0, 0, 0), 10, "the main window's frame")
+    desktop.wait_for(lambda: x.outer(main)[:2] == (0, 0), 5, "the main window at 0,0")
+    check(x.frame_extents(main)[2] > 0, "the main window has no title bar")
+    actions = x.atoms(main, "_NET_WM_ALLOWED_ACTIONS")
+    check("_NET_WM_ACTION_MINIMIZE" in actions and "_NET_WM_ACTION_CLOSE" in actions, "main actions %s" % actions)
+    check(not any(a in actions for a in MAXIMISE[:2]), "the main window can be maximised: %s" % actions)
+    check(x.prop(main, "_MOTIF_WM_HINTS").split(", ")[:3] == ["0x3", "0x2c", "0x3a"],
+          "main window: asked for %s, not move, minimise, close and a title bar with a minimise button"
+          % x.prop(main, "_MOTIF_WM_HINTS"))
+    # A manager that offers full screen anyway finds the window back at its size.
+    x.run("wmctrl", "-i", "-r", hex(main), "-b", "add,fullscreen")
+    time.sleep(1)
+    desktop.wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" not in x.atoms(main, "_NET_WM_STATE") and
+                     x.outer(main)[:2] == (0, 0) and x.outer(main)[2] < SCREEN[0], 10, "the window out of full screen")
+    check(x.icon_sizes(main) == ICON_SIZES, "icon sizes %s" % x.icon_sizes(main))
+    check(x.prop(main, "_NET_WM_ICON_NAME") == '"fulgrenix par mervanil"',
+          "taskbar text %s" % x.prop(main, "_NET_WM_ICON_NAME"))
+    left, top = x.outer(main)[0] + x.frame_extents(main)[0], x.outer(main)[1] + x.frame_extents(main)[2]
+    if KEEP:
+        # The picture for the README: 20 seconds of storm at 55 %, frame and all.
+        for _ in range(45):
+            x.click(left + LOWER[0], top + LOWER[1])
+        x.click(left + START[0], top + START[1])
+        time.sleep(20)
+        x.click(left + START[0], top + START[1])
+        time.sleep(0.5)
+        desktop.write_png(KEEP, x.screenshot(folder).crop(*x.outer(main)))
+
+    # The about window: a tool window with a close button only, centred.
+    x.click(left + ABOUT[0], top + ABOUT[1])
+    about = window_titled(x, "A propos")
+    desktop.wait_for(lambda: x.frame_extents(about) != (0, 0, 0, 0), 10, "the about window's frame")
+    centred(x, about, "the about window")
+    actions = x.atoms(about, "_NET_WM_ALLOWED_ACTIONS")
+    check("_NET_WM_ACTION_CLOSE" in actions, "about actions %s" % actions)
+    check(not any(a in actions for a in MAXIMISE[:2] + ("_NET_WM_ACTION_RESIZE",)), "the about window offers %s" % actions)
+    check(x.prop(about, "_MOTIF_WM_HINTS").split(", ")[:3] == ["0x3", "0x24", "0x1a"],
+          "about window: asked for %s, not move, close and a title bar with no buttons but close"
+          % x.prop(about, "_MOTIF_WM_HINTS"))
+    check("_NET_WM_WINDOW_TYPE_UTILITY" in x.atoms(about, "_NET_WM_WINDOW_TYPE"), "the about window is no tool window")
+    check("_NET_WM_STATE_SKIP_TASKBAR" in x.atoms(about, "_NET_WM_STATE"), "the about window is on the taskbar")
+    shot = x.screenshot(folder)
+    desktop.write_png(os.path.join(folder, "with-about.png"), shot)
+
+    # A click on the main window brings it in front of the about window.
+    desktop.wait_for(lambda: x.stacking().index(about) > x.stacking().index(main), 5, "the about window on top")
+    x.click(left + 160, top + 120)
+    desktop.wait_for(lambda: x.stacking().index(main) > x.stacking().index(about), 5,
+                     "the main window in front after a click")
+
+    # Minimising the main window minimises the program; restoring brings both back.
+    x.xdotool("windowminimize", main)
+    desktop.wait_for(lambda: not x.mapped(main) and not x.mapped(about), 10, "the program to minimise")
+    x.run("wmctrl", "-i", "-a", hex(main))
+    desktop.wait_for(lambda: x.mapped(main) and x.mapped(about), 10, "the program to come back")
+
+    # The about window minimised on its own comes back with "À propos".
+    x.xdotool("windowminimize", about)
+    time.sleep(1)
+    x.click(left + ABOUT[0], top + ABOUT[1])
+    desktop.wait_for(lambda: x.mapped(about) and x.stacking().index(about) > x.stacking().index(main), 10,
+                     "\u00c0 propos to bring the about window back in front")
+    close(x, program, main)
+
+
+def error_box(x, folder):
+    # A desktop folder that is a file: every photo fails, and says so.
+    blocker = os.path.join(folder, "not-a-folder")
+    with open(blocker, "w") as f:
+        f.write("x")
+    program = start(x, folder, desktop=blocker, FULGRENIX_CAMERA="still:" + write_bright(folder))
+    main = window_titled(x, "Fulgrenix")
+    desktop.wait_for(lambda: x.frame_extents(main) != (0, 0, 0, 0), 10, "the main window's frame")
+    left, top = x.frame_extents(main)[0], x.frame_extents(main)[2]
+    x.click(left + START[0], top + START[1])
+    box = window_titled(x, "fulgrenix par mervanil")
+    desktop.wait_for(lambda: x.frame_extents(box) != (0, 0, 0, 0), 10, "the error box's frame")
+    centred(x, box, "the error box")
+    x.run("xdotool", "windowactivate", "--sync", str(box))
+    x.key("Return")
+    desktop.wait_for(lambda: not x.mapped(box), 10, "the error box to go")
+    x.click(left + START[0], top + START[1])  # Stop
+    close(x, program, main)
+
+
+def write_bright(folder):
+    path = os.path.join(folder, "bright.ppm")
+    desktop.write_ppm(path, 320, 240, (255, 255, 255))
+    return path
+
+
+def minimized_start(x, folder):
+    program = start(x, folder, FULGRENIX_SHOW="minimized")
+    main = x.client_titled("Fulgrenix")
+    desktop.wait_for(lambda: "Iconic" in (x.prop(main, "WM_STATE") or ""), 10, "an iconic start")
+    time.sleep(0.5)
+    check(not x.mapped(main), "the minimised start shows the window")
+    check(x.active() != main, "the minimised start is activated")
+    check(x.icon_sizes(main) == ICON_SIZES, "minimised start: icon sizes %s" % x.icon_sizes(main))
+    x.run("wmctrl", "-i", "-a", hex(main))
+    desktop.wait_for(lambda: x.mapped(main), 10, "the restored window")
+    desktop.wait_for(lambda: x.outer(main)[:2] == (0, 0), 5, "the restored window at 0,0")
+    close(x, program, main)
+
+
+def run(folder, manager, parts):
+    for part in parts:
+        x = desktop.XServer(*SCREEN)
+        try:
+            x.start_manager(manager)
+            part(x, folder)
+        finally:
+            x.stop()
+
+
+KEEP = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep-screenshot" else None
+
+if __name__ == "__main__":
+    manager = sys.argv[1] if len(sys.argv) > 1 else "openbox"
+    parts = [normal_start, error_box, minimized_start]
+
+    def window_manager(folder):
+        run(folder, manager, parts)
+
+    desktop.main(window_manager)
