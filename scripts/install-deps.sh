@@ -13,7 +13,10 @@ packages=(cmake ninja-build g++ pkg-config python3
           clang libclang-rt-14-dev
           # the end-to-end tests: an X server of their own, a person's
           # mouse and keyboard, its screenshots, the desktop entry's check
-          xvfb xdotool x11-apps desktop-file-utils)
+          xvfb xdotool x11-apps desktop-file-utils
+          # the camera against the kernel's virtual webcam (vivid), in a
+          # virtual machine booting Debian's own kernel
+          qemu-system-x86 busybox-static v4l-utils linux-image-amd64)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -96,8 +96,15 @@ SystemOptions MachineOptions(const HostSettings& settings, const host::Display* 
 void ApplyHostSettings(System& system, const HostSettings& settings) {
     MountHostFolders(system);
 
+    // The camera is named on the standard error stream as the program
+    // connects to it: which device, its size, format and rate.
+    const auto announced = [](std::unique_ptr<host::Camera> camera) {
+        std::cerr << "fulgrenix: camera " << (camera ? camera->describe() : std::string("none")) << '\n';
+        return camera;
+    };
     if (settings.camera.empty()) {
-        system.capture_drivers.Add("");
+        const std::string resolved = host::default_camera_setting();
+        system.capture_drivers.Add(resolved, [resolved, announced] { return announced(host::open_camera(resolved)); });
     } else {
         // Opened once now, so that a camera that cannot be had stops the
         // start; the program's first connection gets this one.
@@ -109,9 +116,9 @@ void ApplyHostSettings(System& system, const HostSettings& settings) {
         }
         const std::string setting = settings.camera;
         auto opened = std::make_shared<std::unique_ptr<host::Camera>>(std::move(first));
-        system.capture_drivers.Add(setting, [opened, setting]() -> std::unique_ptr<host::Camera> {
-            if (*opened) return std::move(*opened);
-            return host::open_camera(setting);
+        system.capture_drivers.Add(setting, [opened, setting, announced]() -> std::unique_ptr<host::Camera> {
+            if (*opened) return announced(std::move(*opened));
+            return announced(host::open_camera(setting));
         });
     }
 

@@ -238,7 +238,7 @@ int control(Stream& s, unsigned long request, void* arg) {
             pix = {};
             pix.width = static_cast<std::uint32_t>(script.width);
             pix.height = static_cast<std::uint32_t>(script.height);
-            pix.pixelformat = V4L2_PIX_FMT_MJPEG;
+            pix.pixelformat = script.device_format;
             pix.field = V4L2_FIELD_NONE;
             pix.sizeimage = pix.width * pix.height;
             return 0;
@@ -252,7 +252,7 @@ int control(Stream& s, unsigned long request, void* arg) {
             s.sizeimage = s.stride * static_cast<std::uint32_t>(script.height);
             pix.width = static_cast<std::uint32_t>(s.width);
             pix.height = static_cast<std::uint32_t>(s.height);
-            pix.pixelformat = pix.pixelformat == V4L2_PIX_FMT_BGR24 ? script.answered_format : V4L2_PIX_FMT_MJPEG;
+            pix.pixelformat = pix.pixelformat == V4L2_PIX_FMT_BGR24 ? script.answered_format : script.device_format;
             pix.bytesperline = s.stride;
             pix.sizeimage = s.sizeimage;
             pix.field = V4L2_FIELD_NONE;
@@ -264,6 +264,15 @@ int control(Stream& s, unsigned long request, void* arg) {
             capture = {};
             capture.capability = V4L2_CAP_TIMEPERFRAME;
             capture.timeperframe = {script.interval_numerator, script.interval_denominator};
+            return 0;
+        }
+        case VIDIOC_S_PARM: {
+            // Any rate asked for is granted, as a device with continuous intervals would.
+            if (script.interval_numerator == 0) return fail(ENOTTY);
+            v4l2_captureparm& capture = static_cast<v4l2_streamparm*>(arg)->parm.capture;
+            s.device->script.interval_numerator = capture.timeperframe.numerator;
+            s.device->script.interval_denominator = capture.timeperframe.denominator;
+            capture.capability = V4L2_CAP_TIMEPERFRAME;
             return 0;
         }
         case VIDIOC_REQBUFS: {
@@ -552,8 +561,8 @@ int __wrap_ioctl(int fd, unsigned long request, ...) {
 
 // The real poll(), watched: the timeouts the camera waits with are kept,
 // pictures scripted to arrive during a wait arrive when the camera would
-// block, and a wait can be
-// interrupted as by a signal.
+// block, a wait can be interrupted as by a signal, and a wait for a picture
+// that will not come ends at once.
 int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
     Stream* s = count == 1 ? fake_v4l2::stream_of(fds[0].fd) : nullptr;
     if (s == nullptr) return __real_poll(fds, count, timeout);
@@ -571,6 +580,9 @@ int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
         state().arriving = 0;
         fake_v4l2::sync(*s);
     }
+    // A wait that nothing will end runs out at once: the camera waits
+    // seconds for a stalled device, which the tests need not sit through.
+    if (timeout > 0 && __real_poll(fds, count, 0) == 0) return 0;
     return __real_poll(fds, count, timeout);
 }
 
