@@ -75,6 +75,17 @@ bool query_capabilities(const std::string& path, v4l2_capability& cap, int& erro
     return result == 0;
 }
 
+// A libv4l2 plugin can present as a camera what the kernel does not know as
+// one; only libv4l2 can ask it. Not the first question: for anything else
+// libv4l2 prints its failure on the error output.
+bool query_through_libv4l2(const std::string& path, v4l2_capability& cap) {
+    const int fd = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool known = xioctl(fd, VIDIOC_QUERYCAP, &cap) == 0;
+    v4l2_close(fd);
+    return known;
+}
+
 // Why `doing` failed on the camera at `path`, in the system's words, and in
 // the user's where the system's would puzzle.
 [[noreturn]] void refuse(const std::string& path, const char* doing, int error) {
@@ -91,8 +102,10 @@ std::string check_device(const std::string& path, std::uint32_t& caps_out) {
     v4l2_capability cap{};
     int error = 0;
     if (!query_capabilities(path, cap, error)) {
-        if (error == ENOTTY) fail("camera " + path + ": not a V4L2 device");
-        refuse(path, "open the device", error);
+        if (error != ENOTTY) refuse(path, "open the device", error);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec) || !query_through_libv4l2(path, cap))
+            fail("camera " + path + ": not a V4L2 device");
     }
     const std::uint32_t caps = capabilities_of(cap);
     caps_out = caps;

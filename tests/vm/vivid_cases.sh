@@ -11,6 +11,8 @@ passed=0
 failed=0
 pass() { passed=$((passed + 1)); echo "PASS $1"; }
 fail() { failed=$((failed + 1)); echo "FAIL $1: $2"; [ -f "$D/out" ] && sed 's/^/    /' "$D/out" | tail -n 12; }
+t0=$(date +%s)
+mark() { echo "  ($1: $(( $(date +%s) - t0 )) s)"; t0=$(date +%s); }
 
 # One webcam input, as a USB webcam is.
 vivid() {
@@ -48,22 +50,27 @@ vivid
 v4l2-ctl -d /dev/video0 -c osd_text_mode=0 >/dev/null 2>&1
 
 session list 60 --list-cameras
-if [ $rc -eq 0 ] && grep -q "^/dev/video0: vivid" "$D/out" && grep -q "YUYV" "$D/out" && grep -q "1920x1080 .*30" "$D/out"; then
+if [ $rc -eq 0 ] && grep -q "^/dev/video0: vivid" "$D/out" && grep -q "YUYV" "$D/out" && grep -q "^    1920x1080 1 2 4 5" "$D/out"; then
   pass "list-cameras"
 else fail "list-cameras" "exit $rc"; cat "$D/out"; fi
 
-formats=$(v4l2-ctl -d /dev/video0 --list-formats | sed -n "s/.*\[[0-9]*\]: '\([^']*\)'.*/\1/p")
-for f in $formats; do
-  v4l2-ctl -d /dev/video0 --set-fmt-video=width=640,height=360,pixelformat="$f" || { fail "format $f" "v4l2-ctl cannot set it"; continue; }
-  bars_case "format $f 640x360" v4l2:/dev/video0
-done
+# Every pixel format the device offers, straight from the camera.
+D=$(mktemp -d)
+if timeout 300 "$B/tests/fulgrenix-camera-formats" /dev/video0 640x360 > "$D/out" 2>&1; then
+  pass "formats: $(tail -n 1 "$D/out")"
+else
+  fail "formats" "$(tail -n 1 "$D/out")"
+  grep -v "^PASS" "$D/out" | sed 's/^/    /'
+fi
+grep "^PASS" "$D/out" | sed 's/^/    /'
 
 v4l2-ctl -d /dev/video0 --set-fmt-video=pixelformat=YUYV
-for size in 320x180 640x480 1280x720 1920x1080; do
+for size in 320x180 640x360 1280x720 1920x1080; do
   bars_case "size $size" "v4l2:/dev/video0@$size"
 done
 
 # The start line names the camera, its size, format and rate.
+mark "formats and sizes"
 session "start line" 60 --camera v4l2:/dev/video0@640x360/5 --seconds 0
 if grep -q "camera v4l2 /dev/video0 .*640x360 YUYV 5 fps" "$D/out"; then pass "start line"; else fail "start line" "not said"; fi
 
@@ -74,6 +81,7 @@ if [ $rc -eq 0 ] && [ "$(field photos)" = 0 ] && [ "$(field frames)" -gt 0 ]; th
 else fail "smallest size black" "photos $(field photos), frames $(field frames)"; fi
 v4l2-ctl -d /dev/video0 -c test_pattern=0 -c osd_text_mode=0
 
+mark "start line, smallest size"
 # Slow cameras slow the ticks and fail none, on the real clock.
 for fps in 1 5 30; do
   session "rate $fps" 60 --camera "v4l2:/dev/video0@640x360/$fps" --clock real --seconds 4
@@ -83,6 +91,7 @@ for fps in 1 5 30; do
   else fail "rate $fps" "exit $rc, errors $(field errors)"; fi
 done
 
+mark "rates"
 # Half the buffers dropped: fewer pictures, still no failed tick.
 v4l2-ctl -d /dev/video0 -c percentage_of_dropped_buffers=50
 session "dropped buffers" 120 --camera v4l2:/dev/video0@640x360/30 --seconds 1
@@ -118,6 +127,7 @@ event "fatal streaming error" 2 "v4l2-ctl -d /dev/video0 -c inject_fatal_streami
 event "disconnect and reload" 3 "v4l2-ctl -d /dev/video0 -c disconnect=1; sleep 1; modprobe -r vivid; modprobe vivid n_devs=1 node_types=0x1 num_inputs=1 input_types=0x0"
 event "module reload" 3 "modprobe -r vivid; modprobe vivid n_devs=1 node_types=0x1 num_inputs=1 input_types=0x0"
 
+mark "dropped buffers, injected errors, unplugging"
 # Failures at open are refused with the system's reason, exit status 2.
 for c in "inject_vidioc_reqbufs_error:cannot set up capture buffers" "inject_vidioc_streamon_error:cannot start streaming"; do
   control=${c%%:*} said=${c#*:}
