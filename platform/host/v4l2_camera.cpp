@@ -289,6 +289,7 @@ private:
         }
         if (request_.fps > 0) set_rate(path);
         device_format_ = format.fmt.pix.pixelformat;
+        multi_planar_ = (check_caps_ & V4L2_CAP_VIDEO_CAPTURE_MPLANE) && !(check_caps_ & V4L2_CAP_VIDEO_CAPTURE);
         // Layouts converted here are taken as the device sends them, which
         // gives full-range colours; anything else (MJPEG above all) is
         // decoded to BGR24 by libv4l2, keeping the device's size.
@@ -307,14 +308,17 @@ private:
         layout_.width = static_cast<int>(pix.width);
         layout_.height = static_cast<int>(pix.height);
         layout_.stride = std::max<std::size_t>(pix.bytesperline, least_stride(pix.pixelformat, layout_.width));
-        // Without a word from the driver, YUV is limited-range video.
+        // Without a word from the driver, YUV is limited-range video; a grey
+        // picture is taken as it comes, as grey cameras send full range.
         layout_.full_range = pix.quantization == V4L2_QUANTIZATION_FULL_RANGE ||
-                             (pix.quantization == V4L2_QUANTIZATION_DEFAULT && pix.colorspace == V4L2_COLORSPACE_JPEG);
+                             (pix.quantization == V4L2_QUANTIZATION_DEFAULT &&
+                              (pix.colorspace == V4L2_COLORSPACE_JPEG || pix.pixelformat == V4L2_PIX_FMT_GREY));
         layout_.bt709 = pix.ycbcr_enc == V4L2_YCBCR_ENC_709 || pix.ycbcr_enc == V4L2_YCBCR_ENC_XV709 ||
                         (pix.ycbcr_enc == V4L2_YCBCR_ENC_DEFAULT && pix.colorspace == V4L2_COLORSPACE_REC709);
         // A compressed picture is whole when it decodes; an MJPEG camera
         // still needs buffers of some size.
         image_bytes_ = compressed(layout_.fourcc) ? 1 : picture_bytes(layout_);
+        payload_bytes_ = std::max<std::size_t>(pix.sizeimage, image_bytes_);
         period_ = read_period();
         wait_ms_ = stall_wait_ms();
         start_streaming(path);
@@ -430,9 +434,18 @@ private:
         if (newest < 0) return false;
 
         const Buffer& b = buffers_[static_cast<std::size_t>(newest)];
+        const auto* picture = static_cast<const std::uint8_t*>(b.start);
+        std::size_t bytes = b.used;
+        // libv4l2's multi-planar plugin passes the plane's byte count on,
+        // which counts the plane's data offset, but not the offset itself:
+        // the picture is the last picture-size bytes of what the driver filled.
+        if (multi_planar_ && !compressed(layout_.fourcc) && bytes > payload_bytes_) {
+            picture += bytes - payload_bytes_;
+            bytes = payload_bytes_;
+        }
         // A picture that does not decode (an MJPEG picture cut short) is
         // skipped like a flagged one; the next grab tries again.
-        const bool delivered = picture_to_bgr(layout_, static_cast<const std::uint8_t*>(b.start), b.used, out);
+        const bool delivered = picture_to_bgr(layout_, picture, bytes, out);
         if (!queue(static_cast<unsigned>(newest))) lose(now_ms);
         return delivered;
     }
@@ -454,11 +467,13 @@ private:
     std::string device_;
     std::string card_;
     std::uint32_t check_caps_ = 0;
+    bool multi_planar_ = false;
     int fd_ = -1;
     PictureLayout layout_;
     std::uint32_t device_format_ = 0;
     v4l2_fract period_{0, 0};
     std::size_t image_bytes_ = 0;
+    std::size_t payload_bytes_ = 0;  // what the driver says a picture fills
     int wait_ms_ = stalled_after_ms;
     bool streaming_ = false;
     std::int64_t next_look_ms_ = 0;

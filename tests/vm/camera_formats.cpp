@@ -62,7 +62,9 @@ int try_format(const std::string& device, std::uint32_t f) {
         colour_bars::Image image{frame.width, frame.height, frame.bgr};
         for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3) std::swap(image.rgb[i], image.rgb[i + 2]);
         const colour_bars::Verdict v = colour_bars::check(image);
-        const bool pass = is_grey(f) ? grey_right(image) : v.pass;
+        // libv4l2 may take a grey format the camera does not read from a
+        // colour format of the device instead.
+        const bool pass = v.pass || (is_grey(f) && grey_right(image));
         std::cout << (pass ? "PASS " : "FAIL ") << name_of(f) << " " << camera->describe()
                   << (is_grey(f) ? " (grey)" : "") << "\n";
         if (!pass) std::cout << v.report;

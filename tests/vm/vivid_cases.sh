@@ -47,7 +47,8 @@ bars_case() {  # NAME CAMERA
 
 started=$(date +%s)
 vivid
-v4l2-ctl -d /dev/video0 -c osd_text_mode=0 >/dev/null 2>&1
+# No text over the picture: at the smallest sizes it reaches the bars.
+v4l2-ctl -d /dev/video0 -c osd_text_mode=2
 
 session list 60 --list-cameras
 if [ $rc -eq 0 ] && grep -q "^/dev/video0: vivid" "$D/out" && grep -q "YUYV" "$D/out" && grep -q "^    1920x1080 1 2 4 5" "$D/out"; then
@@ -79,15 +80,22 @@ v4l2-ctl -d /dev/video0 -c test_pattern=5 -c osd_text_mode=2
 session "smallest size black" 120 --camera v4l2:/dev/video0@320x180 --threshold 1 --seconds 0.5
 if [ $rc -eq 0 ] && [ "$(field photos)" = 0 ] && [ "$(field frames)" -gt 0 ]; then pass "smallest size black reads 0 %"
 else fail "smallest size black" "photos $(field photos), frames $(field frames)"; fi
-v4l2-ctl -d /dev/video0 -c test_pattern=0 -c osd_text_mode=0
+v4l2-ctl -d /dev/video0 -c test_pattern=0
 
 mark "start line, smallest size"
-# Slow cameras slow the ticks and fail none, on the real clock.
+# Slow cameras slow the ticks and fail none: each tick waits for the next
+# picture (on the virtual clock, five ticks), and on the real clock.
+for fps in 1 5; do
+  session "rate $fps virtual" 60 --camera "v4l2:/dev/video0@640x360/$fps" --seconds 0.2
+  if [ $rc -eq 0 ] && [ "$(field errors)" = 0 ] && [ "$(field frames)" -ge 4 ]; then
+    pass "rate $fps fps, virtual clock: $(field frames) frames, no error"
+  else fail "rate $fps virtual" "exit $rc, frames $(field frames), errors $(field errors)"; fi
+done
 for fps in 1 5 30; do
   session "rate $fps" 60 --camera "v4l2:/dev/video0@640x360/$fps" --clock real --seconds 4
   if [ $rc -eq 0 ] && [ "$(field errors)" = 0 ] && [ "$(field frames)" -gt 0 ]; then
     pass "rate $fps fps: $(field frames) frames, no error"
-  elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then fail "rate $fps" "the session ran past its bound"
+  elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then fail "rate $fps" "the session ran past --seconds 4 and its bound of 60 s on the real clock"
   else fail "rate $fps" "exit $rc, errors $(field errors)"; fi
 done
 
@@ -99,33 +107,35 @@ if [ $rc -eq 0 ] && [ "$(field errors)" = 0 ] && [ "$(field frames)" -gt 0 ]; th
 else fail "dropped buffers" "exit $rc, errors $(field errors)"; fi
 v4l2-ctl -d /dev/video0 -c percentage_of_dropped_buffers=0
 
-# event NAME ALLOWED_ERRORS ACTION: ACTION runs two seconds into a real-clock
-# run of eight; the camera must deliver again afterwards (a photo written
-# after the action and a second's search) with at most ALLOWED_ERRORS reports.
+# event NAME ALLOWED_ERRORS ACTION: ACTION runs a second after the session
+# has the camera open, in a ten-second run on the real clock (24 ticks a
+# second). The camera must deliver again afterwards: more than half the
+# ticks fetched a frame, which a camera lost at the event cannot give, with
+# at most ALLOWED_ERRORS reports.
 event() {
   name=$1 allowed=$2 action=$3
   D=$(mktemp -d)
-  timeout -k 5 60 "$S" --sound off --desktop "$D" --camera v4l2:/dev/video0@640x360/30 --threshold 0 \
-    --clock real --seconds 8 > "$D/out" 2>&1 &
+  timeout -k 5 90 "$S" --sound off --desktop "$D" --camera v4l2:/dev/video0@640x360/30 \
+    --clock real --seconds 10 > "$D/out" 2>&1 &
   pid=$!
-  sleep 3
+  i=0
+  until ls -l /proc/$pid/fd 2>/dev/null | grep -q /dev/video0 || [ $i -ge 600 ]; do sleep 0.1; i=$((i + 1)); done
+  sleep 1
   sh -c "$action" > /dev/null 2>&1
-  after=$(date +%s)
   wait $pid
   rc=$?
-  newest=$(ls -t "$D"/Fulgrenix/*.jpeg 2>/dev/null | head -n 1)
-  last=0
-  [ -n "$newest" ] && last=$(stat -c %Y "$newest")
   if [ $rc -ne 0 ]; then fail "$name" "exit $rc"
   elif [ "$(field errors)" -gt "$allowed" ]; then fail "$name" "$(field errors) error reports"
-  elif [ "$last" -le $((after + 1)) ]; then fail "$name" "no picture after it (last photo at $last, event at $after)"
-  else pass "$name: $(field errors) error reports, pictures again after it"; fi
+  elif [ "$(field frames)" -lt 120 ]; then fail "$name" "only $(field frames) frames: the camera did not come back"
+  else pass "$name: $(field errors) error reports, $(field frames) frames"; fi
 }
 event "flagged buffer" 0 "v4l2-ctl -d /dev/video0 -c inject_v4l2_buf_flag_error=1"
 event "failed queue" 1 "v4l2-ctl -d /dev/video0 -c inject_vidioc_qbuf_error=1"
 event "fatal streaming error" 2 "v4l2-ctl -d /dev/video0 -c inject_fatal_streaming_error=1"
-event "disconnect and reload" 3 "v4l2-ctl -d /dev/video0 -c disconnect=1; sleep 1; modprobe -r vivid; modprobe vivid n_devs=1 node_types=0x1 num_inputs=1 input_types=0x0"
-event "module reload" 3 "modprobe -r vivid; modprobe vivid n_devs=1 node_types=0x1 num_inputs=1 input_types=0x0"
+# Unplugged and plugged back in: the device goes, the module is reloaded
+# once the camera has let go of it, and the device comes back.
+replug="v4l2-ctl -d /dev/video0 -c disconnect=1; i=0; until modprobe -r vivid || [ \$i -ge 50 ]; do sleep 0.1; i=\$((i + 1)); done; modprobe vivid n_devs=1 node_types=0x1 num_inputs=1 input_types=0x0"
+event "unplugged and plugged back" 3 "$replug"
 
 mark "dropped buffers, injected errors, unplugging"
 # Failures at open are refused with the system's reason, exit status 2.

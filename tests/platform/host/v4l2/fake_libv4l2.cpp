@@ -106,7 +106,8 @@ void paint(const Stream& s, Buffer& b) {
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             for (int c = 0; c < 3; ++c) {
-                const std::size_t at = static_cast<std::size_t>(y) * s.stride + static_cast<std::size_t>(x) * 3 + c;
+                const std::size_t at = s.device->script.data_offset + static_cast<std::size_t>(y) * s.stride +
+                                       static_cast<std::size_t>(x) * 3 + c;
                 if (at < b.memory.size()) b.memory[at] = pattern(b.sequence, x, y, c);
             }
 }
@@ -217,9 +218,9 @@ int dequeue(Stream& s, v4l2_buffer& buf) {
     buf.field = V4L2_FIELD_NONE;
     buf.length = static_cast<std::uint32_t>(b.memory.size());
     buf.flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_DONE | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
-    buf.bytesused = s.sizeimage;
+    buf.bytesused = s.sizeimage + s.device->script.data_offset;
     if (b.kind == Picture::error_flag) buf.flags |= V4L2_BUF_FLAG_ERROR;
-    if (b.kind == Picture::short_of_bytes) buf.bytesused = s.sizeimage - s.stride;
+    if (b.kind == Picture::short_of_bytes) buf.bytesused -= s.stride;
     if (b.kind == Picture::empty) buf.bytesused = 0;
     if (b.kind == Picture::whole) st.last_whole = b.sequence;
     sync(s);
@@ -283,7 +284,7 @@ int control(Stream& s, unsigned long request, void* arg) {
             if (s.streaming) return fail(EBUSY);
             unsigned count = request_.count;
             if (script.granted_buffers != 0) count = std::min(count, script.granted_buffers);
-            const std::size_t length = script.buffer_length ? script.buffer_length : s.sizeimage;
+            const std::size_t length = script.buffer_length ? script.buffer_length : s.sizeimage + script.data_offset;
             s.offset_step = (length + 4095) / 4096 * 4096;
             s.buffers.assign(count, Buffer{});
             s.queued.clear();

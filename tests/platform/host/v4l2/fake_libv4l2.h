@@ -39,6 +39,9 @@ struct DeviceScript {
     int width = 64;
     int height = 48;
     std::uint32_t row_padding = 0;  // bytes after each row of the delivered picture
+    // Bytes before the picture in each buffer, counted in its byte count: a
+    // plane's data offset, which libv4l2's multi-planar plugin drops.
+    std::uint32_t data_offset = 0;
     // The device's own format: one only libv4l2 converts (Bayer), so the
     // camera asks libv4l2 for BGR24, which it answers with answered_format.
     std::uint32_t device_format = V4L2_PIX_FMT_SGRBG8;

@@ -65,9 +65,12 @@ TEST_F(Opening, SetsTheAskedRateAndRefusesASizeTheDeviceLacks) {
 }
 
 // Multi-planar devices reach the camera through libv4l2's plugin, which
-// presents them as single-planar.
-TEST_F(Opening, TakesAMultiPlanarDevice) {
-    open(offering(V4L2_CAP_VIDEO_CAPTURE_MPLANE | V4L2_CAP_STREAMING));
+// presents them as single-planar, leaving out where in the plane the
+// picture starts.
+TEST_F(Opening, TakesAMultiPlanarDeviceWhosePictureFollowsADataOffset) {
+    DeviceScript script = offering(V4L2_CAP_VIDEO_CAPTURE_MPLANE | V4L2_CAP_STREAMING);
+    script.data_offset = 160;
+    open(script);
     driver().ready(1);
     ASSERT_TRUE(grab());
     EXPECT_EQ(delivered(), 1);
