@@ -92,10 +92,10 @@ for fps in 1 5; do
   else fail "rate $fps virtual" "exit $rc, frames $(field frames), errors $(field errors)"; fi
 done
 for fps in 1 5 30; do
-  session "rate $fps" 60 --camera "v4l2:/dev/video0@640x360/$fps" --clock real --seconds 4
+  session "rate $fps" 30 --camera "v4l2:/dev/video0@640x360/$fps" --clock real --seconds 4
   if [ $rc -eq 0 ] && [ "$(field errors)" = 0 ] && [ "$(field frames)" -gt 0 ]; then
     pass "rate $fps fps: $(field frames) frames, no error"
-  elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then fail "rate $fps" "the session ran past --seconds 4 and its bound of 60 s on the real clock"
+  elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then fail "rate $fps" "the session ran past --seconds 4 and its bound of 30 s on the real clock"
   else fail "rate $fps" "exit $rc, errors $(field errors)"; fi
 done
 
@@ -115,7 +115,7 @@ v4l2-ctl -d /dev/video0 -c percentage_of_dropped_buffers=0
 event() {
   name=$1 allowed=$2 action=$3
   D=$(mktemp -d)
-  timeout -k 5 90 "$S" --sound off --desktop "$D" --camera v4l2:/dev/video0@640x360/30 \
+  timeout -k 5 60 "$S" --sound off --desktop "$D" --camera v4l2:/dev/video0@640x360/30 \
     --clock real --seconds 10 > "$D/out" 2>&1 &
   pid=$!
   i=0

@@ -10,7 +10,7 @@ for f in "$build/fulgrenix-session" "$build/tests/fulgrenix-colour-bars"; do
   [ -x "$f" ] || { echo "vivid: $f is not built" >&2; exit 2; }
 done
 start=$(date +%s)
-"$here/run-in-vm.sh" --timeout 900 -- sh "$here/vivid_cases.sh" "$build"
+"$here/run-in-vm.sh" --timeout 1500 -- sh "$here/vivid_cases.sh" "$build"
 status=$?
 echo "vivid stage: $(( $(date +%s) - start )) s in all, boot included"
 exit $status
