@@ -22,7 +22,11 @@ packages=(cmake ninja-build g++ pkg-config python3
           # its recorder
           pulseaudio pulseaudio-utils
           # decoding the photos that a killed program left
-          libjpeg-turbo-progs)
+          libjpeg-turbo-progs
+          # the camera against the kernel's virtual webcam (vivid), in a
+          # virtual machine booting Debian's own kernel
+          qemu-system-x86 busybox-static v4l-utils linux-image-amd64)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,6 +2,7 @@
 // worked by a scripted operator; prints what the run did.
 
 #include "platform/host/terminal.h"
+#include "platform/host/v4l2_camera.h"
 #include "tools/scripted_session.h"
 #include "tools/session_options.h"
 
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << SessionUsage();
+        return 0;
+    }
+    if (options.list_cameras) {
+        std::cout << host::list_v4l2_cameras();
         return 0;
     }
     try {

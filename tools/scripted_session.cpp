@@ -4,6 +4,8 @@
 #include "app/launch.h"
 #include "app/startup.h"
 #include "platform/host/camera.h"
+
+#include <iostream>
 #include "platform/host/files.h"
 #include "platform/host/terminal.h"
 #include "platform/vcl/Locator.h"
@@ -193,6 +195,7 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     } catch (const host::CameraError& e) {
         throw SessionSetupError(e.what());
     }
+    std::cerr << "fulgrenix-session: camera " << (*camera ? (*camera)->describe() : std::string("none")) << '\n';
     if (options.until_end && (!*camera || !(*camera)->progress()))
         throw SessionSetupError("--until-end needs a recording as the camera (video:FILE or frames:FILE), not " +
                                 options.camera);

@@ -45,6 +45,11 @@ SessionOptions ParseSessionOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
+        if (name == "--list-cameras") {
+            if (inline_value) throw SessionUsageError("--list-cameras takes no value (see --help)");
+            o.list_cameras = true;
+            continue;
+        }
         if (name == "--until-end") {
             if (inline_value) throw SessionUsageError("--until-end takes no value (see --help)");
             o.until_end = true;
@@ -92,8 +97,8 @@ operator sets the level and the sound, presses "Démarrer", lets detection
 run, presses "Stop" and closes the program, then reports what happened.
 
   --camera SPEC       the camera: storm[:WxH[:seed]], still:FILE, y4m:FILE,
-                      video:FILE, frames:FILE, v4l2:/dev/videoN or none
-                      (default storm)
+                      video:FILE, frames:FILE, v4l2:/dev/videoN[@WxH[/FPS]]
+                      or none (default storm)
   --threshold P       set the trigger level to P % (0 to 100) before starting
   --sound on|off      switch the beep on or off before starting
   --seconds S         detection time (default 10)
@@ -105,6 +110,7 @@ run, presses "Stop" and closes the program, then reports what happened.
   --screenshot FILE   PNG of the main window's client area after "Stop"
   --wav FILE          the beeps as a 16-bit PCM WAV file on the run's timeline
   --dpi N             screen density (default 96)
+  --list-cameras      list the V4L2 cameras, their sizes and rates, and stop
   --help              this text
 
 It prints:

@@ -21,6 +21,8 @@ struct SessionOptions {
     std::int64_t detection_ms = 10000;
     // Run until the camera (a recording) has reached its end instead.
     bool until_end = false;
+    // Only list the machine's cameras and what they offer.
+    bool list_cameras = false;
     win::ClockKind clock = win::ClockKind::Virtual;
     std::string desktop;     // empty: a new temporary folder
     std::string screenshot;  // empty: none

@@ -57,6 +57,36 @@ std::unique_ptr<Camera> open_storm(const std::string& setting, std::string_view 
     return open_storm_camera(width, height, seed);
 }
 
+// v4l2:PATH[@WxH[/FPS]]: the size and rate are set on the device before the
+// program connects, as v4l2-ctl would.
+std::unique_ptr<Camera> open_v4l2(const std::string& setting, std::string_view args) {
+    CameraRequest request;
+    const auto at = args.rfind('@');
+    const std::string_view path = args.substr(0, at);
+    if (path.empty()) refuse(setting, "a path must follow 'v4l2:'");
+    if (at != std::string_view::npos) {
+        const std::string_view want = args.substr(at + 1);
+        const auto slash = want.find('/');
+        const std::string_view size = want.substr(0, slash);
+        const auto x = size.find('x');
+        const char* form = "the size and rate must be written @WIDTHxHEIGHT or @WIDTHxHEIGHT/FPS, e.g. v4l2:/dev/video0@640x480/30";
+        if (x == std::string_view::npos || !parse_decimal(size.substr(0, x), request.width) ||
+            !parse_decimal(size.substr(x + 1), request.height))
+            refuse(setting, form);
+        if (request.width < 1 || request.height < 1 || request.width > max_frame_side || request.height > max_frame_side)
+            refuse(setting, "the frame size must be between 1x1 and " + std::to_string(max_frame_side) + "x" +
+                                std::to_string(max_frame_side));
+        if (slash != std::string_view::npos &&
+            (!parse_decimal(want.substr(slash + 1), request.fps) || request.fps < 1 || request.fps > 1000))
+            refuse(setting, "the frame rate must be a whole number of frames a second from 1 to 1000");
+    }
+    try {
+        return open_v4l2_camera(std::string(path), request);
+    } catch (const CameraError& e) {
+        refuse(setting, e.what());
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Camera> open_camera(const std::string& setting) {
@@ -71,9 +101,11 @@ std::unique_ptr<Camera> open_camera(const std::string& setting) {
         return open_storm(setting, args);
     }
 
+    if (kind == "v4l2") return open_v4l2(setting, args);
+
     using Opener = std::unique_ptr<Camera> (*)(const std::string&);
     static constexpr std::pair<std::string_view, Opener> file_kinds[] = {
-        {"v4l2", open_v4l2_camera}, {"still", open_still_camera}, {"y4m", open_y4m_camera},
+        {"still", open_still_camera}, {"y4m", open_y4m_camera},
         {"video", open_video_camera}, {"frames", open_frames_camera}};
     for (const auto& [name, opener] : file_kinds) {
         if (kind != name) continue;
@@ -94,24 +126,13 @@ std::unique_ptr<Camera> open_camera(const std::string& setting) {
         }
     }
     refuse(setting,
-           "unknown camera; use v4l2:/dev/videoN, storm[:WxH[:seed]], still:FILE, y4m:FILE, video:FILE, "
+           "unknown camera; use v4l2:/dev/videoN[@WxH[/FPS]], storm[:WxH[:seed]], still:FILE, y4m:FILE, video:FILE, "
            "frames:FILE or none");
 }
 
 std::string default_camera_setting() {
-    // Devices in number order, so /dev/video2 comes before /dev/video10.
-    std::vector<std::pair<unsigned, std::string>> devices;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it("/dev", ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        unsigned number = 0;
-        if (name.rfind("video", 0) == 0 && parse_decimal(std::string_view(name).substr(5), number))
-            devices.emplace_back(number, it->path().string());
-    }
-    std::sort(devices.begin(), devices.end());
-    for (const auto& device : devices)
-        if (is_v4l2_capture_device(device.second)) return "v4l2:" + device.second;
-    return "none";
+    const std::vector<std::string> devices = v4l2_capture_devices();
+    return devices.empty() ? "none" : "v4l2:" + devices.front();
 }
 
 }  // namespace host

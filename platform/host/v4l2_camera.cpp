@@ -1,9 +1,11 @@
 #include "platform/host/v4l2_camera.h"
 #include "platform/host/file_handle.h"
+#include "platform/host/v4l2_picture.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -36,10 +38,20 @@ std::uint32_t capabilities_of(const v4l2_capability& cap) {
     return (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
 }
 
-// A grab waits for a stalled camera two frame periods, and never longer
-// than this: a camera that sends nothing for so long delivers nothing this
-// time, and the program gets on with its tick.
-constexpr int longest_wait_ms = 200;
+// Multi-planar devices count too: libv4l2's multi-planar plugin presents
+// them to the camera as single-planar ones.
+bool captures_video(std::uint32_t caps) {
+    return (caps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
+}
+
+// A grab waits for the camera's next picture however slow the camera is
+// (at night, automatic exposure brings a webcam down to a few pictures a
+// second): a slow camera slows the ticks rather than failing them. Only a
+// camera that sends nothing for about two seconds, or for three of its own
+// frame periods when they are longer, is taken to have stopped.
+constexpr int stalled_after_ms = 2000;
+constexpr int stalled_after_periods = 3;
+constexpr int longest_wait_ms = 10000;
 constexpr unsigned buffer_count = 3;
 // How often a camera that went away is looked for again, on the session clock.
 constexpr std::int64_t look_again_ms = 1000;
@@ -63,6 +75,17 @@ bool query_capabilities(const std::string& path, v4l2_capability& cap, int& erro
     return result == 0;
 }
 
+// A libv4l2 plugin can present as a camera what the kernel does not know as
+// one; only libv4l2 can ask it. Not the first question: for anything else
+// libv4l2 prints its failure on the error output.
+bool query_through_libv4l2(const std::string& path, v4l2_capability& cap) {
+    const int fd = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool known = xioctl(fd, VIDIOC_QUERYCAP, &cap) == 0;
+    v4l2_close(fd);
+    return known;
+}
+
 // Why `doing` failed on the camera at `path`, in the system's words, and in
 // the user's where the system's would puzzle.
 [[noreturn]] void refuse(const std::string& path, const char* doing, int error) {
@@ -75,15 +98,18 @@ bool query_capabilities(const std::string& path, v4l2_capability& cap, int& erro
 // Checks the device's own capabilities and returns its name. Not libv4l2's
 // capabilities: they announce read() for every device, which libv4l2
 // emulates by streaming, so a device that cannot stream is refused here.
-std::string check_device(const std::string& path) {
+std::string check_device(const std::string& path, std::uint32_t& caps_out) {
     v4l2_capability cap{};
     int error = 0;
     if (!query_capabilities(path, cap, error)) {
-        if (error == ENOTTY) fail("camera " + path + ": not a V4L2 device");
-        refuse(path, "open the device", error);
+        if (error != ENOTTY) refuse(path, "open the device", error);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec) || !query_through_libv4l2(path, cap))
+            fail("camera " + path + ": not a V4L2 device");
     }
     const std::uint32_t caps = capabilities_of(cap);
-    if (!(caps & V4L2_CAP_VIDEO_CAPTURE)) fail("camera " + path + ": not a video capture device");
+    caps_out = caps;
+    if (!captures_video(caps)) fail("camera " + path + ": not a video capture device");
     if (!(caps & V4L2_CAP_STREAMING)) fail("camera " + path + " cannot stream video");
     return reinterpret_cast<const char*>(cap.card);
 }
@@ -105,7 +131,7 @@ std::vector<std::string> nodes_named(const std::string& card, const std::string&
         const std::string node = it->path().string();
         v4l2_capability cap{};
         int error = 0;
-        if (node != path && query_capabilities(node, cap, error) && (capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE) &&
+        if (node != path && query_capabilities(node, cap, error) && captures_video(capabilities_of(cap)) &&
             card == reinterpret_cast<const char*>(cap.card))
             found.emplace_back(number, node);
     }
@@ -115,9 +141,18 @@ std::vector<std::string> nodes_named(const std::string& card, const std::string&
     return nodes;
 }
 
+// The frame rate `period` gives, e.g. "30 fps" or "29.97 fps".
+std::string rate_text(const v4l2_fract& period) {
+    if (period.numerator == 0 || period.denominator == 0) return "unknown rate";
+    if (period.denominator % period.numerator == 0) return std::to_string(period.denominator / period.numerator) + " fps";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f fps", static_cast<double>(period.denominator) / period.numerator);
+    return text;
+}
+
 class V4l2Camera final : public Camera {
 public:
-    explicit V4l2Camera(const std::string& device) { open_device(device); }
+    V4l2Camera(const std::string& device, const CameraRequest& request) : request_(request) { open_device(device); }
 
     ~V4l2Camera() override { release(); }
 
@@ -130,19 +165,21 @@ public:
     }
 
     std::string describe() const override {
-        return "v4l2 " + device_ + " " + card_ + " " + std::to_string(width_) + "x" + std::to_string(height_);
+        return "v4l2 " + device_ + " " + card_ + " " + std::to_string(layout_.width) + "x" +
+               std::to_string(layout_.height) + " " + fourcc_name(device_format_) + " " + rate_text(period_);
     }
 
 private:
     struct Buffer {
         void* start = MAP_FAILED;
         std::size_t length = 0;
+        std::size_t used = 0;  // bytes of the last picture dequeued into it
     };
 
     // Opens and starts the device at `path`; throws CameraError, leaving
     // nothing open, when it cannot.
     void open_device(const std::string& path) {
-        std::string card = check_device(path);
+        std::string card = check_device(path, check_caps_);
         fd_ = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) refuse(path, "open the device", errno);
         try {
@@ -184,40 +221,114 @@ private:
         return false;
     }
 
+    // The device's own formats, as it lists them (not libv4l2's emulated ones).
+    std::vector<std::uint32_t> native_formats() {
+        std::vector<std::uint32_t> formats;
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            v4l2_fmtdesc desc{};
+            desc.index = i;
+            desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            if (xioctl(fd_, VIDIOC_ENUM_FMT, &desc) != 0) break;
+            if (!(desc.flags & V4L2_FMT_FLAG_EMULATED)) formats.push_back(desc.pixelformat);
+        }
+        return formats;
+    }
+
+    // Sets the asked size as a user would with v4l2-ctl: in the device's
+    // current format when it offers that size, else in the first of its
+    // own formats that does.
+    void set_size(const std::string& path, const v4l2_format& current) {
+        const unsigned w = static_cast<unsigned>(request_.width), h = static_cast<unsigned>(request_.height);
+        std::vector<std::uint32_t> formats{current.fmt.pix.pixelformat};
+        for (std::uint32_t f : native_formats())
+            if (f != current.fmt.pix.pixelformat) formats.push_back(f);
+        for (std::uint32_t f : formats) {
+            v4l2_format format{};
+            format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            format.fmt.pix.width = w;
+            format.fmt.pix.height = h;
+            format.fmt.pix.pixelformat = f;
+            format.fmt.pix.field = V4L2_FIELD_NONE;
+            if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0) {
+                if (errno == EBUSY) refuse(path, "set the picture size", errno);
+                continue;
+            }
+            if (format.fmt.pix.width == w && format.fmt.pix.height == h) return;
+        }
+        fail("camera " + path + " offers no " + std::to_string(w) + "x" + std::to_string(h) +
+             " pictures (fulgrenix-session --list-cameras lists the sizes it offers)");
+    }
+
+    void set_rate(const std::string& path) {
+        v4l2_streamparm parm{};
+        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        parm.parm.capture.timeperframe = {1, static_cast<std::uint32_t>(request_.fps)};
+        if (xioctl(fd_, VIDIOC_S_PARM, &parm) != 0) refuse(path, "set the frame rate", errno);
+    }
+
+    // The device's frame period, when it says.
+    v4l2_fract read_period() {
+        v4l2_streamparm parm{};
+        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (xioctl(fd_, VIDIOC_G_PARM, &parm) != 0 || !(parm.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
+            return {0, 0};
+        return parm.parm.capture.timeperframe;
+    }
+
     void set_up(const std::string& path) {
-        // Keep the camera's own size; only ask for the pixel layout frames use.
         v4l2_format format{};
         format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(fd_, VIDIOC_G_FMT, &format) != 0) refuse(path, "read the picture format", errno);
-        format.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
-        if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0) refuse(path, "set the picture format", errno);
-        if (format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24)
-            fail("camera " + path + " cannot deliver BGR24 pictures");
+        if (xioctl(fd_, VIDIOC_G_FMT, &format) != 0) {
+            if (errno == EINVAL && (check_caps_ & V4L2_CAP_VIDEO_CAPTURE_MPLANE))
+                fail("camera " + path + " is a multi-planar device, which needs libv4l2's multi-planar plugin");
+            refuse(path, "read the picture format", errno);
+        }
+        if (request_.width > 0) {
+            set_size(path, format);
+            if (xioctl(fd_, VIDIOC_G_FMT, &format) != 0) refuse(path, "read the picture format", errno);
+        }
+        if (request_.fps > 0) set_rate(path);
+        device_format_ = format.fmt.pix.pixelformat;
+        multi_planar_ = (check_caps_ & V4L2_CAP_VIDEO_CAPTURE_MPLANE) && !(check_caps_ & V4L2_CAP_VIDEO_CAPTURE);
+        // Layouts converted here are taken as the device sends them, which
+        // gives full-range colours; anything else (MJPEG above all) is
+        // decoded to BGR24 by libv4l2, keeping the device's size.
+        if (!converted_here(format.fmt.pix.pixelformat)) {
+            format.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+            if (xioctl(fd_, VIDIOC_S_FMT, &format) != 0) refuse(path, "set the picture format", errno);
+            if (format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24)
+                fail("camera " + path + " cannot deliver BGR24 pictures");
+        }
         const v4l2_pix_format& pix = format.fmt.pix;
         if (pix.width < 1 || pix.height < 1 || pix.width > static_cast<unsigned>(max_frame_side) ||
             pix.height > static_cast<unsigned>(max_frame_side))
             fail("camera " + path + ": the picture size " + std::to_string(pix.width) + "x" +
                  std::to_string(pix.height) + " is not supported");
-        width_ = static_cast<int>(pix.width);
-        height_ = static_cast<int>(pix.height);
-        stride_ = std::max<std::size_t>(pix.bytesperline, static_cast<std::size_t>(width_) * 3);
-        // What a whole picture fills: the last row needs no padding after it.
-        image_bytes_ = stride_ * static_cast<std::size_t>(height_ - 1) + static_cast<std::size_t>(width_) * 3;
+        layout_.fourcc = pix.pixelformat;
+        layout_.width = static_cast<int>(pix.width);
+        layout_.height = static_cast<int>(pix.height);
+        layout_.stride = std::max<std::size_t>(pix.bytesperline, least_stride(pix.pixelformat, layout_.width));
+        // Without a word from the driver, YUV is limited-range video; a grey
+        // picture is taken as it comes, as grey cameras send full range.
+        layout_.full_range = pix.quantization == V4L2_QUANTIZATION_FULL_RANGE ||
+                             (pix.quantization == V4L2_QUANTIZATION_DEFAULT &&
+                              (pix.colorspace == V4L2_COLORSPACE_JPEG || pix.pixelformat == V4L2_PIX_FMT_GREY));
+        layout_.bt709 = pix.ycbcr_enc == V4L2_YCBCR_ENC_709 || pix.ycbcr_enc == V4L2_YCBCR_ENC_XV709 ||
+                        (pix.ycbcr_enc == V4L2_YCBCR_ENC_DEFAULT && pix.colorspace == V4L2_COLORSPACE_REC709);
+        // A compressed picture is whole when it decodes; an MJPEG camera
+        // still needs buffers of some size.
+        image_bytes_ = compressed(layout_.fourcc) ? 1 : picture_bytes(layout_);
+        payload_bytes_ = std::max<std::size_t>(pix.sizeimage, image_bytes_);
+        period_ = read_period();
         wait_ms_ = stall_wait_ms();
         start_streaming(path);
     }
 
-    // Two frame periods of the device's frame interval: a picture later
-    // than that is not coming soon.
-    int stall_wait_ms() {
-        v4l2_streamparm parm{};
-        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (xioctl(fd_, VIDIOC_G_PARM, &parm) != 0 || !(parm.parm.capture.capability & V4L2_CAP_TIMEPERFRAME))
-            return longest_wait_ms;
-        const v4l2_fract& period = parm.parm.capture.timeperframe;
-        if (period.numerator == 0 || period.denominator == 0) return longest_wait_ms;
-        const std::uint64_t ms = (2000ull * period.numerator + period.denominator - 1) / period.denominator;
-        return static_cast<int>(std::clamp<std::uint64_t>(ms, 1, longest_wait_ms));
+    int stall_wait_ms() const {
+        if (period_.numerator == 0 || period_.denominator == 0) return stalled_after_ms;
+        const std::uint64_t ms =
+            (1000ull * stalled_after_periods * period_.numerator + period_.denominator - 1) / period_.denominator;
+        return static_cast<int>(std::clamp<std::uint64_t>(ms, stalled_after_ms, longest_wait_ms));
     }
 
     // A few memory-mapped buffers: with so few, the newest queued picture is
@@ -234,8 +345,8 @@ private:
             v4l2_buffer buf = make_buffer(i);
             if (xioctl(fd_, VIDIOC_QUERYBUF, &buf) != 0) refuse(path, "set up capture buffers", errno);
             if (buf.length < image_bytes_)
-                fail("camera " + path + ": the capture buffers are too small for " + std::to_string(width_) +
-                     "x" + std::to_string(height_) + " pictures");
+                fail("camera " + path + ": the capture buffers are too small for " + std::to_string(layout_.width) +
+                     "x" + std::to_string(layout_.height) + " pictures");
             buffers_[i].length = buf.length;
             buffers_[i].start = v4l2_mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buf.m.offset);
             if (buffers_[i].start == MAP_FAILED) refuse(path, "map capture buffers", errno);
@@ -275,6 +386,7 @@ private:
         }
         if (buf.index >= buffers_.size()) return Dequeued::failed;
         index = buf.index;
+        buffers_[index].used = std::min<std::size_t>(buf.bytesused, buffers_[index].length);
         if (!(buf.flags & V4L2_BUF_FLAG_ERROR) && buf.bytesused >= image_bytes_) return Dequeued::picture;
         return queue(index) ? Dequeued::no_picture : Dequeued::gone;
     }
@@ -321,19 +433,21 @@ private:
         }
         if (newest < 0) return false;
 
-        copy_out(static_cast<const std::uint8_t*>(buffers_[static_cast<std::size_t>(newest)].start), out);
+        const Buffer& b = buffers_[static_cast<std::size_t>(newest)];
+        const auto* picture = static_cast<const std::uint8_t*>(b.start);
+        std::size_t bytes = b.used;
+        // libv4l2's multi-planar plugin passes the plane's byte count on,
+        // which counts the plane's data offset, but not the offset itself:
+        // the picture is the last picture-size bytes of what the driver filled.
+        if (multi_planar_ && !compressed(layout_.fourcc) && bytes > payload_bytes_) {
+            picture += bytes - payload_bytes_;
+            bytes = payload_bytes_;
+        }
+        // A picture that does not decode (an MJPEG picture cut short) is
+        // skipped like a flagged one; the next grab tries again.
+        const bool delivered = picture_to_bgr(layout_, picture, bytes, out);
         if (!queue(static_cast<unsigned>(newest))) lose(now_ms);
-        return true;
-    }
-
-    void copy_out(const std::uint8_t* source, Frame& out) const {
-        const std::size_t row = static_cast<std::size_t>(width_) * 3;
-        out.width = width_;
-        out.height = height_;
-        out.bgr.resize(row * static_cast<std::size_t>(height_));
-        for (int y = 0; y < height_; ++y)
-            std::memcpy(out.bgr.data() + row * static_cast<std::size_t>(y), source + stride_ * static_cast<std::size_t>(y),
-                        row);
+        return delivered;
     }
 
     void release() {
@@ -349,14 +463,18 @@ private:
         fd_ = -1;
     }
 
+    CameraRequest request_;
     std::string device_;
     std::string card_;
+    std::uint32_t check_caps_ = 0;
+    bool multi_planar_ = false;
     int fd_ = -1;
-    int width_ = 0;
-    int height_ = 0;
-    std::size_t stride_ = 0;
+    PictureLayout layout_;
+    std::uint32_t device_format_ = 0;
+    v4l2_fract period_{0, 0};
     std::size_t image_bytes_ = 0;
-    int wait_ms_ = longest_wait_ms;
+    std::size_t payload_bytes_ = 0;  // what the driver says a picture fills
+    int wait_ms_ = stalled_after_ms;
     bool streaming_ = false;
     std::int64_t next_look_ms_ = 0;
     std::vector<Buffer> buffers_;
@@ -364,12 +482,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Camera> open_v4l2_camera(const std::string& device) { return std::make_unique<V4l2Camera>(device); }
+std::unique_ptr<Camera> open_v4l2_camera(const std::string& device, const CameraRequest& request) {
+    return std::make_unique<V4l2Camera>(device, request);
+}
 
 bool is_v4l2_capture_device(const std::string& path) {
     v4l2_capability cap{};
     int error = 0;
-    return query_capabilities(path, cap, error) && (capabilities_of(cap) & V4L2_CAP_VIDEO_CAPTURE) != 0;
+    return query_capabilities(path, cap, error) && captures_video(capabilities_of(cap));
 }
 
 }  // namespace host

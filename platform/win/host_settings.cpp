@@ -167,6 +167,12 @@ void ApplyHostSettings(System& system, const HostSettings& settings) {
                                Quoted(drive_c) + "; set FULGRENIX_DESKTOP to a folder inside FULGRENIX_DRIVE_C");
     MountHostFolders(system);
 
+    // The camera is named on the standard error stream as the program
+    // connects to it: which device, its size, format and rate.
+    const auto announced = [](std::unique_ptr<host::Camera> camera) {
+        std::cerr << "fulgrenix: camera " << (camera ? camera->describe() : std::string("none")) << '\n';
+        return camera;
+    };
     if (settings.camera.empty()) {
         const std::string found = host::default_camera_setting();
         // Without a camera the program measures the screen picture that
@@ -175,7 +181,7 @@ void ApplyHostSettings(System& system, const HostSettings& settings) {
         if (found == "none")
             std::cerr << "fulgrenix: no camera found, so the picture of the screen is measured; choose a camera "
                          "with FULGRENIX_CAMERA=v4l2:/dev/videoN or the storm simulator with FULGRENIX_CAMERA=storm\n";
-        system.capture_drivers.Add(found);
+        system.capture_drivers.Add(found, [found, announced] { return announced(host::open_camera(found)); });
     } else {
         // Opened once now, so that a camera that cannot be had stops the
         // start; the program's first connection gets this one.
@@ -187,9 +193,9 @@ void ApplyHostSettings(System& system, const HostSettings& settings) {
         }
         const std::string setting = settings.camera;
         auto opened = std::make_shared<std::unique_ptr<host::Camera>>(std::move(first));
-        system.capture_drivers.Add(setting, [opened, setting]() -> std::unique_ptr<host::Camera> {
-            if (*opened) return std::move(*opened);
-            return host::open_camera(setting);
+        system.capture_drivers.Add(setting, [opened, setting, announced]() -> std::unique_ptr<host::Camera> {
+            if (*opened) return announced(std::move(*opened));
+            return announced(host::open_camera(setting));
         });
     }
 

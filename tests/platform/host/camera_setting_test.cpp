@@ -99,6 +99,36 @@ TEST(CameraSetting, AFileCameraRefusesWhatIsNotARegularFile) {
     host::remove_tree(folder);
 }
 
+struct RequestCase {
+    const char* setting;
+    const char* refusal;  // a part of the message
+};
+
+// The size and rate asked of a V4L2 camera are read before any device is
+// touched: a mistyped one is refused as such, not as a missing camera.
+TEST(V4l2Setting, RefusesAMistypedSizeOrRateSayingHowToWriteIt) {
+    const RequestCase cases[] = {
+        {"v4l2:@640x480", "a path must follow"},
+        {"v4l2:/no/such/video0@", "@WIDTHxHEIGHT/FPS"},
+        {"v4l2:/no/such/video0@640", "@WIDTHxHEIGHT/FPS"},
+        {"v4l2:/no/such/video0@640x", "@WIDTHxHEIGHT/FPS"},
+        {"v4l2:/no/such/video0@640X480", "@WIDTHxHEIGHT/FPS"},
+        {"v4l2:/no/such/video0@-640x480", "@WIDTHxHEIGHT/FPS"},
+        {"v4l2:/no/such/video0@0x480", "between 1x1 and 8192x8192"},
+        {"v4l2:/no/such/video0@640x9000", "between 1x1 and 8192x8192"},
+        {"v4l2:/no/such/video0@640x480/", "frame rate must be a whole number"},
+        {"v4l2:/no/such/video0@640x480/0", "frame rate must be a whole number"},
+        {"v4l2:/no/such/video0@640x480/29.97", "frame rate must be a whole number"},
+        {"v4l2:/no/such/video0@640x480/1001", "frame rate must be a whole number"},
+        {"v4l2:/no/such/video0@640x480/30", "camera /no/such/video0: "},
+    };
+    for (const RequestCase& c : cases) {
+        const std::string message = open_error(c.setting);
+        EXPECT_NE(message.find(c.refusal), std::string::npos) << c.setting << ": " << message;
+        EXPECT_NE(message.find(std::string("'") + c.setting + "'"), std::string::npos) << message;
+    }
+}
+
 TEST(V4l2Camera, RefusesWhatIsNotACaptureDevice) {
     const auto file = std::filesystem::temp_directory_path() /
                       ("fulgrenix-not-a-camera-" + std::to_string(std::random_device{}()));

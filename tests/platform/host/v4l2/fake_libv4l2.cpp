@@ -106,7 +106,8 @@ void paint(const Stream& s, Buffer& b) {
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             for (int c = 0; c < 3; ++c) {
-                const std::size_t at = static_cast<std::size_t>(y) * s.stride + static_cast<std::size_t>(x) * 3 + c;
+                const std::size_t at = s.device->script.data_offset + static_cast<std::size_t>(y) * s.stride +
+                                       static_cast<std::size_t>(x) * 3 + c;
                 if (at < b.memory.size()) b.memory[at] = pattern(b.sequence, x, y, c);
             }
 }
@@ -217,9 +218,9 @@ int dequeue(Stream& s, v4l2_buffer& buf) {
     buf.field = V4L2_FIELD_NONE;
     buf.length = static_cast<std::uint32_t>(b.memory.size());
     buf.flags = V4L2_BUF_FLAG_MAPPED | V4L2_BUF_FLAG_DONE | V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
-    buf.bytesused = s.sizeimage;
+    buf.bytesused = s.sizeimage + s.device->script.data_offset;
     if (b.kind == Picture::error_flag) buf.flags |= V4L2_BUF_FLAG_ERROR;
-    if (b.kind == Picture::short_of_bytes) buf.bytesused = s.sizeimage - s.stride;
+    if (b.kind == Picture::short_of_bytes) buf.bytesused -= s.stride;
     if (b.kind == Picture::empty) buf.bytesused = 0;
     if (b.kind == Picture::whole) st.last_whole = b.sequence;
     sync(s);
@@ -238,7 +239,7 @@ int control(Stream& s, unsigned long request, void* arg) {
             pix = {};
             pix.width = static_cast<std::uint32_t>(script.width);
             pix.height = static_cast<std::uint32_t>(script.height);
-            pix.pixelformat = V4L2_PIX_FMT_MJPEG;
+            pix.pixelformat = script.device_format;
             pix.field = V4L2_FIELD_NONE;
             pix.sizeimage = pix.width * pix.height;
             return 0;
@@ -252,7 +253,7 @@ int control(Stream& s, unsigned long request, void* arg) {
             s.sizeimage = s.stride * static_cast<std::uint32_t>(script.height);
             pix.width = static_cast<std::uint32_t>(s.width);
             pix.height = static_cast<std::uint32_t>(s.height);
-            pix.pixelformat = pix.pixelformat == V4L2_PIX_FMT_BGR24 ? script.answered_format : V4L2_PIX_FMT_MJPEG;
+            pix.pixelformat = pix.pixelformat == V4L2_PIX_FMT_BGR24 ? script.answered_format : script.device_format;
             pix.bytesperline = s.stride;
             pix.sizeimage = s.sizeimage;
             pix.field = V4L2_FIELD_NONE;
@@ -266,6 +267,15 @@ int control(Stream& s, unsigned long request, void* arg) {
             capture.timeperframe = {script.interval_numerator, script.interval_denominator};
             return 0;
         }
+        case VIDIOC_S_PARM: {
+            // Any rate asked for is granted, as a device with continuous intervals would.
+            if (script.interval_numerator == 0) return fail(ENOTTY);
+            v4l2_captureparm& capture = static_cast<v4l2_streamparm*>(arg)->parm.capture;
+            s.device->script.interval_numerator = capture.timeperframe.numerator;
+            s.device->script.interval_denominator = capture.timeperframe.denominator;
+            capture.capability = V4L2_CAP_TIMEPERFRAME;
+            return 0;
+        }
         case VIDIOC_REQBUFS: {
             if (faulted(s, Step::reqbufs)) return -1;
             auto& request_ = *static_cast<v4l2_requestbuffers*>(arg);
@@ -274,7 +284,7 @@ int control(Stream& s, unsigned long request, void* arg) {
             if (s.streaming) return fail(EBUSY);
             unsigned count = request_.count;
             if (script.granted_buffers != 0) count = std::min(count, script.granted_buffers);
-            const std::size_t length = script.buffer_length ? script.buffer_length : s.sizeimage;
+            const std::size_t length = script.buffer_length ? script.buffer_length : s.sizeimage + script.data_offset;
             s.offset_step = (length + 4095) / 4096 * 4096;
             s.buffers.assign(count, Buffer{});
             s.queued.clear();
@@ -552,8 +562,8 @@ int __wrap_ioctl(int fd, unsigned long request, ...) {
 
 // The real poll(), watched: the timeouts the camera waits with are kept,
 // pictures scripted to arrive during a wait arrive when the camera would
-// block, and a wait can be
-// interrupted as by a signal.
+// block, a wait can be interrupted as by a signal, and a wait for a picture
+// that will not come ends at once.
 int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
     Stream* s = count == 1 ? fake_v4l2::stream_of(fds[0].fd) : nullptr;
     if (s == nullptr) return __real_poll(fds, count, timeout);
@@ -571,6 +581,9 @@ int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
         state().arriving = 0;
         fake_v4l2::sync(*s);
     }
+    // A wait that nothing will end runs out at once: the camera waits
+    // seconds for a stalled device, which the tests need not sit through.
+    if (timeout > 0 && __real_poll(fds, count, 0) == 0) return 0;
     return __real_poll(fds, count, timeout);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A stand-in for libv4l2, linked into the V4L2 camera in place of the real
 // library, so the camera's streaming code runs without a camera. It answers
-// the calls the camera makes as libv4l2 1.22 does on a USB camera that it
-// converts to BGR24, and each test scripts what the camera sends: pictures
+// the calls the camera makes as libv4l2 1.22 does on a USB camera whose
+// pictures it converts to BGR24, and each test scripts what the camera sends: pictures
 // ready now or arriving while the camera waits, their flags and byte
 // counts, errors at each setup step and at dequeue, unplug and replug.
 //
@@ -39,8 +39,16 @@ struct DeviceScript {
     int width = 64;
     int height = 48;
     std::uint32_t row_padding = 0;  // bytes after each row of the delivered picture
+    // Bytes before the picture in each buffer, counted in its byte count: a
+    // plane's data offset, which libv4l2's multi-planar plugin drops.
+    std::uint32_t data_offset = 0;
+    // The device's own format: one only libv4l2 converts (Bayer), so the
+    // camera asks libv4l2 for BGR24, which it answers with answered_format.
+    std::uint32_t device_format = V4L2_PIX_FMT_SGRBG8;
     std::uint32_t answered_format = V4L2_PIX_FMT_BGR24;
-    std::uint32_t interval_numerator = 1;  // seconds per frame; 0 when the device has none
+    // Seconds per frame; 0 when the device has none. Any rate asked for is
+    // granted.
+    std::uint32_t interval_numerator = 1;
     std::uint32_t interval_denominator = 30;
     std::uint32_t granted_buffers = 0;  // 0: as many as asked
     std::uint32_t buffer_length = 0;    // 0: the picture's size

@@ -142,7 +142,9 @@ void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
 
 class StalledCamera : public FakeCamera, public ::testing::WithParamInterface<StallCase> {};
 
-TEST_P(StalledCamera, HoldsAGrabForAboutTwoFramePeriodsAtMost) {
+// A slow camera is waited for: only two seconds without a picture, or three
+// of its frame periods when they are longer, count as a camera that stopped.
+TEST_P(StalledCamera, HoldsAGrabUntilTheCameraCountsAsStopped) {
     const StallCase& c = GetParam();
     DeviceScript script;
     script.interval_numerator = c.numerator;
@@ -156,14 +158,15 @@ TEST_P(StalledCamera, HoldsAGrabForAboutTwoFramePeriodsAtMost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameIntervals, StalledCamera,
-                         ::testing::Values(StallCase{"fps_60", 1, 60, 34}, StallCase{"fps_30", 1, 30, 67},
-                                           StallCase{"fps_29_97", 1001, 30000, 67},
-                                           StallCase{"fps_15", 1, 15, 134}, StallCase{"fps_5", 1, 5, 200},
-                                           StallCase{"interval_unknown", 0, 0, 200}),
+                         ::testing::Values(StallCase{"fps_60", 1, 60, 2000}, StallCase{"fps_30", 1, 30, 2000},
+                                           StallCase{"fps_5", 1, 5, 2000}, StallCase{"fps_1", 1, 1, 3000},
+                                           StallCase{"fps_0_5", 2, 1, 6000},
+                                           StallCase{"one_frame_a_minute", 60, 1, 10000},
+                                           StallCase{"interval_unknown", 0, 0, 2000}),
                          [](const ::testing::TestParamInfo<StallCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Grabbing, ASignalDuringTheWaitDoesNotStartItAgain) {
-    open();  // 30 pictures a second: waits 67 ms at most
+    open();  // waits two seconds at most
     driver().interrupt_waits(3);
     EXPECT_FALSE(grab());
     const std::vector<int> waits = driver().poll_timeouts();
@@ -171,7 +174,7 @@ TEST_F(Grabbing, ASignalDuringTheWaitDoesNotStartItAgain) {
     // so busy that the time ran out before.
     ASSERT_GE(waits.size(), 2u);
     EXPECT_LE(waits.size(), 4u);
-    EXPECT_LE(waits[0], 67);
+    EXPECT_LE(waits[0], 2000);
     for (std::size_t i = 1; i < waits.size(); ++i) EXPECT_LT(waits[i], waits[i - 1]) << i;
 }
 

@@ -72,7 +72,7 @@ TEST_F(Replug, ACameraBackAtAnotherNodeIsFoundByItsName) {
     driver().plug(node("video3"), named("HD Webcam C615"));
     driver().arrive_during_wait(1);
     EXPECT_TRUE(grab(2000));
-    EXPECT_EQ(camera_->describe(), "v4l2 " + node("video3") + " HD Webcam C615 64x48");
+    EXPECT_EQ(camera_->describe(), "v4l2 " + node("video3") + " HD Webcam C615 64x48 GRBG 30 fps");
     EXPECT_EQ(driver().opens_of(node("video2")), 0);
 }
 

@@ -46,7 +46,34 @@ TEST_F(Opening, KeepsTheDeviceSizeAndSaysWhatItIs) {
     script.width = 160;
     script.height = 120;
     open(script);
-    EXPECT_EQ(camera_->describe(), "v4l2 " + node("video0") + " HD Webcam C615 160x120");
+    EXPECT_EQ(camera_->describe(), "v4l2 " + node("video0") + " HD Webcam C615 160x120 GRBG 30 fps");
+}
+
+// The size and rate a user asks for in the camera setting: the device
+// offers one size, and any rate.
+TEST_F(Opening, SetsTheAskedRateAndRefusesASizeTheDeviceLacks) {
+    driver().plug(node("video0"));
+    camera_ = host::open_v4l2_camera(node("video0"), {64, 48, 5});
+    EXPECT_EQ(camera_->describe(), "v4l2 " + node("video0") + " Fake Camera 64x48 GRBG 5 fps");
+    camera_.reset();
+    try {
+        camera_ = host::open_v4l2_camera(node("video0"), {640, 480, 0});
+        ADD_FAILURE() << "opened";
+    } catch (const host::CameraError& e) {
+        EXPECT_NE(std::string(e.what()).find("offers no 640x480 pictures"), std::string::npos) << e.what();
+    }
+}
+
+// Multi-planar devices reach the camera through libv4l2's plugin, which
+// presents them as single-planar, leaving out where in the plane the
+// picture starts.
+TEST_F(Opening, TakesAMultiPlanarDeviceWhosePictureFollowsADataOffset) {
+    DeviceScript script = offering(V4L2_CAP_VIDEO_CAPTURE_MPLANE | V4L2_CAP_STREAMING);
+    script.data_offset = 160;
+    open(script);
+    driver().ready(1);
+    ASSERT_TRUE(grab());
+    EXPECT_EQ(delivered(), 1);
 }
 
 TEST_F(Opening, DeliversAReadyPicture) {
@@ -125,6 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "cannot start streaming: the USB bus has no bandwidth left for it"},
                       SetupCase{"read_only_device", offering(V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_READWRITE),
                                 "cannot stream video"},
+                      SetupCase{"output_device", offering(V4L2_CAP_VIDEO_OUTPUT | V4L2_CAP_STREAMING),
+                                "not a video capture device"},
                       SetupCase{"buffers_too_small", with_buffers_of(64 * 48 * 3 - 1),
                                 "capture buffers are too small for 64x48 pictures"}),
     [](const ::testing::TestParamInfo<SetupCase>& p) { return std::string(p.param.name); });
