@@ -203,6 +203,9 @@ public:
     // The real clock's idle wait, given by the host: wait at most
     // `timeout_ms` (-1 forever) for input, posting what arrives.
     std::function<void(std::int64_t timeout_ms)> wait_for_input;
+    // Given a stop signal that came (see StopSignals); looked at each time
+    // a message is taken.
+    std::function<void(int signal)> on_stop_signal;
 
     Clock clock;
     WindowTable windows;
