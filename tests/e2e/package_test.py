@@ -70,7 +70,7 @@ def test(folder):
     # A page for each program, each rendering cleanly.
     pages = sorted(glob.glob(os.path.join(usr, "share/man/man1/*.1.gz")))
     programs = sorted(os.listdir(os.path.join(usr, "bin")))
-    check([os.path.basename(p)[:-len(".1.gz")] for p in pages] == programs, "pages %r for %r" % (pages, programs))
+    check(sorted(os.path.basename(p)[:-len(".1.gz")] for p in pages) == programs, "pages %r for %r" % (pages, programs))
     for page in pages:
         r = run(["man", "--warnings", "-l", page], env=dict(os.environ, MANWIDTH="80"))
         check(r.returncode == 0 and r.stderr == "" and len(r.stdout) > 1000, "man %s: %s" % (page, r.stderr))
