@@ -6,9 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+scripts/install-deps.sh run
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Only the programs: the tests and benchmarks need the packages ./test.sh adds.
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFULGRENIX_TESTS=OFF -DFULGRENIX_BENCH=OFF >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target fulgrenix fulgrenix-session
 
 export FULGRENIX_CAMERA=${FULGRENIX_CAMERA:-storm}

@@ -58,7 +58,7 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc)
 
 build() {
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFULGRENIX_TESTS=ON -DFULGRENIX_BENCH=ON &&
     cmake --build "$build_dir" -j "$jobs"
 }
 
@@ -97,7 +97,7 @@ fuzz() {
   echo "$(grep -oE 'number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+') runs, no crash, no sanitizer report, no hang"
 }
 
-stage "packages" scripts/install-deps.sh
+stage "packages" scripts/install-deps.sh test
 stage "build" build
 stage "unit tests" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE e2e
 stage "end-to-end tests" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L e2e

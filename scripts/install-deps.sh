@@ -1,31 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Fulgrenix
-# need, leaving out those already installed. Used by ./run.sh and ./test.sh.
+# Installs the Debian packages Fulgrenix needs, leaving out those already
+# installed:
+#   scripts/install-deps.sh run    building and running it (./run.sh)
+#   scripts/install-deps.sh test   that, and everything the tests use (./test.sh)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config python3
-          libgtest-dev libbenchmark-dev
-          libjpeg62-turbo-dev libpng-dev libv4l-dev
-          libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
-          libsdl2-dev libx11-dev
-          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-          # the sanitizer build and the fuzz targets
-          clang libclang-rt-14-dev
-          # the end-to-end tests: an X server of their own, a person's
-          # mouse and keyboard, its screenshots, the desktop entry's check
-          xvfb xdotool x11-apps desktop-file-utils
-          # ... and real window managers, and what they say of windows
-          openbox xfwm4 dbus x11-utils wmctrl
-          # ... and a Wayland compositor that runs inside an X server
-          weston
-          # the end-to-end sound tests: a sound server of their own and
-          # its recorder
-          pulseaudio pulseaudio-utils
-          # decoding the photos that a killed program left
-          libjpeg-turbo-progs
-          # the camera against the kernel's virtual webcam (vivid), in a
-          # virtual machine booting Debian's own kernel
-          qemu-system-x86 busybox-static v4l-utils linux-image-amd64)
+group=${1:-test}
+
+# Building and running.
+run_packages=(cmake ninja-build g++ pkg-config
+              libjpeg62-turbo-dev libpng-dev libv4l-dev
+              libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
+              libsdl2-dev libx11-dev
+              libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+
+# The tests, the benchmarks, the sanitizer build and the package checks.
+test_packages=(python3
+               libgtest-dev libbenchmark-dev
+               # the sanitizer build and the fuzz targets
+               clang libclang-rt-14-dev
+               # the end-to-end tests: an X server of their own, a person's
+               # mouse and keyboard, its screenshots, the desktop entry's check
+               xvfb xdotool x11-apps desktop-file-utils
+               # the Debian package and its checks, the manual pages
+               dpkg-dev file fakeroot lintian appstream man-db groff-base)
+
+case "$group" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

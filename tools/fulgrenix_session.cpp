@@ -1,11 +1,12 @@
-// fulgrenix-session: the program on an emulated machine without a window,
-// worked by a scripted operator; prints what the run did.
+// fulgrenix-session: Fulgrenix watching a camera without a window, worked
+// by a scripted operator; prints what the run did.
 
 #include "platform/host/terminal.h"
 #include "platform/host/v4l2_camera.h"
 #include "tools/scripted_session.h"
 #include "tools/session_options.h"
 
+#include <csignal>
 #include <iostream>
 
 int main(int argc, char** argv) {
@@ -24,15 +25,22 @@ int main(int argc, char** argv) {
         std::cout << host::list_v4l2_cameras();
         return 0;
     }
+    if (options.version) {
+        std::cout << SessionVersion();
+        return 0;
+    }
     try {
         const SessionReport report = RunScriptedSession(options);
+        if (report.stop_signal != 0)
+            std::cerr << "fulgrenix-session: stopped early by "
+                      << (report.stop_signal == SIGINT ? "SIGINT" : "SIGTERM") << '\n';
         std::cout << "frames: " << report.frames << '\n'
                   << "photos: " << report.photos << '\n'
                   << "beeps: " << report.beeps << '\n'
                   << "errors: " << report.error_boxes << '\n'
                   << "folder: " << host::printable(report.folder) << '\n';
         for (const std::string& text : report.error_texts) std::cout << "error: " << host::printable(text) << '\n';
-        return 0;
+        return SessionExitStatus(report);
     } catch (const SessionSetupError& e) {
         std::cerr << "fulgrenix-session: " << host::printable(e.what()) << '\n';
         return 2;

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program icon, a lightning bolt under a cloud in a night sky, as
-32-bit RGBA PNG files app/res/mainicon-<size>.png.
+32-bit RGBA PNG files app/res/mainicon-<size>.png: the eight sizes the
+program carries as its icon resource, and 256 pixels for the desktop's
+icon theme only.
 
 The picture is made of shapes in a unit square, sampled several times per
 pixel at each size, so every size is sharp rather than a scaled copy. Small
@@ -15,7 +17,7 @@ import os
 import struct
 import zlib
 
-SIZES = (16, 24, 32, 48, 64, 72, 96, 128)
+SIZES = (16, 24, 32, 48, 64, 72, 96, 128, 256)
 OUT_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "res")
 
 SKY_TOP = (8, 12, 40)

@@ -13,6 +13,7 @@
 #include "platform/win/input.h"
 #include "platform/win/operator.h"
 #include "platform/win/screen.h"
+#include "platform/win/stop_signals.h"
 #include "platform/win/winuser.h"
 #include "tools/beep_counter.h"
 #include "tools/error_box_reader.h"
@@ -58,15 +59,18 @@ int WrittenSince(const PhotoFiles& before, const PhotoFiles& after) {
     return n;
 }
 
+// How much virtual time passes between two looks for a stop signal.
+constexpr std::int64_t kSignalStepMs = 100;
+
 // Lets the program run for `ms`: on the virtual clock time jumps whenever
 // the loop is idle; on the real one the thread sleeps until the next timer.
-// `done` may end the wait early; it is asked between steps.
-void Pass(win::System& system, std::int64_t ms, const std::function<bool()>& done = {}) {
+// `done` may end the wait early; it is asked after each `step_ms` of
+// virtual time, and between messages on the real clock.
+void Pass(win::System& system, std::int64_t ms, const std::function<bool()>& done, std::int64_t step_ms) {
     const std::int64_t deadline = system.clock.NowMs() + ms;
-    while (!system.QuitReceived() && system.clock.NowMs() < deadline && !(done && done())) {
+    while (!system.QuitReceived() && system.clock.NowMs() < deadline && !done()) {
         if (system.clock.Kind() == win::ClockKind::Virtual) {
-            // Asked for an end, the loop looks after every step of the clock.
-        system.RunFor(std::min<std::int64_t>(deadline - system.clock.NowMs(), done ? 1 : ms));
+            system.RunFor(std::min<std::int64_t>(deadline - system.clock.NowMs(), step_ms));
             continue;
         }
         MSG msg;
@@ -81,7 +85,8 @@ void Pass(win::System& system, std::int64_t ms, const std::function<bool()>& don
             continue;
         }
         const std::int64_t next = system.timers.NextDue();
-        const std::int64_t until = next < 0 ? deadline : std::min(next, deadline);
+        const std::int64_t until = std::min(next < 0 ? deadline : std::min(next, deadline),
+                                            system.clock.NowMs() + win::kStopSignalPollMs);
         system.clock.Wait(std::max<std::int64_t>(1, until - system.clock.NowMs()));
     }
 }
@@ -159,8 +164,8 @@ std::unique_ptr<host::AudioSink> OpenWav(const std::string& path) {
 }
 
 // Until the recording the camera plays has reached its end, with a line
-// on a terminal telling how far it is.
-void PassToTheEnd(win::System& system) {
+// on a terminal telling how far it is; or until `stopped`.
+void PassToTheEnd(win::System& system, const std::function<bool()>& stopped) {
     const auto camera = [&system] { return system.capture_drivers.ConnectedCamera(0); };
     const bool show = host::is_terminal(2);
     auto shown_at = std::chrono::steady_clock::now() - std::chrono::seconds(1);
@@ -168,7 +173,7 @@ void PassToTheEnd(win::System& system) {
         const host::Camera* c = camera();
         const std::optional<double> share = c != nullptr ? c->progress() : std::nullopt;
         const double done_share = share ? *share : 1.0;
-        const bool done = c == nullptr || c->finished() || !share || done_share >= 1.0;
+        const bool done = c == nullptr || c->finished() || !share || done_share >= 1.0 || stopped();
         const auto now = std::chrono::steady_clock::now();
         if (show && (done || now - shown_at >= std::chrono::milliseconds(250))) {
             shown_at = now;
@@ -181,7 +186,8 @@ void PassToTheEnd(win::System& system) {
     };
     // A day of virtual or real time at the most: a recording that never
     // ends (a broken clock in a file) still lets the run finish.
-    Pass(system, 86400000, at_end);
+    // Asked for an end, the loop looks after every step of the clock.
+    Pass(system, 86400000, at_end, 1);
 }
 
 }  // namespace
@@ -217,12 +223,16 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     });
     system.speaker.SetOutput(std::move(speaker));
     ErrorBoxReader error_boxes;
+    // Ctrl-C or a stop request ends the run early, as the operator would:
+    // "Stop", then the close.
+    SessionReport report;
+    const win::StopSignals signals(system, [&report](int signal) { report.stop_signal = signal; });
+    const auto stopped = [&report] { return report.stop_signal != 0; };
 
     const fs::path folder = fs::path(desktop) / "Fulgrenix";
     const PhotoFiles before = ListPhotos(folder);
     std::string why;
     if (!LaunchProgram(SW_SHOWNORMAL, why)) throw std::runtime_error(why);
-    SessionReport report;
     try {
         win::Operator person(system, ControlLocator());
         system.RunUntilIdle();
@@ -231,11 +241,12 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
 
         person.Click("Button1");  // Démarrer
         if (options.until_end)
-            PassToTheEnd(system);
+            PassToTheEnd(system, stopped);
         else
-            Pass(system, options.detection_ms);
+            Pass(system, options.detection_ms, stopped, kSignalStepMs);
         person.Click("Button1");  // Stop
-        Pass(system, kLastAlertMs);
+        // Stopped early, nobody waits for the last alert.
+        if (!stopped()) Pass(system, kLastAlertMs, stopped, kSignalStepMs);
         if (!options.screenshot.empty()) win::SaveWindowPicture(Form26->Handle(), false, options.screenshot);
         report.frames = Form26->FrameCount;
 
@@ -257,4 +268,9 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     report.error_texts = error_boxes.DistinctTexts();
     report.folder = folder.string();
     return report;
+}
+
+int SessionExitStatus(const SessionReport& report) {
+    if (report.stop_signal != 0) return win::StoppedBySignalStatus(report.stop_signal);
+    return report.error_boxes > 0 ? 1 : 0;
 }

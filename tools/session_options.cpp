@@ -1,5 +1,6 @@
 #include "tools/session_options.h"
 
+#include "fulgrenix_version.h"
 #include "platform/win/host_settings.h"
 
 #include <algorithm>
@@ -41,8 +42,9 @@ SessionOptions ParseSessionOptions(const std::vector<std::string>& args) {
             inline_value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        if (name == "--help" || name == "-h") {
-            o.help = true;
+        if (name == "--help" || name == "-h" || name == "--version") {
+            if (inline_value) throw SessionUsageError(name + " takes no value (see --help)");
+            (name == "--version" ? o.version : o.help) = true;
             continue;
         }
         if (name == "--list-cameras") {
@@ -92,30 +94,63 @@ SessionOptions ParseSessionOptions(const std::vector<std::string>& args) {
 std::string SessionUsage() {
     return R"(usage: fulgrenix-session [OPTION...]
 
-Runs Fulgrenix on an emulated machine without a window: a scripted
-operator sets the level and the sound, presses "Démarrer", lets detection
-run, presses "Stop" and closes the program, then reports what happened.
+Watches a camera for lightning with Fulgrenix, without a window, and
+prints what it saw. Fulgrenix measures the brightness of every frame the
+camera gives, as a percentage of the brightest frame seen so far (which
+starts as the brightest a frame can be); every frame whose percentage
+reaches the level is a flash: it is saved as a photo and, with the sound
+on, a double beep follows. The photos are JPEG files numbered
+00000001.jpeg, 00000002.jpeg, ... in the folder Fulgrenix on the desktop;
+numbers already there are left alone and the next free one is taken.
 
-  --camera SPEC       the camera: storm[:WxH[:seed]], still:FILE, y4m:FILE,
-                      video:FILE, frames:FILE, v4l2:/dev/videoN[@WxH[/FPS]]
-                      or none (default storm)
-  --threshold P       set the trigger level to P % (0 to 100) before starting
-  --sound on|off      switch the beep on or off before starting
-  --seconds S         detection time (default 10)
-  --until-end         detection until a recorded camera (video:FILE, frames:FILE)
-                      has reached its end: with frames: every frame examined once
-  --clock virtual|real  virtual runs as fast as the machine can (default)
-  --desktop DIR       the desktop folder; the photos go to DIR/Fulgrenix
-                      (default a new temporary folder, kept afterwards)
-  --screenshot FILE   PNG of the main window's client area after "Stop"
-  --wav FILE          the beeps as a 16-bit PCM WAV file on the run's timeline
-  --dpi N             screen density (default 96)
-  --list-cameras      list the V4L2 cameras, their sizes and rates, and stop
-  --help              this text
+For a video you filmed, examine every frame of it:
+  fulgrenix-session --camera frames:storm.mp4 --threshold 50 --until-end --sound off
 
-It prints:
-  frames: N   photos: N   beeps: N   errors: N   folder: PATH
-one per line, then "error: TEXT" for each distinct error box text.
-Exit status 0, or 2 for a bad command line or a camera that cannot be opened.
+  --camera SPEC       what to watch (default storm):
+                        storm[:WxH[:seed]]  a simulated night sky with lightning
+                        v4l2:/dev/videoN[@WxH[/FPS]]  a webcam, at that size and rate
+                        frames:FILE   every frame of a video file, once each
+                        video:FILE    a video file played at its own pace
+                        still:FILE    one picture (PPM, PNG or JPEG)
+                        y4m:FILE      a YUV4MPEG2 video
+                        none          no camera
+  --threshold P       the level, 0 to 100 %: lower it if faint flashes are
+                      missed, raise it if frames without lightning are saved
+                      (default 100, the program's own start)
+  --sound on|off      the double beep after a flash (default on)
+  --seconds S         how long to watch (default 10)
+  --until-end         watch a video file (frames: or video:) to its end instead
+  --desktop DIR       the desktop: photos go to DIR/Fulgrenix (default a new
+                      temporary folder, kept afterwards)
+  --screenshot FILE   save a picture of the window as PNG at the end
+  --wav FILE          save the beeps as a WAV file on the run's timeline
+  --dpi N             screen density, 48 to 480 (default 96)
+  --clock virtual|real  virtual: as fast as the machine can (default);
+                      real: at the pace of the wall clock
+  --list-cameras      list the capture devices of this machine and exit
+  --help, --version   this text; the version
+
+At the end it prints one line each:
+  frames: N    frames examined
+  photos: N    photos saved
+  beeps: N     double beeps
+  errors: N    error boxes the program showed, then "error: TEXT" for
+               each different text
+  folder: DIR  where the photos are
+
+Ctrl-C (or SIGTERM) stops the watch early, as pressing "Stop" and closing
+the window would, and prints the summary so far.
+
+Exit status: 0 when the run went well, 1 when the program showed an
+error box, 2 for a bad option or a camera that cannot be opened, 130 after
+Ctrl-C, 143 after SIGTERM.
+
+How it works: the unchanged Fulgrenix program runs on a small emulated
+desktop without a window; a scripted operator works it through the mouse
+and keyboard (sets the level and the sound, presses "Démarrer", waits,
+presses "Stop", closes it), reads and dismisses every error box, and on
+the virtual clock time jumps ahead whenever the program waits.
 )";
 }
+
+std::string SessionVersion() { return "fulgrenix-session " FULGRENIX_VERSION "\n"; }

@@ -29,6 +29,7 @@ struct SessionOptions {
     std::string wav;         // empty: none
     int dpi = 96;
     bool help = false;
+    bool version = false;
 };
 
 // Options come as "--name value" or "--name=value". Throws
@@ -37,3 +38,5 @@ SessionOptions ParseSessionOptions(const std::vector<std::string>& args);
 
 // What --help prints.
 std::string SessionUsage();
+// What --version prints.
+std::string SessionVersion();

@@ -1,5 +1,6 @@
 #include "platform/win/system.h"
 
+#include "platform/host/stop_signals.h"
 #include "platform/win/winuser.h"
 
 #include <algorithm>
@@ -235,6 +236,8 @@ System& System::Current() {
 bool System::HasCurrent() { return g_current != nullptr; }
 
 bool System::TakeWaiting(MSG& msg) {
+    if (on_stop_signal)
+        if (const int signal = host::take_stop_signal(); signal != 0) on_stop_signal(signal);
     const auto stamp = [&](MSG& m) { m.time = static_cast<DWORD>(clock.NowMs()); };
     while (!queue.empty()) {
         msg = queue.front();

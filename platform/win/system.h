@@ -209,6 +209,9 @@ public:
     // forever) for input, posting what arrives. Asked with 0 before every
     // timer message, so that input never waits behind a tick that is due.
     std::function<void(std::int64_t timeout_ms)> wait_for_input;
+    // Given a stop signal that came (see StopSignals); looked at each time
+    // a message is taken.
+    std::function<void(int signal)> on_stop_signal;
 
     Clock clock;
     WindowTable windows;

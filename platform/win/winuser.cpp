@@ -2,6 +2,7 @@
 
 #include "platform/win/frame.h"
 #include "platform/win/input.h"
+#include "platform/win/stop_signals.h"
 #include "platform/win/system.h"
 
 #include <algorithm>
@@ -316,7 +317,9 @@ BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
             sys.clock.AdvanceTo(next);
             continue;
         }
-        const std::int64_t timeout = next < 0 ? -1 : std::max<std::int64_t>(0, next - sys.clock.NowMs());
+        std::int64_t timeout = next < 0 ? -1 : std::max<std::int64_t>(0, next - sys.clock.NowMs());
+        // A signal is seen only between waits.
+        if (sys.on_stop_signal) timeout = timeout < 0 ? win::kStopSignalPollMs : std::min(timeout, win::kStopSignalPollMs);
         if (sys.wait_for_input)
             sys.wait_for_input(timeout);
         else

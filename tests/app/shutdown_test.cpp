@@ -1,6 +1,7 @@
 // How the program starts minimised or maximised, and how it ends: closing
-// the main window ends the loop after the handler that is running, with
-// no tick or beep after it, and everything goes.
+// the main window, by the user or by a stop signal, ends the loop after the
+// handler that is running, with no tick or beep after it, and everything
+// goes.
 
 #include "support/program_fixture.h"
 
@@ -10,25 +11,30 @@
 #include "platform/host/camera.h"
 #include "platform/win/input.h"
 #include "platform/win/screen.h"
+#include "platform/win/stop_signals.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 namespace {
 
 using testing_support::ProgramSession;
 
-// A bright camera whose user presses Alt+F4 while frame `CloseAt` is being
-// taken, that is in the middle of a tick.
+// A bright camera whose user presses Alt+F4 (or sends `Signal` to the
+// process) while frame `CloseAt` is being taken, that is in the middle of a
+// tick.
 class ClosingCamera : public host::Camera {
 public:
-    explicit ClosingCamera(int CloseAt) : close_at_(CloseAt) {}
+    explicit ClosingCamera(int CloseAt, int Signal = 0) : close_at_(CloseAt), signal_(Signal) {}
     bool grab(std::int64_t, host::Frame& out) override {
         out.width = 32;
         out.height = 24;
         out.bgr.assign(32 * 24 * 3, 0xFF);
-        if (++grabs_ == close_at_) {
+        if (++grabs_ == close_at_ && signal_ != 0) {
+            std::raise(signal_);
+        } else if (grabs_ == close_at_) {
             win::Input& input = win::System::Current().input;
             input.PressKey(VK_MENU);
             input.PressKey(VK_F4);
@@ -41,6 +47,7 @@ public:
 
 private:
     int close_at_;
+    int signal_;
     int grabs_ = 0;
 };
 
@@ -64,6 +71,35 @@ TEST(Shutdown, ClosingDuringATickEndsTheProgramAfterIt) {
         files += entry.is_regular_file();
     EXPECT_EQ(files, 30u) << "no photo after the close";
 }
+
+class StopSignalShutdown : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalShutdown, ClosesTheProgramAfterTheTickAsAltF4Does) {
+    ProgramSession session([] { return std::make_unique<ClosingCamera>(30, GetParam()); });
+    TForm26& form = session.Form();
+    int stopped_by = 0;
+    // As the program's launcher hands it on.
+    const win::StopSignals signals(session.System(), [&stopped_by](int signal) {
+        stopped_by = signal;
+        win::PostCloseCommand(Form26->Handle());
+    });
+    session.Operator().Click("TrackBar1");
+    session.Operator().PressKey(VK_END);
+    session.Operator().Click("Button1");
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(stopped_by, GetParam());
+    EXPECT_EQ(form.FrameCount, 30) << "the tick under way ran to its end";
+    EXPECT_EQ(form.PhotoCount, 30);
+    EXPECT_TRUE(session.Tones().tones().empty()) << "the beep still waiting is never played";
+    EndProgram();
+    std::size_t files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(session.HostPath("C:\\Users\\test\\Desktop\\Fulgrenix")))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 30u) << "no photo after the close";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalShutdown, ::testing::Values(SIGINT, SIGTERM));
 
 TEST(Shutdown, ClosingTheMainWindowWithTheAboutWindowOpenEndsTheProgram) {
     ProgramSession session;

@@ -383,6 +383,10 @@ def build_dir():
     return os.environ.get("FULGRENIX_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 
 
+def source_dir():
+    return os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+
+
 def temp_folder(name):
     return tempfile.mkdtemp(prefix="fulgrenix-%s-" % name)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Bad command lines and bad host settings end with status 2 and a message
-that says what to use; good ones start the program."""
+that says what to use; good ones start the program; --help and --version
+are answered; a stop signal ends the program with the shell's status."""
 
 import os
 import signal
@@ -83,18 +84,49 @@ def test(folder):
     r = run("fulgrenix-session", ["--help"])
     check(r.returncode == 0 and "usage: fulgrenix-session" in r.stdout and "--until-end" in r.stdout, "--help")
 
-    # Headless on the real clock the program just runs, until it is stopped.
-    wav = os.path.join(folder, "quiet.wav")
-    env = dict(os.environ, FULGRENIX_DISPLAY="headless", FULGRENIX_AUDIO="wav:" + wav,
-               FULGRENIX_CAMERA="storm:64x48", FULGRENIX_DESKTOP=folder)
-    program = subprocess.Popen([os.path.join(desktop.build_dir(), "fulgrenix")], env=env,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    time.sleep(2)
-    if program.poll() is not None:
-        raise desktop.Fail("the headless program stopped by itself: %r" % (program.communicate(),))
-    program.send_signal(signal.SIGTERM)
-    program.wait(timeout=10)
-    check(os.path.exists(wav), "the sound file was not made")
+    # Answered by the launcher, whatever else is on the line; the program
+    # itself takes no arguments.
+    version = os.environ["EXPECTED_VERSION"]
+    answered = [
+        ("fulgrenix", ["--version"], "fulgrenix %s\n" % version),
+        ("fulgrenix", ["whatever", "--version", "--help"], "fulgrenix %s\n" % version),
+        ("fulgrenix-session", ["--version"], "fulgrenix-session %s\n" % version),
+    ]
+    for program, args, said in answered:
+        r = run(program, args, unset=("DISPLAY", "WAYLAND_DISPLAY"))
+        check(r.returncode == 0 and r.stdout == said, "%s %r: %d %r" % (program, args, r.returncode, r.stdout))
+    r = run("fulgrenix", ["--help"], unset=("DISPLAY", "WAYLAND_DISPLAY"))
+    check(r.returncode == 0 and r.stdout.startswith("usage: fulgrenix") and "FULGRENIX_CAMERA" in r.stdout and
+          "fulgrenix-session" in r.stdout, "fulgrenix --help: %r" % r.stdout)
+
+    # Started where no window can show, nobody could press Démarrer: it
+    # says so and where to turn, instead of waiting for ever.
+    r = run("fulgrenix", ["--ignored"], settings={"FULGRENIX_CAMERA": "storm:64x48"},
+            unset=("DISPLAY", "WAYLAND_DISPLAY"))
+    check(r.returncode == 2, "no display: exit status %d" % r.returncode)
+    check("Démarrer" in r.stderr and "fulgrenix-session" in r.stderr and "FULGRENIX_DISPLAY=headless" in r.stderr,
+          "no display: %r" % r.stderr)
+
+    # Headless, named on purpose, on the real clock the program just runs,
+    # until it is stopped; a stop signal closes it (the sound file is then
+    # complete) with the status a shell gives for that signal.
+    for number, status in ((signal.SIGTERM, 143), (signal.SIGINT, 130)):
+        wav = os.path.join(folder, "quiet-%s.wav" % number.name)
+        env = dict(os.environ, FULGRENIX_DISPLAY="headless", FULGRENIX_AUDIO="wav:" + wav,
+                   FULGRENIX_CAMERA="storm:64x48", FULGRENIX_DESKTOP=folder)
+        program = subprocess.Popen([os.path.join(desktop.build_dir(), "fulgrenix")], env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        time.sleep(2)
+        if program.poll() is not None:
+            raise desktop.Fail("the headless program stopped by itself: %r" % (program.communicate(),))
+        program.send_signal(number)
+        try:
+            program.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            raise desktop.Fail("%s: the program still runs 20 s later" % number.name)
+        check(program.returncode == status, "%s: exit status %d" % (number.name, program.returncode))
+        check(os.path.exists(wav) and os.path.getsize(wav) >= 44, "%s: the sound file was not made" % number.name)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""cmake --install into a staging folder puts the programs, the menu entry
-and the icons where a desktop looks for them."""
+"""cmake --install into a staging folder puts the programs, their manual
+pages, the menu entry, the icons, the software centre's description and
+the licence where a desktop looks for them."""
 
+import glob
 import os
 import subprocess
 
 import desktop
 from desktop import check
 
-SIZES = [16, 24, 32, 48, 64, 72, 96, 128]
+SIZES = [16, 24, 32, 48, 64, 72, 96, 128, 256]
 
 
 def test(folder):
@@ -40,7 +42,13 @@ def test(folder):
         check(desktop.png_size(icon) == (size, size), "%s is %dx%d" % ((icon,) + desktop.png_size(icon)))
 
     installed = sorted(os.path.relpath(os.path.join(d, f), root) for d, _, files in os.walk(root) for f in files)
-    check(len(installed) == 2 + 1 + len(SIZES), "installed: %r" % installed)
+    expected = sorted(["bin/fulgrenix", "bin/fulgrenix-session", "share/applications/fulgrenix.desktop",
+                       "share/metainfo/org.fulgrenix.fulgrenix.metainfo.xml",
+                       "share/doc/fulgrenix/copyright", "share/doc/fulgrenix/changelog.gz"] +
+                      ["share/man/man1/%s.1.gz" % os.path.basename(p)[:-2]
+                       for p in glob.glob(os.path.join(desktop.source_dir(), "docs", "man", "*.1"))] +
+                      ["share/icons/hicolor/%dx%d/apps/fulgrenix.png" % (s, s) for s in SIZES])
+    check(installed == expected, "installed: %r" % installed)
 
 
 if __name__ == "__main__":

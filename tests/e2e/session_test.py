@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """fulgrenix-session end to end: its summary, the photo files, the
-screenshot and the beeps it reports.
+screenshot and the beeps it reports, and its exit status.
 
-    session_test.py storm|still|errors|dpi [--keep-screenshot FILE]
+    session_test.py storm|still|errors|dpi|stopped [--keep-screenshot FILE]
 """
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 import desktop
 from desktop import check
@@ -16,11 +18,15 @@ from desktop import check
 KEYS = ["frames", "photos", "beeps", "errors", "folder"]
 
 
-def session(*args):
+def session(*args, status=0):
     result = subprocess.run([os.path.join(desktop.build_dir(), "fulgrenix-session")] + list(args),
                             capture_output=True, text=True, timeout=300)
-    check(result.returncode == 0, "exit status %d: %s" % (result.returncode, result.stderr.strip()))
-    lines = result.stdout.splitlines()
+    check(result.returncode == status, "exit status %d: %s" % (result.returncode, result.stderr.strip()))
+    return summary_of(result.stdout)
+
+
+def summary_of(stdout):
+    lines = stdout.splitlines()
     check([line.split(":", 1)[0] for line in lines[:5]] == KEYS, "summary lines: %r" % lines[:5])
     summary = {k: v.strip() for k, v in (line.split(":", 1) for line in lines[:5])}
     for key in KEYS[:4]:
@@ -69,7 +75,9 @@ def errors(folder, _keep):
     # A file where the photo folder should be: every save fails.
     with open(os.path.join(folder, "Fulgrenix"), "w") as f:
         f.write("not a folder")
-    s, texts = session("--camera", "storm:64x48", "--threshold", "0", "--seconds", "2", "--desktop", folder)
+    # Any box makes the run a failed one.
+    s, texts = session("--camera", "storm:64x48", "--threshold", "0", "--seconds", "2", "--desktop", folder,
+                       status=1)
     check(s["photos"] == 0, "%d photos" % s["photos"])
     check(s["errors"] >= 1 and len(texts) >= 1, "errors %d: %r" % (s["errors"], texts))
     check(len(texts) == len(set(texts)), "repeated texts: %r" % texts)
@@ -112,10 +120,43 @@ def dpi(folder, _keep):
     check(width > 436 * 5 // 4 and height > 262 * 5 // 4, "at 144 dpi the window is %dx%d" % (width, height))
 
 
+def stopped(folder, _keep):
+    """Ctrl-C or SIGTERM in the middle of a long run: Stop and the close as
+    the operator does them, the summary so far, and the shell's status for
+    that signal."""
+    cases = [(signal.SIGINT, "real", 130), (signal.SIGTERM, "real", 143), (signal.SIGINT, "virtual", 130)]
+    for number, clock, status in cases:
+        desk = os.path.join(folder, "%s-%s" % (number.name, clock))
+        run = subprocess.Popen([os.path.join(desktop.build_dir(), "fulgrenix-session"), "--camera", "storm:64x48",
+                                "--threshold", "0", "--seconds", "3600", "--clock", clock, "--desktop", desk,
+                                "--sound", "off"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        photo_folder = os.path.join(desk, "Fulgrenix")
+        # Signalled once detection is under way: photos are coming.
+        deadline = time.monotonic() + 60
+        while not desktop.photos(photo_folder) and time.monotonic() < deadline and run.poll() is None:
+            time.sleep(0.1)
+        check(run.poll() is None, "%s %s: the run ended by itself" % (number.name, clock))
+        run.send_signal(number)
+        try:
+            out, err = run.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            run.kill()
+            raise desktop.Fail("%s %s: still running 30 s after the signal" % (number.name, clock))
+        check(run.returncode == status, "%s %s: exit status %d: %s" % (number.name, clock, run.returncode, err))
+        check(number.name in err, "%s %s: %r" % (number.name, clock, err))
+        s, texts = summary_of(out)
+        written = len(desktop.photos(photo_folder))
+        check(s["frames"] > 0 and 0 < s["photos"] == written, "%s %s: %r, %d files" % (number.name, clock, s, written))
+        check(s["errors"] == 0 and texts == [], "%s %s: %r" % (number.name, clock, texts))
+        # Stopped, then closed: nothing is written after the program ended.
+        time.sleep(0.5)
+        check(len(desktop.photos(photo_folder)) == written, "%s %s: photos after the end" % (number.name, clock))
+
+
 if __name__ == "__main__":
     case = sys.argv[1]
     keep = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep-screenshot" else None
-    test = {"storm": storm, "still": still, "errors": errors, "shared": shared, "dpi": dpi}[case]
+    test = {"storm": storm, "still": still, "errors": errors, "shared": shared, "dpi": dpi, "stopped": stopped}[case]
 
     def fulgrenix_session(folder):
         test(folder, keep)

@@ -1,4 +1,7 @@
+#include "tools/scripted_session.h"
 #include "tools/session_options.h"
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,7 @@ TEST(SessionOptions, ReadEveryOptionInBothSpellings) {
     EXPECT_EQ(o.dpi, 120);
     EXPECT_EQ(ParseSessionOptions({"--sound", "on"}).sound, true);
     EXPECT_TRUE(ParseSessionOptions({"--help"}).help);
+    EXPECT_TRUE(ParseSessionOptions({"--seconds", "3", "--version"}).version);
 }
 
 TEST(SessionOptions, RefuseWhatCannotBeRunSayingWhy) {
@@ -52,6 +56,7 @@ TEST(SessionOptions, RefuseWhatCannotBeRunSayingWhy) {
         {{"--clock", "fast"}, "use virtual or real"},
         {{"--dpi", "20"}, "from 48 to 480"},
         {{"--wav="}, "name a file"},
+        {{"--version=2"}, "--version takes no value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -61,6 +66,27 @@ TEST(SessionOptions, RefuseWhatCannotBeRunSayingWhy) {
         } catch (const SessionUsageError& e) {
             EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts tell a good run from one with error boxes, and an interrupted
+// one from both.
+TEST(SessionExitStatus, SaysHowTheRunWent) {
+    struct Case {
+        int stop_signal;
+        int error_boxes;
+        int status;
+    };
+    const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 7, 1}, {SIGINT, 0, 130}, {SIGTERM, 3, 143}};
+    for (const Case& c : cases) {
+        SessionReport report;
+        report.stop_signal = c.stop_signal;
+        report.error_boxes = c.error_boxes;
+        EXPECT_EQ(SessionExitStatus(report), c.status) << c.stop_signal << " " << c.error_boxes;
     }
 }
 

@@ -1,0 +1,44 @@
+#include "app/launcher_options.h"
+
+#include "fulgrenix_version.h"
+
+LauncherRequest ReadLauncherArguments(const std::vector<std::string>& Args) {
+    for (const std::string& Arg : Args) {
+        if (Arg == "--help" || Arg == "-h") return LauncherRequest::Help;
+        if (Arg == "--version") return LauncherRequest::Version;
+    }
+    return LauncherRequest::Run;
+}
+
+std::string LauncherHelp() {
+    return R"(usage: fulgrenix [--help | --version]
+
+Fulgrenix photographs lightning with a webcam. It shows the live camera
+picture and measures the brightness of every frame; press "Démarrer", set
+the level with the slider or the arrows, and every frame at least that
+bright is saved as a numbered photo (00000001.jpeg, 00000002.jpeg, ...) in
+the folder Fulgrenix on your desktop, with a short double beep when "Son"
+is checked. "Stop" stops, closing the window ends the program.
+
+The program itself takes no arguments and has no settings. The machine it
+runs on is described by environment variables: FULGRENIX_CAMERA (which
+camera, e.g. v4l2:/dev/video1, or storm for a simulated night sky),
+FULGRENIX_DISPLAY, FULGRENIX_AUDIO, FULGRENIX_DRIVE_C, FULGRENIX_DESKTOP,
+FULGRENIX_DPI and FULGRENIX_SHOW; see fulgrenix(1).
+
+Without a display, or to find the lightning in a filmed storm, use
+fulgrenix-session (fulgrenix-session --help).
+
+  --help      this text
+  --version   the version
+)";
+}
+
+std::string LauncherVersion() { return "fulgrenix " FULGRENIX_VERSION "\n"; }
+
+std::string NoDisplayMessage() {
+    return "fulgrenix: no display could be opened (DISPLAY and WAYLAND_DISPLAY name none that works), so nobody "
+           "could press \"Démarrer\" here.\n"
+           "To photograph lightning without a window, run fulgrenix-session (see fulgrenix-session --help);\n"
+           "to run the program without a window anyway, set FULGRENIX_DISPLAY=headless.\n";
+}

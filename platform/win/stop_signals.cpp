@@ -1,0 +1,23 @@
+#include "platform/win/stop_signals.h"
+
+#include "platform/host/stop_signals.h"
+#include "platform/win/system.h"
+#include "platform/win/winuser.h"
+
+namespace win {
+
+StopSignals::StopSignals(System& system, std::function<void(int signal)> on_stop) : system_(system) {
+    system_.on_stop_signal = std::move(on_stop);
+    host::catch_stop_signals();
+}
+
+StopSignals::~StopSignals() {
+    host::release_stop_signals();
+    system_.on_stop_signal = nullptr;
+}
+
+void PostCloseCommand(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+int StoppedBySignalStatus(int signal) { return 128 + signal; }
+
+}  // namespace win

@@ -1,0 +1,68 @@
+// SIGINT and SIGTERM reach the session as an event of its loop, once each,
+// instead of ending the process; when the catch ends, the default is back.
+
+#include "platform/win/stop_signals.h"
+#include "platform/win/system.h"
+#include "platform/win/winuser.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool DefaultAction(int Signal) {
+    struct sigaction now {};
+    sigaction(Signal, nullptr, &now);
+    return now.sa_handler == SIG_DFL;
+}
+
+class StopSignalsTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalsTest, ASignalReachesTheLoopOnceAndTheProcessLives) {
+    const int signal = GetParam();
+    win::System system;
+    std::vector<int> received;
+    {
+        const win::StopSignals signals(system, [&received](int number) { received.push_back(number); });
+        EXPECT_FALSE(DefaultAction(signal));
+        std::raise(signal);
+        EXPECT_TRUE(received.empty()) << "only the loop hands it on";
+        system.RunUntilIdle();
+        EXPECT_EQ(received, std::vector<int>{signal});
+        system.RunFor(500);
+        EXPECT_EQ(received, std::vector<int>{signal}) << "handed on once";
+    }
+    EXPECT_TRUE(DefaultAction(signal)) << "the default action is back once the catch ends";
+    system.RunUntilIdle();
+    EXPECT_EQ(received.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalsTest, ::testing::Values(SIGINT, SIGTERM));
+
+TEST(StopSignals, ASignalOnTheRealClockEndsAnEndlessWait) {
+    win::SystemOptions options;
+    options.clock = win::ClockKind::Real;
+    win::System system(options);
+    const win::StopSignals signals(system, [](int) { PostQuitMessage(0); });
+    // No timer runs and no input comes: a host whose wait has no end when
+    // asked for none, as a display's does.
+    system.wait_for_input = [](std::int64_t timeout_ms) {
+        ASSERT_GE(timeout_ms, 0) << "a wait without end never sees the signal";
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    };
+    // Only the signal ends the wait, sent while the loop already waits.
+    std::thread sender([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::raise(SIGTERM);
+    });
+    MSG msg;
+    EXPECT_FALSE(GetMessageA(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    sender.join();
+}
+
+}  // namespace
