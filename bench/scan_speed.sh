@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # fulgrenix-scan against FFmpeg's own decode of the same file, in the same
 # run: a night of noise with flashes, H.264 at 30 frames a second, at
-# 1920 x 1080 and 3840 x 2160. Each size's decode and scan take turns,
-# ROUNDS times, and their medians are compared (wall clock, and processor
-# time of all threads). Then resident memory of scans of the 1080p film
-# and of the same film four times as long.
+# 1920 x 1080 and 3840 x 2160, SECONDS long and filmed four times over end
+# to end (so that starting up weighs as little as in a real storm's film).
+# Each size's decode and scan take turns, ROUNDS times, and their medians
+# are compared (wall clock, and processor time of all threads). Then
+# resident memory of scans of the 1080p film once and four times over.
 #
 #   bench/scan_speed.sh [BUILD_DIR] [SECONDS] [ROUNDS]
 set -euo pipefail
@@ -33,8 +34,10 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 
 printf '%-10s %12s %12s %8s %12s %12s %8s\n' size decode_s scan_s wall_x decode_cpu scan_cpu cpu_x
 for size in 1920x1080 3840x2160; do
-  f="$work/night-$size.mp4"
-  film "$size" "$f"
+  short="$work/night-$size-once.mp4" f="$work/night-$size.mp4"
+  film "$size" "$short"
+  printf "file '%s'\n" "$short" "$short" "$short" "$short" >"$work/list"
+  ffmpeg -v error -y -f concat -safe 0 -i "$work/list" -c copy "$f"
   : >"$work/d" ; : >"$work/s"
   for _ in $(seq "$rounds"); do
     measure ffmpeg -v error -threads 0 -i "$f" -map 0:v -f null - >>"$work/d"
@@ -47,10 +50,8 @@ for size in 1920x1080 3840x2160; do
   grep -h '^  \(frames\|events\|saved\)' <("$scan" --quiet -o "$work/out-$size" "$f") | tr '\n' ' '; echo
 done
 
-# Memory: the same 1080p film, and four of it end to end.
-one="$work/night-1920x1080.mp4" four="$work/night4.mp4"
-printf "file '%s'\n" "$one" "$one" "$one" "$one" >"$work/list"
-ffmpeg -v error -y -f concat -safe 0 -i "$work/list" -c copy "$four"
+# Memory: the 1080p film once, and four times over.
+one="$work/night-1920x1080-once.mp4" four="$work/night-1920x1080.mp4"
 rss1=$(measure "$scan" --quiet -o "$work/m1" "$one" | cut -d' ' -f3)
 rss4=$(measure "$scan" --quiet -o "$work/m4" "$four" | cut -d' ' -f3)
 echo "resident memory, 1920x1080: ${seconds} s film ${rss1} kB, $((4 * seconds)) s film ${rss4} kB"

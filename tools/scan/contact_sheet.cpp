@@ -1,7 +1,7 @@
 #include "tools/scan/contact_sheet.h"
 
-#include "platform/host/image_files.h"
 #include "tools/scan/moment_name.h"
+#include "tools/scan/photo_thumbnail.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,12 +22,10 @@ Picture contact_sheet(const std::vector<SheetEntry>& entries, const std::string&
         return p;
     }
     // Every tile keeps the first photo's proportions; a turned video's are tall.
+    // Each photo is read once, small, and dropped once drawn.
     int tile_height = tile_width * 9 / 16;
-    try {
-        const host::Frame first = host::read_image_file(entries.front().photo);
-        tile_height = std::clamp(tile_width * first.height / std::max(1, first.width), 32, 2 * tile_width);
-    } catch (const host::CameraError&) {
-    }
+    std::optional<host::Frame> photo = read_photo_thumbnail(entries.front().photo, tile_width);
+    if (photo) tile_height = std::clamp(tile_width * photo->height / std::max(1, photo->width), 32, 2 * tile_width);
     const int columns = std::min<int>(columns_at_most, static_cast<int>(entries.size()));
     const int rows = (static_cast<int>(entries.size()) + columns - 1) / columns;
     const int cell_w = tile_width + margin, cell_h = tile_height + caption + margin;
@@ -37,9 +35,10 @@ Picture contact_sheet(const std::vector<SheetEntry>& entries, const std::string&
         const int x = margin + static_cast<int>(i % columns) * cell_w;
         const int y = heading + margin + static_cast<int>(i / columns) * cell_h;
         p.fill(x - 1, y - 1, tile_width + 2, tile_height + 2, frame_colour);
-        try {
-            p.paste_scaled(host::read_image_file(entries[i].photo), x, y, tile_width, tile_height);
-        } catch (const host::CameraError&) {
+        if (i > 0) photo = read_photo_thumbnail(entries[i].photo, tile_width);
+        if (photo) {
+            p.paste_scaled(*photo, x, y, tile_width, tile_height);
+        } else {
             p.fill(x, y, tile_width, tile_height, background);
             p.text(x + 6, y + 6, "photo unreadable", faint_ink);
         }

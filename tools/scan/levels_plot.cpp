@@ -11,7 +11,7 @@ constexpr Colour background{16, 20, 36}, panel{26, 32, 54}, grid{54, 62, 92}, in
     faint_ink{150, 156, 180}, level_colour{120, 190, 255}, sky_colour{240, 240, 240}, jump_colour{255, 214, 64},
     threshold_colour{255, 80, 80}, event_colour{255, 110, 90};
 
-constexpr int width = 1280, left = 64, right = 24, top = 40, panel_height = 170, gap = 44, bottom = 40;
+constexpr int width = 1280, left = 64, right = 24, top = 60, panel_height = 170, gap = 44, bottom = 40;
 
 std::string number_text(double v) {
     char text[32];
@@ -83,7 +83,7 @@ Picture levels_plot(const LevelTrace& trace, const std::vector<Event>& events, c
     char heading[256];
     std::snprintf(heading, sizeof heading, "%s   %zu event%s   threshold: jump of %.2f %%", texts.title.c_str(),
                   events.size(), events.size() == 1 ? "" : "s", texts.threshold);
-    p.text(left, 12, heading, ink);
+    p.text(left, 8, heading, ink);
     draw_panel(p, levels, "level (blue) and sky (white)");
     draw_panel(p, jumps, "jump over the sky (yellow), threshold (red)");
 
