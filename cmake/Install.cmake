@@ -1,4 +1,4 @@
-# What `cmake --install` and the package put on the machine: the two
+# What `cmake --install` and the package put on the machine: the three
 # programs, their manual pages, the menu entry, the icon at each size the
 # hicolor theme has a folder for, the software centre's description and
 # the licence.
@@ -9,7 +9,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 find_program(GZIP gzip REQUIRED)
 set(generated ${CMAKE_BINARY_DIR}/generated)
 
-install(TARGETS fulgrenix fulgrenix-session RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS fulgrenix fulgrenix-session fulgrenix-scan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Every page in docs/man, as each program that comes adds its own. Pages
 # are compressed as Debian keeps them: best, and without a time stamp so

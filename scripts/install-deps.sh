@@ -22,6 +22,10 @@ test_packages=(python3
                # the end-to-end tests: an X server of their own, a person's
                # mouse and keyboard, its screenshots, the desktop entry's check
                xvfb xdotool x11-apps desktop-file-utils
+               # the storm scanner's tests and benchmark film their videos
+               # with ffmpeg, read the photos' EXIF back with ImageMagick,
+               # and its speed script times with time(1) and bc
+               ffmpeg imagemagick time bc
                # the Debian package and its checks, the manual pages
                dpkg-dev file fakeroot lintian appstream man-db groff-base)
 

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -176,6 +177,7 @@ struct VideoDecoder::Impl {
         int refusals = 0;
         while (!over) {
             const int got = avcodec_receive_frame(codec, into);
+            if (got == AVERROR_EOF) avcodec_eof = true;
             if (got == 0) {
                 if (!usable(*into)) break;
                 time = stamp(*into);
@@ -184,6 +186,7 @@ struct VideoDecoder::Impl {
             if (got == AVERROR_EOF || (got != AVERROR(EAGAIN) && ++refusals > most_refusals_in_a_row)) break;
             if (got == AVERROR(EAGAIN) && !feed()) break;
         }
+        if (!over && !avcodec_eof) broke = true;
         over = true;
         av_frame_unref(into);
         return false;
@@ -195,7 +198,8 @@ struct VideoDecoder::Impl {
     bool feed() {
         if (draining) return false;
         for (;;) {
-            if (av_read_frame(format, packet) < 0) {
+            if (const int read = av_read_frame(format, packet); read < 0) {
+                if (read != AVERROR_EOF) broke = true;
                 draining = true;
                 avcodec_send_packet(codec, nullptr);
                 return true;
@@ -289,6 +293,8 @@ struct VideoDecoder::Impl {
     bool has_next = false;
     bool draining = false;  // the end was sent to the decoder
     bool over = false;      // no picture will come any more
+    bool avcodec_eof = false;  // the decoder gave out its last picture
+    bool broke = false;        // the stream ended where it broke
 
     bool stamped_any = false;
     std::optional<std::int64_t> origin;  // the stream time that is time 0
@@ -418,5 +424,40 @@ std::string VideoDecoder::describe() const {
     const AVCodecParameters& p = *impl_->stream->codecpar;
     return std::string(avcodec_get_name(p.codec_id)) + " " + std::to_string(p.width) + "x" + std::to_string(p.height);
 }
+
+std::optional<VideoDecoder::LumaPlane> VideoDecoder::luma() const {
+    const AVFrame& f = *impl_->current;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
+    if (desc == nullptr || desc->nb_components < 1 || f.data[0] == nullptr) return std::nullopt;
+    constexpr auto not_planar_luma =
+        AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BE;
+    const AVComponentDescriptor& y = desc->comp[0];
+    const int bytes = y.depth > 8 ? 2 : 1;
+    if ((desc->flags & not_planar_luma) != 0 || y.plane != 0 || y.offset != 0 || y.shift != 0 || y.step != bytes ||
+        y.depth > 16)
+        return std::nullopt;
+    bool full_range = f.color_range == AVCOL_RANGE_JPEG || desc->nb_components <= 2;  // grey is full range
+    without_jpeg_range(static_cast<AVPixelFormat>(f.format), full_range);
+    LumaPlane plane;
+    plane.data = f.data[0];
+    plane.stride = f.linesize[0];
+    plane.width = f.width;
+    plane.height = f.height;
+    plane.bytes_per_sample = bytes;
+    plane.black = full_range ? 0 : 16 << (y.depth - 8);
+    plane.white = full_range ? (1 << y.depth) - 1 : 235 << (y.depth - 8);
+    return plane;
+}
+
+int VideoDecoder::clockwise_turns() const { return impl_->turns; }
+
+std::optional<std::string> VideoDecoder::creation_time() const {
+    for (const AVDictionary* tags : {impl_->format->metadata, impl_->stream->metadata})
+        if (const AVDictionaryEntry* tag = av_dict_get(tags, "creation_time", nullptr, 0))
+            if (tag->value != nullptr && tag->value[0] != '\0') return std::string(tag->value);
+    return std::nullopt;
+}
+
+bool VideoDecoder::broke() const { return impl_->broke; }
 
 }  // namespace host

@@ -55,6 +55,28 @@ public:
     // "h264 1920x1080", the coded size before rotation.
     std::string describe() const;
 
+    // The current picture's brightness samples as the file stores them,
+    // before any turn, where the decoded format keeps them in a plane of
+    // their own (planar YUV and grey, 8 to 16 bits); nothing otherwise.
+    // Valid until the next advance().
+    struct LumaPlane {
+        const std::uint8_t* data = nullptr;
+        std::ptrdiff_t stride = 0;  // bytes from one row to the next
+        int width = 0;
+        int height = 0;
+        int bytes_per_sample = 1;  // 2: little-endian samples of 9 to 16 bits
+        int black = 0;             // the sample values of black and white
+        int white = 255;
+    };
+    std::optional<LumaPlane> luma() const;
+    // The clockwise quarter turns (0 to 3) that convert() applies.
+    int clockwise_turns() const;
+    // The file's creation time tag as written (ISO 8601, mostly UTC).
+    std::optional<std::string> creation_time() const;
+    // True once the stream has ended where it broke (a read error, a
+    // decoder that gave up) rather than at its proper end.
+    bool broke() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -124,6 +124,7 @@ void WriteVideo(const std::string& Path, const VideoSpec& Spec, const std::funct
         }
     }
 
+    for (const auto& [name, value] : Spec.metadata) av_dict_set(&out.format->metadata, name.c_str(), value.c_str(), 0);
     if (!(out.format->oformat->flags & AVFMT_NOFILE))
         check(avio_open(&out.format->pb, Path.c_str(), AVIO_FLAG_WRITE), "creating " + Path);
     check(avformat_write_header(out.format, nullptr), "writing the header");

@@ -31,6 +31,7 @@ struct VideoSpec {
     std::map<std::string, std::string> options;  // the encoder's private options, e.g. preset
     int rotate_clockwise = 0;                    // degrees; 0 marks nothing
     RotationMark rotation_mark = RotationMark::DisplayMatrix;
+    std::map<std::string, std::string> metadata;  // the file's tags, e.g. creation_time
 };
 
 // Whether this machine's libavcodec has the encoder.

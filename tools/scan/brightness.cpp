@@ -1,0 +1,87 @@
+#include "tools/scan/brightness.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace scan {
+namespace {
+
+// The sum of `n` bytes; SSE2's sums of absolute differences from zero take
+// sixteen at a time, which keeps up with any decoder.
+std::uint64_t sum_bytes(const std::uint8_t* p, int n) {
+    std::uint64_t total = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    __m128i lanes = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
+        lanes = _mm_add_epi64(lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero));
+    total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes)) +
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+#endif
+    for (; i < n; ++i) total += p[i];
+    return total;
+}
+
+template <typename Sample>
+std::uint64_t sum_rows(const host::VideoDecoder::LumaPlane& plane, const Region& r) {
+    std::uint64_t total = 0;
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const std::uint8_t* row = plane.data + plane.stride * y;
+        // A row's sum fits 32 bits (8192 samples of 16 bits at most), which
+        // lets the compiler keep wide lanes.
+        std::uint32_t row_total = 0;
+        if constexpr (sizeof(Sample) == 1) {
+            total += sum_bytes(row + r.x, r.width);
+        } else {
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                Sample s;
+                std::memcpy(&s, row + 2 * x, 2);
+                row_total += s;
+            }
+        }
+        total += row_total;
+    }
+    return total;
+}
+
+double percent(double mean, double black, double white) {
+    return std::clamp(100.0 * (mean - black) / (white - black), 0.0, 100.0);
+}
+
+}  // namespace
+
+Region stored_region(const Region& r, int turns, int stored_width, int stored_height) {
+    switch (turns) {
+        case 1: return {r.y, stored_height - r.x - r.width, r.height, r.width};
+        case 2: return {stored_width - r.x - r.width, stored_height - r.y - r.height, r.width, r.height};
+        case 3: return {stored_width - r.y - r.height, r.x, r.height, r.width};
+        default: return r;
+    }
+}
+
+double luma_level(const host::VideoDecoder::LumaPlane& plane, const Region& r) {
+    if (r.width <= 0 || r.height <= 0) return 0;
+    const std::uint64_t total =
+        plane.bytes_per_sample == 1 ? sum_rows<std::uint8_t>(plane, r) : sum_rows<std::uint16_t>(plane, r);
+    const double mean = static_cast<double>(total) / (static_cast<double>(r.width) * r.height);
+    return percent(mean, plane.black, plane.white);
+}
+
+double bgr_level(const host::Frame& frame, const Region& r) {
+    if (r.width <= 0 || r.height <= 0) return 0;
+    std::uint64_t total = 0;
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const std::uint8_t* p = frame.bgr.data() + (static_cast<std::size_t>(y) * frame.width + r.x) * 3;
+        for (int x = 0; x < r.width; ++x, p += 3) total += 29u * p[0] + 150u * p[1] + 77u * p[2];
+    }
+    const double mean = static_cast<double>(total) / 256.0 / (static_cast<double>(r.width) * r.height);
+    return percent(mean, 0, 255);
+}
+
+}  // namespace scan
