@@ -42,7 +42,7 @@ def test(folder):
         check(desktop.png_size(icon) == (size, size), "%s is %dx%d" % ((icon,) + desktop.png_size(icon)))
 
     installed = sorted(os.path.relpath(os.path.join(d, f), root) for d, _, files in os.walk(root) for f in files)
-    expected = sorted(["bin/fulgrenix", "bin/fulgrenix-session", "share/applications/fulgrenix.desktop",
+    expected = sorted(["bin/fulgrenix", "bin/fulgrenix-scan", "bin/fulgrenix-session", "share/applications/fulgrenix.desktop",
                        "share/metainfo/org.fulgrenix.fulgrenix.metainfo.xml",
                        "share/doc/fulgrenix/copyright", "share/doc/fulgrenix/changelog.gz"] +
                       ["share/man/man1/%s.1.gz" % os.path.basename(p)[:-2]
