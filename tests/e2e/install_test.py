@@ -18,13 +18,18 @@ def test(folder):
     check(result.returncode == 0, "cmake --install: %s" % result.stderr)
     root = folder + prefix
 
-    for program in ("fulgrenix", "fulgrenix-session"):
+    for program in ("fulgrenix", "fulgrenix-session", "fulgrenix-scan"):
         path = os.path.join(root, "bin", program)
         check(os.path.isfile(path) and os.access(path, os.X_OK), "no program " + path)
     # The installed programs stand on their own.
     r = subprocess.run([os.path.join(root, "bin", "fulgrenix-session"), "--help"], capture_output=True, text=True,
                        timeout=30)
     check(r.returncode == 0 and "usage" in r.stdout, "the installed session does not run")
+    r = subprocess.run([os.path.join(root, "bin", "fulgrenix-scan"), "--help"], capture_output=True, text=True,
+                       timeout=30)
+    check(r.returncode == 0 and "Usage: fulgrenix-scan" in r.stdout, "the installed scanner does not run")
+    man = os.path.join(root, "share", "man", "man1", "fulgrenix-scan.1")
+    check(os.path.isfile(man), "no man page " + man)
 
     entry = os.path.join(root, "share", "applications", "fulgrenix.desktop")
     check(os.path.isfile(entry), "no desktop entry")
@@ -40,7 +45,7 @@ def test(folder):
         check(desktop.png_size(icon) == (size, size), "%s is %dx%d" % ((icon,) + desktop.png_size(icon)))
 
     installed = sorted(os.path.relpath(os.path.join(d, f), root) for d, _, files in os.walk(root) for f in files)
-    check(len(installed) == 2 + 1 + len(SIZES), "installed: %r" % installed)
+    check(len(installed) == 3 + 1 + len(SIZES) + 1, "installed: %r" % installed)
 
 
 if __name__ == "__main__":
