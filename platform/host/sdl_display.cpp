@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 namespace host {
 namespace {
@@ -94,11 +95,13 @@ public:
         std::string why;
         if (!start_video(why)) throw DisplayError("cannot open the display: " + why);
         x11_ = std::string(SDL_GetCurrentVideoDriver()) == "x11";
+        wayland_ = std::string(SDL_GetCurrentVideoDriver()) == "wayland";
         if (x11_) note_x11_errors();
     }
 
     ~SdlDisplay() override {
         for (auto& [id, window] : windows_) SDL_DestroyWindow(window);
+        for (SDL_Window* window : parked_) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -169,7 +172,17 @@ public:
     }
 
     void destroy_window(WindowId id) override {
-        if (SDL_Window* window = find(id)) SDL_DestroyWindow(window);
+        if (SDL_Window* window = find(id)) {
+            if (wayland_) {
+                // SDL 2.26 on Wayland with libdecor frames crashes in a frame
+                // callback some time after a window is destroyed: the window
+                // is only hidden until the display closes.
+                SDL_HideWindow(window);
+                parked_.push_back(window);
+            } else {
+                SDL_DestroyWindow(window);
+            }
+        }
         windows_.erase(id);
     }
 
@@ -385,6 +398,8 @@ private:
 
     std::unordered_map<WindowId, SDL_Window*> windows_;
     bool x11_ = false;
+    bool wayland_ = false;
+    std::vector<SDL_Window*> parked_;  // destroyed windows SDL must not free yet
     int x11_socket_ = -1;  // the X server connection, once a window has told it
 };
 

@@ -7,6 +7,7 @@
 #include "platform/win/text.h"
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 
 namespace win {
@@ -213,10 +214,23 @@ Dib WindowPicture(const Window& window, bool with_frame, bool active) {
 
 namespace win {
 
+namespace {
+// Beside the window table, which keeps only the picture the frame draws.
+std::map<HWND, HICON>& WindowIcons() {
+    static std::map<HWND, HICON> icons;
+    return icons;
+}
+}  // namespace
+
+HICON WindowIcon(HWND hwnd) {
+    const auto it = WindowIcons().find(hwnd);
+    return it == WindowIcons().end() ? nullptr : it->second;
+}
+
 void SetWindowSmallIcon(HWND hwnd, HICON icon) {
     Window* w = System::Current().windows.Find(hwnd);
     if (w == nullptr) return;
-    w->icon = icon;
+    WindowIcons()[hwnd] = icon;
     const Dib* image = icon != nullptr ? GetIconImage(icon, 16) : nullptr;
     if (image == nullptr) {
         w->small_icon = Dib{};

@@ -33,6 +33,9 @@ void DrawFrame(Dib& target, POINT origin, const Window& window, bool active);
 
 // The icon a window's title bar shows: the icon's 16-pixel image.
 void SetWindowSmallIcon(HWND hwnd, HICON icon);
+// The icon last given to SetWindowSmallIcon, with all its sizes; only
+// meaningful while the window has its small icon.
+HICON WindowIcon(HWND hwnd);
 
 // The window as it shows on the screen: its client picture, with the frame
 // around it when `with_frame` is set. 32 bits per pixel.

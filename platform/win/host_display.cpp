@@ -103,7 +103,8 @@ void HostDisplay::Create(HWND hwnd) {
     spec.kind = KindOf(w);
     spec.owner = RealWindowOf(w.owner);
     spec.minimized = IsIconic(hwnd) != FALSE;
-    if (const std::vector<Dib>* images = system_.icons.Images(w.icon))
+    const HICON icon = w.small_icon.width > 0 ? WindowIcon(hwnd) : nullptr;
+    if (const std::vector<Dib>* images = icon != nullptr ? system_.icons.Images(icon) : nullptr)
         for (const Dib& image : *images)
             if (image.bits_per_pixel == 32)
                 spec.icons.push_back(host::IconImage{image.bits.data(), image.width, image.height,

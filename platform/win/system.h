@@ -80,10 +80,8 @@ struct Window {
     // back to.
     bool maximized = false;
     RECT restore_rect;
-    // The icon the title bar shows (32 bits, the fourth byte alpha), and
-    // the icon it comes from, with all its sizes.
+    // The icon the title bar shows (32 bits, the fourth byte alpha).
     Dib small_icon;
-    HICON icon = nullptr;
     LONG_PTR user_data = 0;
     int show_state = SW_HIDE;
 };

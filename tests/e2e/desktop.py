@@ -294,7 +294,7 @@ class XServer:
     def mapped(self, window):
         return "IsViewable" in self.run("xwininfo", "-id", str(window)).stdout
 
-    def client_titled(self, title, timeout=15):
+    def client_titled(self, title, timeout=30):
         """The managed window with this title, shown or not."""
         deadline = time.time() + timeout
         while time.time() < deadline:

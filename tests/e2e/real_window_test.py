@@ -58,7 +58,8 @@ def run(folder, camera, keep):
         check(window is not None, "no window titled Fulgrenix")
         _, left, top, width, height = window
         check((width, height) == (436, 262), "the window is %dx%d" % (width, height))
-        check((left, top) == (3, 22), "the client area is at %d,%d, not where the window was designed" % (left, top))
+        # No window manager, no frame: the outer corner is the client area's.
+        check((left, top) == (0, 0), "the window is at %d,%d, not where it was designed" % (left, top))
 
         def at(point):
             return left + point[0], top + point[1]
