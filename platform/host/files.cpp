@@ -186,17 +186,6 @@ file_error file::close() {
     return from_errno(errno);
 }
 
-file_error file::sync() {
-    if (fd_ < 0) return file_error::other;
-    while (::fdatasync(fd_) != 0) {
-        if (errno == EINTR) continue;
-        // Some file systems (pipes, a few FUSE ones) cannot sync at all.
-        if (errno == EINVAL || errno == EROFS) return file_error::none;
-        return from_errno(errno);
-    }
-    return file_error::none;
-}
-
 namespace {
 
 // ".fulgrenix-PID-N.part": hidden, and no program's own file name.
@@ -286,9 +275,9 @@ file_error new_file::create(const std::string& path, new_file& out) {
 
 file_error new_file::commit() {
     if (staging_.empty()) return file_error::other;
-    file_error error = file_.sync();
-    const file_error closed = file_.close();
-    if (error == file_error::none) error = closed;
+    // Not synced first: a killed process leaves its written pages to the
+    // system, and a sync per photo costs more than the tick can spare.
+    file_error error = file_.close();
     if (error == file_error::none) error = name_without_replacing(staging_, path_);
     if (error != file_error::none) ::unlink(staging_.c_str());
     staging_.clear();

@@ -54,8 +54,6 @@ public:
     // Writes `size` bytes, going on after partial writes; `written` says how
     // many reached the file when it stops early (a full disk).
     file_error write_all(const void* data, std::size_t size, std::size_t& written);
-    // Waits until what was written is on the disk itself.
-    file_error sync();
     bool is_open() const { return fd_ >= 0; }
     // Closed even when it fails: the system may report a write it could not
     // finish only now (a network share, a full quota).
@@ -84,7 +82,7 @@ public:
     file_error write_all(const void* data, std::size_t size, std::size_t& written) {
         return file_.write_all(data, size, written);
     }
-    // Synced, closed and named; `exists` when another writer took the name
+    // Closed and named; `exists` when another writer took the name
     // first. The staging file is gone afterwards, whatever happened.
     file_error commit();
     // Closed and removed without ever taking its name.
