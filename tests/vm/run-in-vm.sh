@@ -32,7 +32,9 @@ done
 qemu=$(command -v qemu-system-x86_64 || true)
 busybox=/bin/busybox
 [ -x "$busybox" ] || busybox=$(command -v busybox || true)
-if [ -z "$qemu" ] || [ -z "$busybox" ] || ! "$busybox" --list 2>/dev/null | grep -qx sh; then
+# The list is read whole: grep -q leaving early would fail the pipe.
+applets=$([ -n "$busybox" ] && "$busybox" --list 2>/dev/null)
+if [ -z "$qemu" ] || [ -z "$busybox" ] || ! grep -qx sh <<< "$applets"; then
   echo "SKIPPED: the virtual machine needs qemu-system-x86_64 and busybox-static (scripts/install-deps.sh installs them)" >&2
   exit 77
 fi

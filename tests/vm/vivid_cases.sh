@@ -119,7 +119,8 @@ event() {
     --clock real --seconds 10 > "$D/out" 2>&1 &
   pid=$!
   i=0
-  until ls -l /proc/$pid/fd 2>/dev/null | grep -q /dev/video0 || [ $i -ge 600 ]; do sleep 0.1; i=$((i + 1)); done
+  # The session is timeout's child: any process holding the device will do.
+  until ls -l /proc/[0-9]*/fd 2>/dev/null | grep -q /dev/video0 || [ $i -ge 120 ]; do sleep 0.5; i=$((i + 1)); done
   sleep 1
   sh -c "$action" > /dev/null 2>&1
   wait $pid
