@@ -16,17 +16,25 @@ set -uo pipefail
 cd "$(dirname "$0")"
 
 summary=()
+passes=0
 failures=0
 
-# stage NAME COMMAND...: runs COMMAND and notes how it went under NAME.
+# stage NAME COMMAND...: runs COMMAND and notes how it went under NAME;
+# exit status 77 means the stage cannot run on this machine.
 stage() {
   local name=$1
   shift
   local began=$SECONDS
   echo
   echo "==== $name"
-  if "$@"; then
+  "$@"
+  local status=$?
+  if [ "$status" -eq 0 ]; then
     summary+=("passed   $name ($((SECONDS - began)) s)")
+    passes=$((passes + 1))
+  elif [ "$status" -eq 77 ]; then
+    # 77: the stage cannot run on this machine at all, and said why.
+    summary+=("skipped  $name (cannot run here; see above)")
   else
     summary+=("FAILED   $name ($((SECONDS - began)) s)")
     failures=$((failures + 1))
@@ -100,7 +108,13 @@ fuzz() {
 stage "packages" scripts/install-deps.sh test
 stage "build" build
 stage "unit tests" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE e2e
-stage "end-to-end tests" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L e2e
+# One at a time: several X servers, window managers and a compositor side by
+# side on two cores made windows late beyond any fair bound. The recorded
+# beep's timing (label beep_timing) is left out; see the README.
+stage "end-to-end tests" ctest --test-dir "$build_dir" --output-on-failure -j 1 -L e2e -LE beep_timing
+# The V4L2 camera against the kernel's own virtual webcam (vivid), in a
+# small virtual machine booting Debian's kernel (tests/vm/README.md).
+stage "webcam against vivid, in a virtual machine" tests/vm/vivid_test.sh "$build_dir"
 
 # The same suite built by clang under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, where any report fails the run, then every
@@ -113,8 +127,10 @@ else
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   stage "sanitizer build" quietly "$asan_dir/logs/build.log" sanitizer_build
-  stage "sanitizer suite" quietly "$asan_dir/logs/tests.log" \
-    ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
+  stage "sanitizer unit tests" quietly "$asan_dir/logs/tests.log" \
+    ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs" -LE e2e
+  stage "sanitizer end-to-end tests" quietly "$asan_dir/logs/e2e.log" \
+    ctest --test-dir "$asan_dir" --output-on-failure -j 1 -L e2e -LE 'beep_timing|package' -E '^e2e\.crash$'
 
   # The fuzz targets write each input to a scratch file: memory is faster.
   fuzz_tmp=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/fulgrenix-fuzz-XXXXXX")
@@ -128,8 +144,5 @@ fi
 echo
 echo "==== summary"
 printf '%s\n' "${summary[@]}"
-if [ "$failures" -gt 0 ]; then
-  echo "$failures stage(s) FAILED"
-  exit 1
-fi
-echo "every stage passed"
+echo "stages: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -163,7 +163,9 @@ def silent_server(folder):
                          "the note that the beep is silent")
         check(server.accepted >= 1, "the program never asked the sound server")
         lines = terminal_lines(log_path)
-        check(lines == ["fulgrenix: the sound server does not answer; the beep will be silent"],
+        # Besides the line naming the camera opened, the note alone.
+        notes = [line for line in lines if not line.startswith("fulgrenix: camera ")]
+        check(notes == ["fulgrenix: the sound server does not answer; the beep will be silent"],
               "the terminal reads %s" % lines)
         close(x, program, window)
         program = None

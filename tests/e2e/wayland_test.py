@@ -106,8 +106,10 @@ def window_and_about(x, compositor, folder):
 
 
 def error_box(x, compositor, folder):
-    blocker = os.path.join(folder, "not-a-folder")
-    with open(blocker, "w") as f:
+    # A photo folder that is a file: every photo fails, and says so.
+    blocker = os.path.join(folder, "Blocked")
+    os.makedirs(blocker, exist_ok=True)
+    with open(os.path.join(blocker, "Fulgrenix"), "w") as f:
         f.write("x")
     bright = os.path.join(folder, "bright.ppm")
     desktop.write_ppm(bright, 320, 240, (255, 255, 255))

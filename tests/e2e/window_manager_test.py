@@ -128,11 +128,12 @@ def normal_start(x, folder):
 
 
 def error_box(x, folder):
-    # A desktop folder that is a file: every photo fails, and says so.
-    blocker = os.path.join(folder, "not-a-folder")
-    with open(blocker, "w") as f:
+    # A photo folder that is a file: every photo fails, and says so.
+    blocked = os.path.join(folder, "Blocked")
+    os.makedirs(blocked, exist_ok=True)
+    with open(os.path.join(blocked, "Fulgrenix"), "w") as f:
         f.write("x")
-    program = start(x, folder, desktop=blocker, FULGRENIX_CAMERA="still:" + write_bright(folder))
+    program = start(x, folder, desktop=blocked, FULGRENIX_CAMERA="still:" + write_bright(folder))
     main = window_titled(x, "Fulgrenix")
     desktop.wait_for(lambda: x.frame_extents(main) != (0, 0, 0, 0), 10, "the main window's frame")
     left, top = x.frame_extents(main)[0], x.frame_extents(main)[2]
