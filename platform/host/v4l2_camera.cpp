@@ -318,7 +318,6 @@ private:
         // A compressed picture is whole when it decodes; an MJPEG camera
         // still needs buffers of some size.
         image_bytes_ = compressed(layout_.fourcc) ? 1 : picture_bytes(layout_);
-        payload_bytes_ = std::max<std::size_t>(pix.sizeimage, image_bytes_);
         period_ = read_period();
         wait_ms_ = stall_wait_ms();
         start_streaming(path);
@@ -439,9 +438,10 @@ private:
         // libv4l2's multi-planar plugin passes the plane's byte count on,
         // which counts the plane's data offset, but not the offset itself:
         // the picture is the last picture-size bytes of what the driver filled.
-        if (multi_planar_ && !compressed(layout_.fourcc) && bytes > payload_bytes_) {
-            picture += bytes - payload_bytes_;
-            bytes = payload_bytes_;
+        // (The size the driver gives a picture may count that offset too.)
+        if (multi_planar_ && !compressed(layout_.fourcc) && bytes > image_bytes_) {
+            picture += bytes - image_bytes_;
+            bytes = image_bytes_;
         }
         // A picture that does not decode (an MJPEG picture cut short) is
         // skipped like a flagged one; the next grab tries again.
@@ -473,7 +473,6 @@ private:
     std::uint32_t device_format_ = 0;
     v4l2_fract period_{0, 0};
     std::size_t image_bytes_ = 0;
-    std::size_t payload_bytes_ = 0;  // what the driver says a picture fills
     int wait_ms_ = stalled_after_ms;
     bool streaming_ = false;
     std::int64_t next_look_ms_ = 0;

@@ -125,7 +125,8 @@ event() {
   sh -c "$action" > /dev/null 2>&1
   wait $pid
   rc=$?
-  if [ $rc -ne 0 ]; then fail "$name" "exit $rc"
+  # The session's exit status is 1 once an error box opened.
+  if [ $rc -ne 0 ] && ! { [ $rc -eq 1 ] && [ "$(field errors)" -gt 0 ]; }; then fail "$name" "exit $rc"
   elif [ "$(field errors)" -gt "$allowed" ]; then fail "$name" "$(field errors) error reports"
   elif [ "$(field frames)" -lt 120 ]; then fail "$name" "only $(field frames) frames: the camera did not come back"
   else pass "$name: $(field errors) error reports, $(field frames) frames"; fi
