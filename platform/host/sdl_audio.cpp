@@ -190,7 +190,12 @@ class SdlAudio : public AudioSink {
 public:
     explicit SdlAudio(AudioNote note) : stream_(std::make_shared<Stream>()) {
         stream_->note = std::move(note);
-        std::thread([stream = stream_] { open_device(stream); }).detach();
+        std::thread([stream = stream_] {
+            open_device(stream);
+            // SDL keeps per-thread data (its error text) for threads it did
+            // not make; this one ends here.
+            SDL_TLSCleanup();
+        }).detach();
         watcher_ = std::thread([stream = stream_] {
             std::unique_lock lock(stream->mutex);
             if (!stream->changed.wait_for(lock, sound_server_patience, [&] {
