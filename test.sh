@@ -127,10 +127,8 @@ else
   export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   stage "sanitizer build" quietly "$asan_dir/logs/build.log" sanitizer_build
-  stage "sanitizer unit tests" quietly "$asan_dir/logs/tests.log" \
-    ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs" -LE e2e
-  stage "sanitizer end-to-end tests" quietly "$asan_dir/logs/e2e.log" \
-    ctest --test-dir "$asan_dir" --output-on-failure -j 1 -L e2e -LE 'beep_timing|package' -E '^e2e\.crash$'
+  stage "sanitizer suite" quietly "$asan_dir/logs/tests.log" \
+    ctest --test-dir "$asan_dir" --output-on-failure -j "$jobs"
 
   # The fuzz targets write each input to a scratch file: memory is faster.
   fuzz_tmp=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/fulgrenix-fuzz-XXXXXX")
