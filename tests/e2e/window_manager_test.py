@@ -49,12 +49,17 @@ def centred(x, window, what):
 
 
 def close(x, program, main):
-    x.run("xdotool", "windowactivate", "--sync", str(main))
+    # The manager sends Alt+F4's close to the active window: the main one,
+    # once the manager says so (activation is asked, not ordered).
+    def main_active():
+        x.run("xdotool", "windowactivate", "--sync", str(main))
+        return x.active() == main
+    desktop.wait_for(main_active, 10, "the main window to be active")
     x.key("alt+F4")
     try:
         code = program.wait(timeout=15)
     except subprocess.TimeoutExpired:
-        raise desktop.Fail("Alt+F4 did not close the program")
+        raise desktop.Fail("Alt+F4 did not close the program (active window %#x, main %#x)" % (x.active(), main))
     check(code == 0, "exit status %d" % code)
     check("X error" not in desktop.output_tail(program.log, 1000), "the program met an X error")
 
@@ -124,6 +129,10 @@ def normal_start(x, folder):
     x.click(left + ABOUT[0], top + ABOUT[1])
     desktop.wait_for(lambda: x.mapped(about) and x.stacking().index(about) > x.stacking().index(main), 10,
                      "\u00c0 propos to bring the about window back in front")
+    # OK, the about window's default button, sends it away.
+    x.run("xdotool", "windowactivate", "--sync", str(about))
+    x.key("Return")
+    desktop.wait_for(lambda: not x.mapped(about), 10, "OK to close the about window")
     close(x, program, main)
 
 
