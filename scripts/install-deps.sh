@@ -22,6 +22,18 @@ test_packages=(python3
                # the end-to-end tests: an X server of their own, a person's
                # mouse and keyboard, its screenshots, the desktop entry's check
                xvfb xdotool x11-apps desktop-file-utils
+               # ... and real window managers, and what they say of windows
+               openbox xfwm4 dbus x11-utils wmctrl
+               # ... and a Wayland compositor that runs inside an X server
+               weston
+               # the end-to-end sound tests: a sound server of their own and
+               # its recorder
+               pulseaudio pulseaudio-utils
+               # decoding the photos that a killed program left
+               libjpeg-turbo-progs
+               # the camera against the kernel's virtual webcam (vivid), in a
+               # virtual machine booting Debian's own kernel
+               qemu-system-x86 busybox-static v4l-utils linux-image-amd64
                # the storm scanner's tests and benchmark film their videos
                # with ffmpeg, read the photos' EXIF back with ImageMagick,
                # and its speed script times with time(1) and bc
