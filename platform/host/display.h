@@ -6,7 +6,9 @@
 // display object at all: the emulated windows then live only as pictures.
 //
 // What a backend leaves out: menus, cursors, resizing by the user (the
-// windows are fixed-size), more than one mouse button, text input methods.
+// windows are fixed-size; only a window that starts maximised takes the
+// size the window manager gives it), more than one mouse button, text
+// input methods.
 
 #include <cstddef>
 #include <cstdint>
@@ -57,6 +59,9 @@ struct WindowSpec {
     WindowKind kind = WindowKind::normal;
     WindowId owner = 0;  // modal windows: the window it blocks; 0 for none
     bool minimized = false;  // starts minimised and not activated
+    // Starts maximised over the work area, at the size the window manager
+    // gives it (told by a `resized` event).
+    bool maximized = false;
     // Every image of the window's icon; the pixels are copied.
     std::vector<IconImage> icons;
     // What the taskbar entry reads where the desktop lets the program say;
@@ -102,6 +107,7 @@ enum class EventKind {
     key_up,
     focus_gained,  // the window got the keyboard focus
     moved,         // x, y: the outer top-left corner's new place on the screen
+    resized,       // x, y: the client area's new width and height; its picture is lost
     minimized,
     restored,
     close,         // the user asked the window to close

@@ -111,7 +111,7 @@ using shared_library = std::shared_ptr<FT_LibraryRec_>;
 
 class freetype_font final : public Font {
 public:
-    freetype_font(shared_library library, const face_file& source, int pixel_height, bool bold)
+    freetype_font(shared_library library, const face_file& source, int pixel_height, bool bold, int density)
         : library_(std::move(library)), file_(source.path), substitute_(source.substitute) {
         if (FT_New_Face(library_.get(), file_.c_str(), source.index, &face_) != 0)
             throw std::runtime_error("fonts: cannot read the face in " + file_);
@@ -122,7 +122,11 @@ public:
             // by FreeType in place of the outlines.
             FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixel_height));
         } else {
-            const int strike = nearest_strike(pixel_height);
+            // A face made of bitmaps was drawn for 96 dots per inch. A denser
+            // screen has the same face drawn larger: the bitmaps for the
+            // height asked at 96, magnified by the density.
+            if (density != 96) magnify_ = density / 96.0;
+            const int strike = nearest_strike(static_cast<int>(std::lround(pixel_height / magnify_)));
             FT_Select_Size(face_, strike);
             ppem = face_->available_sizes[strike].y_ppem / 64.0;
         }
@@ -134,6 +138,8 @@ public:
             ascent_ = static_cast<int>((face_->size->metrics.ascender + 63) >> 6);
             descent_ = static_cast<int>((-face_->size->metrics.descender + 63) >> 6);
         }
+        ascent_ = magnified(ascent_);
+        descent_ = magnified(descent_);
     }
     ~freetype_font() override { FT_Done_Face(face_); }
     freetype_font(const freetype_font&) = delete;
@@ -211,8 +217,30 @@ private:
                 }
             }
             if (embolden_) embolden(g);
+            if (magnify_ != 1.0) magnify(g);
         }
         return glyphs_.emplace(c, std::move(g)).first->second;
+    }
+
+    int magnified(int v) const { return static_cast<int>(std::lround(v * magnify_)); }
+
+    // Each pixel of the bitmap as the block it covers at the magnified size.
+    void magnify(glyph& g) const {
+        const int width = magnified(g.width), rows = magnified(g.rows);
+        std::vector<std::uint8_t> ink(static_cast<std::size_t>(width) * rows, 0);
+        for (int y = 0; y < rows; ++y) {
+            const int from_y = std::min(g.rows - 1, static_cast<int>(y / magnify_));
+            for (int x = 0; x < width; ++x) {
+                const int from_x = std::min(g.width - 1, static_cast<int>(x / magnify_));
+                ink[static_cast<std::size_t>(y) * width + x] = g.ink[static_cast<std::size_t>(from_y) * g.width + from_x];
+            }
+        }
+        g.advance = magnified(g.advance);
+        g.left = magnified(g.left);
+        g.top = magnified(g.top);
+        g.width = width;
+        g.rows = rows;
+        g.ink = std::move(ink);
     }
 
     // The desktop's synthetic bold: the ink once more one pixel to the
@@ -237,6 +265,7 @@ private:
     bool substitute_ = false;
     bool embolden_ = false;
     FT_Face face_ = nullptr;
+    double magnify_ = 1.0;
     int ascent_ = 0;
     int descent_ = 0;
     mutable std::mutex mutex_;
@@ -251,10 +280,11 @@ public:
         library_ = shared_library(library, FT_Done_FreeType);
     }
 
-    std::shared_ptr<const Font> open(const std::string& family, int pixel_height, bool bold) {
+    std::shared_ptr<const Font> open(const std::string& family, int pixel_height, bool bold, int density) {
         pixel_height = std::clamp(pixel_height, 1, 1000);
+        density = std::clamp(density, 24, 960);
         std::lock_guard lock(mutex_);
-        auto key = std::make_tuple(lower(family), pixel_height, bold);
+        auto key = std::make_tuple(lower(family), pixel_height, bold, density);
         const auto found = fonts_.find(key);
         if (found != fonts_.end()) return found->second;
         std::shared_ptr<const Font> font;
@@ -262,13 +292,14 @@ public:
         source.path = known_path(family, bold);
         if (!source.path.empty()) {
             try {
-                font = std::make_shared<const freetype_font>(library_, source, pixel_height, bold);
+                font = std::make_shared<const freetype_font>(library_, source, pixel_height, bold, density);
             } catch (const std::runtime_error&) {
                 // A damaged file: fall back as if it were missing.
             }
         }
         if (font == nullptr)
-            font = std::make_shared<const freetype_font>(library_, fontconfig_match(family, bold), pixel_height, bold);
+            font = std::make_shared<const freetype_font>(library_, fontconfig_match(family, bold), pixel_height, bold,
+                                                         density);
         fonts_.emplace(std::move(key), font);
         return font;
     }
@@ -276,14 +307,14 @@ public:
 private:
     shared_library library_;
     std::mutex mutex_;
-    std::map<std::tuple<std::string, int, bool>, std::shared_ptr<const Font>> fonts_;
+    std::map<std::tuple<std::string, int, bool, int>, std::shared_ptr<const Font>> fonts_;
 };
 
 }  // namespace
 
-std::shared_ptr<const Font> Font::open(const std::string& family, int pixel_height, bool bold) {
+std::shared_ptr<const Font> Font::open(const std::string& family, int pixel_height, bool bold, int density) {
     static font_registry registry;
-    return registry.open(family, pixel_height, bold);
+    return registry.open(family, pixel_height, bold, density);
 }
 
 }  // namespace host

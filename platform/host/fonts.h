@@ -28,8 +28,11 @@ public:
     // fontconfig's nearest face. `pixel_height` is the character height
     // (the em size in pixels, what a negative lfHeight asks for). Never
     // fails while any face is installed; throws std::runtime_error when
-    // none at all can be found.
-    static std::shared_ptr<const Font> open(const std::string& family, int pixel_height, bool bold = false);
+    // none at all can be found. `density` is the screen's dots per inch:
+    // faces made only of bitmaps (the Wine faces are) come magnified on
+    // a screen denser than 96, as that screen's own bitmaps would be.
+    static std::shared_ptr<const Font> open(const std::string& family, int pixel_height, bool bold = false,
+                                            int density = 96);
 
     // The file the face came from, and whether it is the named face itself
     // or a stand-in.

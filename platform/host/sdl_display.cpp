@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace host {
@@ -124,11 +125,15 @@ public:
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (spec.kind == WindowKind::utility) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
         if (spec.kind == WindowKind::modal) flags |= SDL_WINDOW_SKIP_TASKBAR;
+        // A manager maximises only a window whose size it may change; the
+        // user still cannot resize it, as it offers no such action.
+        if (spec.maximized && !spec.minimized) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_MAXIMIZED;
         const int width = std::max(1, spec.width), height = std::max(1, spec.height);
         SDL_Window* window = SDL_CreateWindow(spec.title.c_str(), spec.x, spec.y, width, height, flags);
         if (window == nullptr) throw DisplayError(std::string("cannot make a window: ") + SDL_GetError());
         const WindowId id = SDL_GetWindowID(window);
         windows_[id] = window;
+        if ((flags & SDL_WINDOW_MAXIMIZED) != 0) maximized_.insert(id);
         if (spec.kind == WindowKind::modal)
             if (SDL_Window* owner = find(spec.owner)) SDL_SetWindowModalFor(window, owner);
         ::Display* x = nullptr;
@@ -184,6 +189,7 @@ public:
             }
         }
         windows_.erase(id);
+        maximized_.erase(id);
     }
 
     void set_title(WindowId id, const std::string& title) override {
@@ -305,12 +311,13 @@ private:
                     std::max(0, (m.height - (height + top + bottom)) / 2));
     }
 
-    void keep_size(SDL_Window* window) const {
+    void keep_size(WindowId id) const {
+        SDL_Window* window = find(id);
         if (!x11_ || window == nullptr) return;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
-            x11::leave_size_states(info.info.x11.display, info.info.x11.window);
+            x11::leave_size_states(info.info.x11.display, info.info.x11.window, maximized_.contains(id));
     }
 
     // On X11 the program waits on the server's socket itself. SDL's own
@@ -361,7 +368,7 @@ private:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = EventKind::focus_gained; return true;
                     case SDL_WINDOWEVENT_MOVED: {
-                        keep_size(find(out.window));
+                        keep_size(out.window);
                         int top = 0, left = 0;
                         SDL_GetWindowBordersSize(find(out.window), &top, &left, nullptr, nullptr);
                         out.kind = EventKind::moved;
@@ -381,11 +388,13 @@ private:
                         // The windows have one size: a manager that offers
                         // full screen or maximising although asked not to
                         // is answered by leaving that state again.
-                        keep_size(find(out.window));
+                        keep_size(out.window);
                         // A new framebuffer, empty.
-                        out.kind = EventKind::repaint;
+                        out.kind = EventKind::resized;
+                        out.x = e.window.data1;
+                        out.y = e.window.data2;
                         return true;
-                    case SDL_WINDOWEVENT_MAXIMIZED: keep_size(find(out.window)); return false;
+                    case SDL_WINDOWEVENT_MAXIMIZED: keep_size(out.window); return false;
                     case SDL_WINDOWEVENT_EXPOSED:
                         // The framebuffer still holds the picture.
                         SDL_UpdateWindowSurface(find(out.window));
@@ -397,6 +406,7 @@ private:
     }
 
     std::unordered_map<WindowId, SDL_Window*> windows_;
+    std::unordered_set<WindowId> maximized_;  // started maximised: keep that state
     bool x11_ = false;
     bool wayland_ = false;
     std::vector<SDL_Window*> parked_;  // destroyed windows SDL must not free yet

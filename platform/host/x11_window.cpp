@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <span>
 #include <thread>
 
 namespace host::x11 {
@@ -100,13 +101,7 @@ void start_iconic(::Display* display, ::Window window) {
                     reinterpret_cast<unsigned char*>(&zero), 1);
 }
 
-void start_maximized(::Display* display, ::Window window) {
-    Atom states[2] = {atom(display, "_NET_WM_STATE_MAXIMIZED_VERT"), atom(display, "_NET_WM_STATE_MAXIMIZED_HORZ")};
-    XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
-                    reinterpret_cast<unsigned char*>(states), 2);
-}
-
-bool leave_size_states(::Display* display, ::Window window) {
+bool leave_size_states(::Display* display, ::Window window, bool keep_maximized) {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -119,7 +114,7 @@ bool leave_size_states(::Display* display, ::Window window) {
     bool found = false;
     const auto* atoms = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count; ++i)
-        for (Atom a : unwanted)
+        for (Atom a : keep_maximized ? std::span(unwanted, 1) : std::span(unwanted))
             if (atoms[i] == a) {
                 // 0: remove; 1: a normal application asks.
                 send_to_root(display, window, atom(display, "_NET_WM_STATE"), 0, static_cast<long>(a), 0);

@@ -50,13 +50,10 @@ void leave_group(::Display* display, ::Window window);
 // Mapped iconic, and not given the focus when it is mapped.
 void start_iconic(::Display* display, ::Window window);
 
-// Mapped maximised over the work area.
-void start_maximized(::Display* display, ::Window window);
-
-// Takes the window back out of full screen and maximised states that a
-// manager put it in although it was asked not to offer them. True when it
-// was in one.
-bool leave_size_states(::Display* display, ::Window window);
+// Takes the window back out of full screen, and unless `keep_maximized`
+// the maximised states, that a manager put it in although it was asked
+// not to offer them. True when it was in one.
+bool leave_size_states(::Display* display, ::Window window, bool keep_maximized);
 
 // Asks the manager the frame it would give the unmapped window and waits at
 // most `timeout_ms` for the answer; false when none comes (no manager, or

@@ -310,18 +310,20 @@ void TUpDown::Paint(TCanvas& Canvas) {
             Canvas.Frame3D(r, TColor(0x80000010), TColor(0x80000010));
         else
             Canvas.DrawEdge(r, win::Edge::Button);
-        // A filled triangle, three rows high, centred (one pixel lower while
-        // pushed).
+        // A filled triangle, three rows high at 96 dots per inch, centred
+        // (one pixel lower while pushed).
+        const int rows = std::max(3, Scaled(3));
         const int cx = (r.left + r.right - 1) / 2 + (pushed ? 1 : 0);
         const int cy = (r.top + r.bottom - 1) / 2 + (pushed ? 1 : 0);
         const TColor ink = Enabled() ? clBlack : TColor(0x80000010);
-        for (int row = 0; row < 3; ++row) {
+        for (int row = 0; row < rows; ++row) {
             // Row 0 is the tip.
+            const int tip = rows / 2;
             if (vertical) {
-                const int y = kind == btNext ? cy - 1 + row : cy + 1 - row;
+                const int y = kind == btNext ? cy - tip + row : cy + tip - row;
                 for (int x = cx - row; x <= cx + row; ++x) Canvas.Plot(x, y, ink);
             } else {
-                const int x = kind == btNext ? cx + 1 - row : cx - 1 + row;
+                const int x = kind == btNext ? cx + tip - row : cx - tip + row;
                 for (int y = cy - row; y <= cy + row; ++y) Canvas.Plot(x, y, ink);
             }
         }

@@ -6,6 +6,7 @@
 #include "platform/win/winuser.h"
 
 #include <algorithm>
+#include <numeric>
 #include <climits>
 
 namespace {
@@ -182,7 +183,14 @@ void TControl::Paint(TCanvas&) {}
 void TControl::ScaleBy(int M, int D) {
     const auto scale = [&](int v) { return MulDiv(v, M, D); };
     SetBounds(scale(FLeft), scale(FTop), scale(FWidth), scale(FHeight));
+    FScaleM *= M;
+    FScaleD *= D;
+    const int common = std::gcd(FScaleM, FScaleD);
+    FScaleM /= common;
+    FScaleD /= common;
 }
+
+int TControl::Scaled(int Length) const { return MulDiv(Length, FScaleM, FScaleD); }
 
 // ---- TWinControl
 

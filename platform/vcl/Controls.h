@@ -114,6 +114,9 @@ public:
     virtual void ScaleBy(int M, int D);
 
 protected:
+    // A length of the control's own drawing (a glyph, a box) at 96 dots
+    // per inch, scaled as its bounds have been.
+    int Scaled(int Length) const;
     friend class TWinControl;
     virtual void TextChanged() { Invalidate(); }
     virtual void VisibleChanged() { Invalidate(); }
@@ -122,6 +125,9 @@ protected:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
 
 private:
+    // The scale ScaleBy has applied so far, FScaleM / FScaleD.
+    int FScaleM = 1;
+    int FScaleD = 1;
     // Area in the control's coordinates, nullptr for all of it.
     void InvalidatePart(const TRect* Area);
     // A press began on the control: releasing the button over it clicks it.

@@ -3,6 +3,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/draw.h"
 #include "platform/win/input.h"
+#include "platform/win/winuser.h"
 
 #include <algorithm>
 
@@ -234,21 +235,25 @@ void TCheckBox::Paint(TCanvas& Canvas) {
     Canvas.Brush.Color = Color();
     Canvas.Brush.Style = bsSolid;
     Canvas.FillRect(Rect(0, 0, w, h));
-    // The box: 13 pixels square, sunken, white inside (face while pushed).
-    const int top = (h - 13) / 2;
+    // The box: 13 pixels square at 96 dots per inch, sunken, white inside
+    // (face while pushed); it and its mark grow with the layout.
+    const int box = Scaled(13), top = (h - box) / 2;
     Canvas.Brush.Color = Pushed() || !Enabled() ? clBtnFace : clWhite;
-    Canvas.FillRect(Rect(2, top + 2, 11, top + 11));
-    Canvas.DrawEdge(Rect(0, top, 13, top + 13), win::Edge::Sunken);
+    Canvas.FillRect(Rect(2, top + 2, box - 2, top + box - 2));
+    Canvas.DrawEdge(Rect(0, top, box, top + box), win::Edge::Sunken);
     if (Checked()) {
         static const char* const mark[] = {"      #", "     ##", "#   ###", "## ### ", "#####  ", " ###   ", "  #    "};
         const TColor ink = Enabled() ? clBlack : TColor(0x80000010);
-        for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 7; ++x)
-                if (mark[y][x] == '#') Canvas.Plot(3 + x, top + 3 + y, ink);
+        // Each of the mark's pixels as the block it covers at the scale.
+        const int size = Scaled(7), left = Scaled(3), above = top + Scaled(3);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (mark[std::min(6, y * 7 / size)][std::min(6, x * 7 / size)] == '#')
+                    Canvas.Plot(left + x, above + y, ink);
     }
     Canvas.Font.Assign(EffectiveFont());
     const int th = Canvas.TextHeight(Caption()), tw = Canvas.TextWidth(Caption());
-    const int x = 17, y = (h - th) / 2;
+    const int x = Scaled(17), y = (h - th) / 2;
     if (Enabled()) {
         Canvas.Brush.Style = bsClear;
         Canvas.TextRect(Rect(0, 0, w, h), x, y, Caption());

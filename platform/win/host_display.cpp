@@ -103,6 +103,7 @@ void HostDisplay::Create(HWND hwnd) {
     spec.kind = KindOf(w);
     spec.owner = RealWindowOf(w.owner);
     spec.minimized = IsIconic(hwnd) != FALSE;
+    spec.maximized = IsZoomed(hwnd) != FALSE;
     const HICON icon = w.small_icon.width > 0 ? WindowIcon(hwnd) : nullptr;
     if (const std::vector<Dib>* images = icon != nullptr ? system_.icons.Images(icon) : nullptr)
         for (const Dib& image : *images)
@@ -290,6 +291,15 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
         case host::EventKind::close:
             // A window a modal box disables takes no commands.
             if (w->enabled) PostMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return;
+        case host::EventKind::resized:
+            // A maximised window takes the size the host's manager gave it
+            // over its work area; any other keeps its own.
+            if (IsZoomed(hwnd) && (event.x != Width(w->rect) || event.y != Height(w->rect))) {
+                MoveWindow(hwnd, w->rect.left, w->rect.top, event.x, event.y, TRUE);
+                if (const Window* resized = system_.windows.Find(hwnd)) real.rect = resized->rect;
+            }
+            real.whole = true;
             return;
         case host::EventKind::repaint:
             real.whole = true;

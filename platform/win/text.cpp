@@ -3,12 +3,21 @@
 #include "platform/host/fonts.h"
 #include "platform/win/draw.h"
 #include "platform/win/painting.h"
+#include "platform/win/system.h"
 
 #include <algorithm>
 
 namespace win {
 
-Font::Font(const std::string& face, int height, bool bold) : face_(host::Font::open(face, height, bold)) {}
+namespace {
+
+// The screen's dots per inch: the faces made of bitmaps are drawn for it.
+int ScreenDensity() { return System::HasCurrent() ? System::Current().Options().dpi : 96; }
+
+}  // namespace
+
+Font::Font(const std::string& face, int height, bool bold)
+    : face_(host::Font::open(face, height, bold, ScreenDensity())) {}
 
 int Font::Ascent() const { return face_->ascent(); }
 int Font::Height() const { return face_->text_height(); }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -112,6 +113,66 @@ TEST(MainWindow, ComponentsStandWhereTheLayoutPutsThemAtEachDensity) {
         EXPECT_EQ(session.Form().ClientWidth(), scale(436));
         EXPECT_EQ(session.Form().ClientHeight(), scale(262));
         EXPECT_EQ(session.Form().Font()->Height(), MulDiv(11, dpi, 96));
+    }
+}
+
+// The height and width of the pixels of `Ink` inside a control.
+struct Extent {
+    int width = 0;
+    int height = 0;
+};
+
+Extent InkExtent(ProgramSession& Session, const TControl* Control, COLORREF Ink) {
+    int left = Control->Width(), right = -1, top = Control->Height(), bottom = -1;
+    for (int y = 0; y < Control->Height(); ++y)
+        for (int x = 0; x < Control->Width(); ++x)
+            if (Session.Pixel(Control, x, y) == Ink) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? Extent{} : Extent{right - left + 1, bottom - top + 1};
+}
+
+// The gauge's figure (a face made of bitmaps) and the check box's box and
+// mark grow with the rest of the layout on a denser screen.
+TEST(MainWindow, TheGaugeFigureAndTheCheckMarkGrowWithTheDensity) {
+    Extent figure[2], mark[2];
+    double scale = 1;
+    for (const int i : {0, 1}) {
+        const int dpi = i == 0 ? 96 : 144;
+        ProgramSession session({}, AtDpi(dpi));
+        session.System().RunUntilIdle();
+        const TForm26& form = session.Form();
+        if (i == 1) scale = form.ClientWidth() / 436.0;
+        figure[i] = InkExtent(session, form.Gauge1, clWhite);
+        // The mark: the black inside the box, whose edge is grey and black.
+        const int box = MulDiv(13, form.ClientWidth(), 436);
+        int left = box, right = -1, top = form.CheckBox1->Height(), bottom = -1;
+        const int box_top = (form.CheckBox1->Height() - box) / 2;
+        for (int y = box_top + 2; y < box_top + box - 2; ++y)
+            for (int x = 2; x < box - 2; ++x)
+                if (session.Pixel(form.CheckBox1, x, y) == clBlack) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "no mark at " << dpi;
+        mark[i] = Extent{right - left + 1, bottom - top + 1};
+        // The caption starts after the box, clear of it.
+        EXPECT_EQ(session.Pixel(form.CheckBox1, box, form.CheckBox1->Height() / 2), GetSysColor(COLOR_BTNFACE)) << dpi;
+    }
+    ASSERT_GT(scale, 1.3);
+    EXPECT_EQ(mark[0].width, 7);
+    EXPECT_EQ(mark[0].height, 7);
+    for (const auto& [name, small, large] :
+         {std::tuple{"figure width", figure[0].width, figure[1].width},
+          std::tuple{"figure height", figure[0].height, figure[1].height},
+          std::tuple{"mark width", mark[0].width, mark[1].width}, std::tuple{"mark height", mark[0].height, mark[1].height}}) {
+        ASSERT_GT(small, 0) << name;
+        EXPECT_NEAR(static_cast<double>(large) / small, scale, 0.25) << name << ": " << small << " -> " << large;
     }
 }
 

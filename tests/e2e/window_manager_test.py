@@ -177,6 +177,35 @@ def minimized_start(x, folder):
     close(x, program, main)
 
 
+def maximized_start(x, folder):
+    """Started maximised: the manager's maximised state, the frame over its
+    work area, and the window's picture filling the larger client area."""
+    program = start(x, folder, FULGRENIX_SHOW="maximized")
+    main = window_titled(x, "Fulgrenix")
+    states = ("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ")
+    desktop.wait_for(lambda: all(s in x.atoms(main, "_NET_WM_STATE") for s in states), 10, "a maximised start")
+    workarea = x.run("xprop", "-root", "_NET_WORKAREA").stdout.partition("=")[2]
+    area = [int(v) for v in workarea.split(",")[:4]]
+    desktop.wait_for(lambda: list(x.outer(main)) == area, 10, "the frame over the work area %s" % area)
+    time.sleep(1)
+    check(all(s in x.atoms(main, "_NET_WM_STATE") for s in states), "the maximised state was left")
+    left, right, top, bottom = x.frame_extents(main)
+    width, height = area[2] - left - right, area[3] - top - bottom
+    check(width > 436 and height > 262, "client area %dx%d" % (width, height))
+    # The form's face fills what lies beyond the components, up to the
+    # client area's far corner; the live picture stays at its place.
+    face = (0xD4, 0xD0, 0xC8)  # the button face colour
+    def far_corner_drawn():
+        shot = x.screenshot(folder).crop(area[0] + left, area[1] + top, width, height)
+        return shot.pixel(width - 2, height - 2) == face and shot.pixel(width // 2, height - 2) == face
+    desktop.wait_for(far_corner_drawn, 10, "the far corner in the form's face")
+    shot = x.screenshot(folder).crop(area[0] + left, area[1] + top, width, height)
+    desktop.write_png(os.path.join(folder, "maximized.png"), shot)
+    check(shot.pixel(START[0], START[1] - 10) != face or shot.pixel(10, 10) != face,
+          "the components are not drawn at their places")
+    close(x, program, main)
+
+
 def run(folder, manager, parts):
     for part in parts:
         x = desktop.XServer(*SCREEN)
@@ -191,7 +220,7 @@ KEEP = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep-screenshot" e
 
 if __name__ == "__main__":
     manager = sys.argv[1] if len(sys.argv) > 1 else "openbox"
-    parts = [normal_start, error_box]
+    parts = [normal_start, error_box, maximized_start]
     # Under openbox the iconic start is at times never managed (about one
     # run in three under load); until that is found it is checked on xfwm4.
     if manager != "openbox":

@@ -318,6 +318,53 @@ TEST_F(RealWindows, TheWindowManagersMovesMinimisingAndClosingReachTheProgram) {
     EXPECT_TRUE(session.System().QuitReceived());
 }
 
+TEST_F(RealWindows, AMaximisedWindowTakesTheSizeTheWindowManagerGivesIt) {
+    ShowWindow(Form26->Handle(), SW_SHOWMAXIMIZED);
+    session.System().RunUntilIdle();
+    link.Sync();
+    RecordingDisplay::Window& main = display.windows.at(Main());
+    // The manager maximises it over its work area, a size of its own.
+    main.width = 1000;
+    main.height = 700;
+    main.picture.assign(1000 * 700 * 4, 0);
+    display.Push(host::EventKind::resized, Main(), 1000, 700);
+    Deliver();
+    RECT client{};
+    GetClientRect(Form26->Handle(), &client);
+    EXPECT_EQ(client.right, 1000);
+    EXPECT_EQ(client.bottom, 700);
+    // The whole new area is drawn: the form's face beyond the components.
+    const std::size_t corner = (699 * 1000 + 999) * 4;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(main.picture[corner], (face >> 16) & 0xFF);
+    EXPECT_EQ(main.picture[corner + 1], (face >> 8) & 0xFF);
+    EXPECT_EQ(main.picture[corner + 2], face & 0xFF);
+
+    // Back to normal it keeps its own size again, whatever the host says.
+    ShowWindow(Form26->Handle(), SW_RESTORE);
+    session.System().RunUntilIdle();
+    link.Sync();
+    EXPECT_EQ(main.width, 436);
+    display.Push(host::EventKind::resized, Main(), 500, 300);
+    Deliver();
+    GetClientRect(Form26->Handle(), &client);
+    EXPECT_EQ(client.right, 436);
+    EXPECT_EQ(client.bottom, 262);
+}
+
+TEST(RealWindowsAtStart, AWindowShownMaximisedIsMadeMaximised) {
+    ProgramSession session;
+    ShowWindow(Form26->Handle(), SW_SHOWMAXIMIZED);
+    session.System().RunUntilIdle();
+    RecordingDisplay display;
+    win::HostDisplay link(session.System(), display);
+    link.Sync();
+    const host::WindowId main = link.RealWindowOf(Form26->Handle());
+    ASSERT_NE(main, 0u);
+    EXPECT_TRUE(display.windows.at(main).spec.maximized);
+    EXPECT_FALSE(display.windows.at(main).spec.minimized);
+}
+
 TEST_F(RealWindows, TheProgramsMovesAndStatesReachTheHost) {
     link.Sync();
     Form26->SetBounds(100, 50, Form26->Width(), Form26->Height());
