@@ -152,8 +152,9 @@ public:
             SDL_ShowWindow(window);
             return id;
         }
-        x11::set_buttons(x, xwindow, spec.kind == WindowKind::normal ? x11::Buttons::minimize_close
-                                                                      : x11::Buttons::close);
+        x11::set_buttons(x, xwindow,
+                         spec.kind == WindowKind::normal ? x11::Buttons::minimize_close : x11::Buttons::close,
+                         (flags & SDL_WINDOW_MAXIMIZED) != 0);
         std::vector<x11::IconImage> icons;
         for (const IconImage& i : spec.icons) icons.push_back(x11::IconImage{i.bgra, i.width, i.height, i.stride});
         x11::set_icons(x, xwindow, icons);

@@ -15,8 +15,10 @@ Atom atom(::Display* display, const char* name) { return XInternAtom(display, na
 // The Motif window manager hints, as every manager reads them.
 constexpr unsigned long kHintsFunctions = 1L << 0;
 constexpr unsigned long kHintsDecorations = 1L << 1;
+constexpr unsigned long kFuncResize = 1L << 1;
 constexpr unsigned long kFuncMove = 1L << 2;
 constexpr unsigned long kFuncMinimize = 1L << 3;
+constexpr unsigned long kFuncMaximize = 1L << 4;
 constexpr unsigned long kFuncClose = 1L << 5;
 constexpr unsigned long kDecorBorder = 1L << 1;
 constexpr unsigned long kDecorTitle = 1L << 3;
@@ -38,7 +40,7 @@ void send_to_root(::Display* display, ::Window window, Atom type, long a, long b
 
 }  // namespace
 
-void set_buttons(::Display* display, ::Window window, Buttons buttons) {
+void set_buttons(::Display* display, ::Window window, Buttons buttons, bool maximized) {
     unsigned long hints[5] = {kHintsFunctions | kHintsDecorations, 0, 0, 0, 0};
     if (buttons == Buttons::minimize_close) {
         hints[1] = kFuncMove | kFuncMinimize | kFuncClose;
@@ -47,6 +49,7 @@ void set_buttons(::Display* display, ::Window window, Buttons buttons) {
         hints[1] = kFuncMove | kFuncClose;
         hints[2] = kDecorBorder | kDecorTitle | kDecorMenu;
     }
+    if (maximized) hints[1] |= kFuncResize | kFuncMaximize;
     const Atom motif = atom(display, "_MOTIF_WM_HINTS");
     XChangeProperty(display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
 }

@@ -33,8 +33,10 @@ struct FrameExtents {
 };
 
 // Motif hints: the decorations and the functions the manager may offer.
-// No maximise and no resizing in either case.
-void set_buttons(::Display* display, ::Window window, Buttons buttons);
+// No maximise button in either case, and no resizing unless `maximized`:
+// a window that starts maximised lets the manager size it over its work
+// area, which managers do only for a window they may resize.
+void set_buttons(::Display* display, ::Window window, Buttons buttons, bool maximized = false);
 
 // _NET_WM_ICON with every image, so that each place the desktop shows the
 // icon (title bar, taskbar, switcher) picks the size it wants.

@@ -19,6 +19,7 @@ SCREEN = (1024, 768)
 ABOUT = (406, 15)   # Button2 in the main window's client area
 START = (352, 15)   # Button1
 LOWER = (338, 116)  # UpDown1's lower arrow
+GAUGE = (396, 160)  # inside Gauge1, black above its text
 ICON_SIZES = [16, 24, 32, 48, 64, 72, 96, 128]
 MAXIMISE = ("_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN")
 
@@ -201,8 +202,7 @@ def maximized_start(x, folder):
     desktop.wait_for(far_corner_drawn, 10, "the far corner in the form's face")
     shot = x.screenshot(folder).crop(area[0] + left, area[1] + top, width, height)
     desktop.write_png(os.path.join(folder, "maximized.png"), shot)
-    check(shot.pixel(START[0], START[1] - 10) != face or shot.pixel(10, 10) != face,
-          "the components are not drawn at their places")
+    check(shot.pixel(GAUGE[0], GAUGE[1]) == (0, 0, 0), "the gauge is not drawn at its place")
     close(x, program, main)
 
 
