@@ -220,11 +220,7 @@ KEEP = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep-screenshot" e
 
 if __name__ == "__main__":
     manager = sys.argv[1] if len(sys.argv) > 1 else "openbox"
-    parts = [normal_start, error_box, maximized_start]
-    # Under openbox the iconic start is at times never managed (about one
-    # run in three under load); until that is found it is checked on xfwm4.
-    if manager != "openbox":
-        parts.append(minimized_start)
+    parts = [normal_start, error_box, minimized_start, maximized_start]
 
     def window_manager(folder):
         run(folder, manager, parts)
