@@ -1,8 +1,7 @@
 #include "support/program_fixture.h"
 
-#include "app/program_resources.h"
+#include "app/launch.h"
 #include "app/startup.h"
-#include "capture/camera_link.h"
 #include "platform/host/files.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/host_folders.h"
@@ -47,16 +46,15 @@ ProgramSession::ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::Syst
 }
 
 void ProgramSession::Start() {
-    std::string why;
-    if (!BindCaptureLibrary(why)) throw std::runtime_error(why);
-    RegisterProgramResources();
     system_->speaker.SetOutput(std::make_unique<RecordInto>(tones_));
     drive_c_ = host::make_temp_folder("fulgrenix-test-");
     std::filesystem::create_directories(drive_c_ + "/Users/test/Desktop");
     win::MountHostFolders(*system_, drive_c_, drive_c_ + "/Users/test/Desktop");
     error_boxes_ = std::make_unique<ErrorBoxOperator>();
     try {
-        StartProgram(show_command_);
+        // The program starts as the loader starts it in main().
+        std::string why;
+        if (!LaunchProgram(show_command_, why)) throw std::runtime_error(why);
         operator_ = std::make_unique<win::Operator>(*system_, ControlLocator());
     } catch (...) {
         host::remove_tree(drive_c_);
