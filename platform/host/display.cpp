@@ -1,5 +1,6 @@
 #include "platform/host/display.h"
 
+#include "platform/host/headless_display.h"
 #include "platform/host/sdl_display.h"
 
 #include <cstdlib>
@@ -13,21 +14,31 @@ bool names_a_display() {
     return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
+bool only_when_named() { return false; }
+
 }  // namespace
 
-std::unique_ptr<Display> open_display(const std::string& setting) {
-    if (setting.empty()) {
-        if (!names_a_display()) return nullptr;
+const std::vector<DisplayBackend>& display_backends() {
+    static const std::vector<DisplayBackend> backends = {
         // Opened at once rather than probed first: an X server without
         // other clients resets when the last one leaves.
+        {"sdl", names_a_display, open_sdl_display},
+        {"headless", only_when_named, open_headless_display},
+    };
+    return backends;
+}
+
+std::unique_ptr<Display> open_display(const std::string& setting) {
+    for (const DisplayBackend& backend : display_backends()) {
+        if (setting == backend.name) return backend.create();
+        if (!setting.empty() || !backend.available()) continue;
         try {
-            return open_sdl_display();
+            return backend.create();
         } catch (const DisplayError&) {
-            return nullptr;
+            // The next one, as if this one were not there.
         }
     }
-    if (setting == "headless") return nullptr;
-    if (setting == "sdl") return open_sdl_display();
+    if (setting.empty()) return nullptr;
     throw DisplayError("unknown display setting '" + setting + "'");
 }
 

@@ -2,8 +2,9 @@
 // The real machine's screen: real windows showing pictures the layer above
 // composes, and the mouse, keyboard and window-manager events on them.
 //
-// Backends: SDL2 (sdl_display.h) when a display is there. Headless has no
-// display object at all: the emulated windows then live only as pictures.
+// Backends, one table (display_backends): SDL2 (sdl_display.h) when a
+// display is there, and headless (headless_display.h), chosen only when
+// named, where the emulated windows live only as pictures.
 //
 // What a backend leaves out: menus, cursors, resizing by the user (the
 // windows are fixed-size; only a window that starts maximised takes the
@@ -128,6 +129,8 @@ public:
     virtual ~Display() = default;
 
     virtual DisplayMetrics metrics() const = 0;
+    // Whether anybody can see the windows.
+    virtual bool shows_windows() const { return true; }
 
     // Makes a real window, shown at once; its picture is black until the
     // first present.
@@ -155,10 +158,23 @@ public:
     virtual bool wait_event(std::int64_t timeout_ms, DisplayEvent& out) = 0;
 };
 
-// The display a setting names: "sdl" opens one, "headless" gives nullptr,
-// and the default "" opens SDL when a display is there (DISPLAY or
-// WAYLAND_DISPLAY set and SDL video starts on it), else gives nullptr.
-// Throws DisplayError for another setting or when "sdl" cannot start.
+struct DisplayBackend {
+    const char* name;
+    // Whether it can be chosen when the user names none: false for a
+    // backend that must be named.
+    bool (*available)();
+    // Throws DisplayError when it cannot start.
+    std::unique_ptr<Display> (*create)();
+};
+
+// Every backend, in the order the default tries them.
+const std::vector<DisplayBackend>& display_backends();
+
+// The display a setting names ("sdl", "headless"), or by default ("") the
+// first available backend that starts (SDL when DISPLAY or
+// WAYLAND_DISPLAY is set and SDL video starts on it); nullptr when none
+// does. Throws DisplayError for a name no backend has or when the named
+// one cannot start.
 std::unique_ptr<Display> open_display(const std::string& setting);
 
 }  // namespace host

@@ -51,8 +51,9 @@ HostSettings ReadHostSettings(const std::function<const char*(const char*)>& loo
 // The same from the environment.
 HostSettings ReadHostSettings();
 
-// The real display the settings ask for; nullptr for headless. Throws
-// HostSettingError when "sdl" was asked for and cannot start.
+// The real display the settings ask for; nullptr when none was named and
+// none can be reached. Throws HostSettingError when the one named cannot
+// start.
 std::unique_ptr<host::Display> OpenHostDisplay(const HostSettings& settings);
 
 // The session's options on the real clock: the screen's size and density
