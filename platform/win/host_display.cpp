@@ -287,6 +287,9 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
         case host::EventKind::restored:
             real.minimized = false;
             if (IsIconic(hwnd)) PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+            // A raise asked while the window was off the screen may have
+            // come to nothing: the active window is raised again now.
+            if (input.Active() == hwnd) raised_ = nullptr;
             return;
         case host::EventKind::close:
             // A window a modal box disables takes no commands.

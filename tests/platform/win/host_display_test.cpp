@@ -406,6 +406,13 @@ TEST_F(RealWindows, MinimisingTheMainWindowMinimisesTheProgramAndAProposBringsTh
     Deliver();
     EXPECT_FALSE(display.windows.at(about).minimized);
     EXPECT_EQ(display.raised, about);
+    // A raise asked before the manager had the window back on the screen
+    // may come to nothing: once it says the window is back, it is raised
+    // again.
+    display.raised = 0;
+    display.Push(host::EventKind::restored, about);
+    Deliver();
+    EXPECT_EQ(display.raised, about);
 }
 
 TEST_F(RealWindows, FocusActivatesTheWindowItGoesTo) {
