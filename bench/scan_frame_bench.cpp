@@ -34,8 +34,8 @@ namespace {
 
 constexpr int kWidth = 3840, kHeight = 2160, kFrames = 24;
 
-// A second of dim night sky with sensor noise, H.264 as phones film it
-// (the scanner's speed script films the same with ffmpeg), kept in memory.
+// Dim night sky with sensor noise, H.264 at 14 Mbit/s as the scanner's
+// speed script films it with ffmpeg, kept in memory.
 class NightFilm {
 public:
     static const NightFilm& Get() {
@@ -58,7 +58,7 @@ private:
         spec.frame_count = kFrames;
         if (spec.encoder == "libx264") {
             spec.quantiser = 0;
-            spec.options = {{"preset", "ultrafast"}, {"crf", "23"}};
+            spec.options = {{"preset", "ultrafast"}, {"x264-params", "bitrate=14000:vbv-maxrate=14000:vbv-bufsize=14000"}};
         }
         const std::string path = folder + "/night.mp4";
         testing_support::WriteVideo(path, spec, [](int i) {
@@ -66,7 +66,7 @@ private:
             std::uint32_t noise = 2654435761u * static_cast<std::uint32_t>(i + 1);
             for (std::size_t p = 0; p < f.bgr.size(); p += 3) {
                 noise = noise * 1664525u + 1013904223u;
-                const int n = static_cast<int>(noise >> 27) - 16;
+                const int n = static_cast<int>(noise >> 28) - 8;
                 f.bgr[p] = static_cast<std::uint8_t>(0x1e + n);
                 f.bgr[p + 1] = static_cast<std::uint8_t>(0x18 + n);
                 f.bgr[p + 2] = static_cast<std::uint8_t>(0x16 + n);
