@@ -246,18 +246,41 @@ struct VideoDecoder::Impl {
         const int colour_space = f.colorspace;
         scaler = sws_getCachedContext(scaler, f.width, f.height, pixels, f.width, f.height, AV_PIX_FMT_BGR24,
                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
-        // Rows padded and aligned as swscale's vector code likes them.
-        const int stride = (f.width * 3 + 63) / 64 * 64;
-        scratch.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(f.height) + 64);
-        if (scaler == nullptr) {
-            std::fill(scratch.begin(), scratch.end(), std::uint8_t{0});
-        } else {
+        if (scaler != nullptr) {
             const ScalerSetting wanted{f.width, f.height, pixels, full_range, colour_space};
             if (!(wanted == scaler_set)) {
                 sws_setColorspaceDetails(scaler, sws_getCoefficients(colour_space), full_range ? 1 : 0,
                                          sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
                 scaler_set = wanted;
             }
+        }
+        const std::size_t row = static_cast<std::size_t>(f.width) * 3;
+        const std::size_t size = row * static_cast<std::size_t>(f.height);
+        // An upright picture whose rows are as swscale's vector code likes
+        // them (sixteen-byte multiples) is converted straight into the
+        // frame, with room behind its last row for the code's last stores;
+        // the frame's buffer is kept from one picture to the next.
+        if (turns == 0 && scaler != nullptr && row % 16 == 0) {
+            // A buffer too small is replaced rather than grown: growing would
+            // copy the old picture first.
+            if (out.bgr.capacity() < size + 64) out.bgr = std::vector<std::uint8_t>();
+            out.bgr.resize(size + 64);
+            if (reinterpret_cast<std::uintptr_t>(out.bgr.data()) % 16 == 0) {
+                std::uint8_t* dest[4] = {out.bgr.data(), nullptr, nullptr, nullptr};
+                const int dest_stride[4] = {static_cast<int>(row), 0, 0, 0};
+                sws_scale(scaler, f.data, f.linesize, 0, f.height, dest, dest_stride);
+                out.bgr.resize(size);
+                out.width = f.width;
+                out.height = f.height;
+                return;
+            }
+        }
+        // Otherwise into rows padded and aligned for it, then copied or turned.
+        const int stride = (f.width * 3 + 63) / 64 * 64;
+        scratch.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(f.height) + 64);
+        if (scaler == nullptr) {
+            std::fill(scratch.begin(), scratch.end(), std::uint8_t{0});
+        } else {
             std::uint8_t* dest[4] = {scratch.data(), nullptr, nullptr, nullptr};
             const int dest_stride[4] = {stride, 0, 0, 0};
             sws_scale(scaler, f.data, f.linesize, 0, f.height, dest, dest_stride);
@@ -268,8 +291,7 @@ struct VideoDecoder::Impl {
         }
         out.width = f.width;
         out.height = f.height;
-        const std::size_t row = static_cast<std::size_t>(f.width) * 3;
-        out.bgr.resize(row * static_cast<std::size_t>(f.height));
+        out.bgr.resize(size);
         for (int y = 0; y < f.height; ++y)
             std::memcpy(out.bgr.data() + row * static_cast<std::size_t>(y),
                         scratch.data() + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), row);

@@ -1,6 +1,5 @@
 #include "tools/scan/scan_video.h"
 
-#include "archive/jpeg_encoder.h"
 #include "platform/host/video_decoder.h"
 #include "platform/host/terminal.h"
 #include "platform/vcl/SysUtils.h"
@@ -8,6 +7,7 @@
 #include "tools/scan/contact_sheet.h"
 #include "tools/scan/events.h"
 #include "tools/scan/exif.h"
+#include "tools/scan/frame_photos.h"
 #include "tools/scan/jump_threshold.h"
 #include "tools/scan/level_trace.h"
 #include "tools/scan/levels_plot.h"
@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -40,13 +39,6 @@ struct Row {
 
 std::string stem_of(const std::string& video) { return fs::path(video).stem().string(); }
 
-void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw ScanError("cannot write " + path + ": " + std::strerror(errno));
-}
-
 // The folder, made when missing, and proven writable.
 void prepare_folder(const std::string& folder, const std::string& stem) {
     std::error_code error;
@@ -64,13 +56,6 @@ void prepare_folder(const std::string& folder, const std::string& stem) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
         if (entry.is_regular_file() && is_frame_file_name(stem, entry.path().filename().string()))
             fs::remove(entry.path(), error);
-}
-
-win::Dib dib_of(const host::Frame& frame) {
-    win::Dib dib = win::Dib::Make(frame.width, frame.height, 24);
-    const std::size_t row = static_cast<std::size_t>(frame.width) * 3;
-    for (int y = 0; y < frame.height; ++y) std::memcpy(dib.Row(y), frame.bgr.data() + row * static_cast<std::size_t>(y), row);
-    return dib;
 }
 
 std::string seconds_text(std::int64_t us) {
@@ -178,6 +163,7 @@ ScanSummary scan_video(const ScanSettings& settings) {
     JumpStatistics statistics;
     LevelTrace trace;
     std::map<std::int64_t, std::string> saved;  // frame -> photo, those that may be lightning
+    FramePhotos photos(settings.folder, filmed);
     ProgressLine progress(settings.progress, fs::path(settings.video).filename().string(), duration);
     std::int64_t frame = 0, last_time = 0;
     double early_guess = least_threshold;
@@ -205,12 +191,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
         const double keep_from = settings.threshold ? *settings.threshold : early_guess;
         if (jump >= keep_from) {
             if (!converted) decoder->convert(picture);
-            TPhotoEncoder encoder;
-            encoder.SetCompressionQuality(80);
-            std::vector<std::uint8_t> jpeg = encoder.Encode(dib_of(picture));
-            if (filmed) jpeg = with_exif_time(jpeg, {filmed->utc_us + time, filmed->offset_minutes});
             const std::string name = frame_file_name(stem, time, frame);
-            write_file(settings.folder + "/" + name, jpeg);
+            picture = photos.save(std::move(picture), time, name);
             saved[frame] = name;
         }
         const Row row{frame, time, level, expected, jump};
@@ -227,6 +209,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
         }
         decoder->advance();
     }
+    // Every photo on disk before the report decides which stay.
+    photos.finish();
     summary.frames = frame;
     summary.duration_us = last_time;
     summary.threshold = settings.threshold ? *settings.threshold : statistics.threshold();

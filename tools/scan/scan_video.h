@@ -4,21 +4,14 @@
 // contact sheet written.
 
 #include "tools/scan/options.h"
+#include "tools/scan/scan_error.h"
 
 #include <csignal>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace scan {
-
-// A video that cannot be scanned, or a folder that cannot be written; the
-// message says which and why.
-class ScanError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct ScanSettings {
     std::string video;
