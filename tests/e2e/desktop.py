@@ -254,10 +254,20 @@ class XServer:
     def start_manager(self, name):
         """Runs the window manager `name` and waits until it manages the screen."""
         check(shutil.which(name) is not None, "%s is not installed" % name)
-        self.manager = subprocess.Popen(self.MANAGERS[name], env=self.env(), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
-        wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, 30,
-                 name + " to manage the screen")
+        log = open(os.path.join(tempfile.gettempdir(), "fulgrenix-%s-%d.log" % (name, os.getpid())), "ab")
+        managing = lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
+        # On a loaded machine a manager (xfwm4 with its own bus) now and
+        # then never comes up: it is given a second start, never a third.
+        for attempt in (1, 2):
+            self.manager = subprocess.Popen(self.MANAGERS[name], env=self.env(), stdout=log, stderr=log,
+                                            start_new_session=True)
+            try:
+                wait_for(managing, 30, name + " to manage the screen")
+                return
+            except Fail:
+                self.stop_manager()
+                if attempt == 2:
+                    raise
 
     def prop(self, window, name):
         """The value of a property as xprop prints it after '=' or ':'; None when unset."""
@@ -315,7 +325,7 @@ class XServer:
         value = self.run("xprop", "-root", "_NET_ACTIVE_WINDOW").stdout.partition("#")[2].strip()
         return int(value.split(",")[0], 16) if value else 0
 
-    def stop(self):
+    def stop_manager(self):
         if self.manager is not None:
             # The manager with its helpers (a bus, a settings daemon).
             try:
@@ -326,6 +336,10 @@ class XServer:
                 self.manager.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 os.killpg(self.manager.pid, signal.SIGKILL)
+            self.manager = None
+
+    def stop(self):
+        self.stop_manager()
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
