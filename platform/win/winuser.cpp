@@ -287,18 +287,9 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return TRUE;
 }
 
-BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT remove) {
-    win::System& sys = Sys();
+BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT) {
     MSG m;
-    if (!sys.TakeMessage(m)) return FALSE;
-    if (remove == PM_NOREMOVE) {
-        // Put it back where it came from; only posted messages are peeked
-        // without removal by our callers.
-        if (m.message == WM_QUIT)
-            sys.quit_posted = true;
-        else if (m.message != WM_PAINT && m.message != WM_TIMER)
-            sys.queue.push_front(m);
-    }
+    if (!Sys().TakeMessage(m)) return FALSE;
     if (msg != nullptr) *msg = m;
     return TRUE;
 }
