@@ -237,12 +237,6 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     return TRUE;
 }
 
-HWND GetParent(HWND hwnd) {
-    const win::Window* w = Find(hwnd);
-    if (w == nullptr) return nullptr;
-    return w->parent != nullptr ? w->parent : w->owner;
-}
-
 HWND GetWindow(HWND hwnd, UINT command) {
     const win::Window* w = Find(hwnd);
     if (w == nullptr || command != GW_OWNER) return nullptr;
@@ -400,12 +394,6 @@ DWORD GetTickCount() { return static_cast<DWORD>(Sys().clock.NowMs()); }
 BOOL QueryPerformanceCounter(std::int64_t* count) {
     if (count == nullptr) return FALSE;
     *count = Sys().clock.NowMicros();
-    return TRUE;
-}
-
-BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
-    if (frequency == nullptr) return FALSE;
-    *frequency = 1000000;
     return TRUE;
 }
 
