@@ -7,9 +7,6 @@
 
 namespace {
 
-// The key path as the system states it, absolute from the root key.
-constexpr const char* ShellFoldersKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
 // Closes the key on every way out, a raised error included.
 class OpenKey {
 public:
@@ -26,12 +23,11 @@ private:
 }  // namespace
 
 std::string ReadShellFolder(const std::string& Name) {
-    // The registry takes key paths relative to the root key.
-    const char* SubKey = ShellFoldersKey + 1;
     HKEY Key = nullptr;
     // Read access only: an account that may only read the key still finds
     // its desktop.
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SubKey, 0, KEY_READ, &Key) != static_cast<LONG>(ERROR_SUCCESS))
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0, KEY_READ, &Key) !=
+        static_cast<LONG>(ERROR_SUCCESS))
         return "C:\\";
     const OpenKey Guard(Key);
 

@@ -16,7 +16,7 @@
 #include "platform/win/stop_signals.h"
 #include "platform/win/winuser.h"
 #include "tools/beep_counter.h"
-#include "tools/error_box_reader.h"
+#include "tools/error_box_operator.h"
 
 #include <cerrno>
 #include <chrono>
@@ -222,7 +222,7 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
         return host::open_camera(setting);
     });
     system.speaker.SetOutput(std::move(speaker));
-    ErrorBoxReader error_boxes;
+    ErrorBoxOperator error_boxes;
     // Ctrl-C or a stop request ends the run early, as the operator would:
     // "Stop", then the close.
     SessionReport report;
@@ -264,7 +264,7 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
 
     report.photos = WrittenSince(before, ListPhotos(folder));
     report.beeps = beeps.Alerts();
-    report.error_boxes = error_boxes.Count();
+    report.error_boxes = static_cast<int>(error_boxes.Seen().size());
     report.error_texts = error_boxes.DistinctTexts();
     report.folder = folder.string();
     return report;

@@ -88,7 +88,6 @@ public:
     // Closed and removed without ever taking its name.
     void abandon();
     bool is_open() const { return file_.is_open(); }
-    const std::string& staging_path() const { return staging_; }
 
 private:
     file file_;

@@ -26,6 +26,4 @@ int note_error(Display* display, XErrorEvent* error) {
 
 void note_x11_errors() { XSetErrorHandler(note_error); }
 
-long x11_error_count() { return errors.load(); }
-
 }  // namespace host

@@ -3,15 +3,12 @@
 // process at the first error, and a window manager or a library can make
 // one the program never asked for (a request racing a window's destruction,
 // a property on a window that just went). The program reports the first one
-// on standard error and goes on; the later ones are counted in silence.
+// on standard error and goes on; the later ones pass in silence.
 
 namespace host {
 
 // Installs the handler for every X connection of the process. Call after
 // the display library has set up its own, which this one replaces.
 void note_x11_errors();
-
-// How many X errors came since note_x11_errors.
-long x11_error_count();
 
 }  // namespace host

@@ -1,4 +1,4 @@
-// Drawing on a bitmap's canvas: rectangles, lines, text and pictures.
+// Drawing on a bitmap's canvas: rectangles, text and pictures.
 
 #include "platform/vcl/Graphics.h"
 
@@ -7,7 +7,6 @@
 #include "platform/win/text.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -28,22 +27,15 @@ void TFont::SetHeight(int Value) {
     FHandle.reset();
 }
 
-void TFont::SetBold(bool Value) {
-    if (Value == FBold) return;
-    FBold = Value;
-    FHandle.reset();
-}
-
 void TFont::Assign(const TFont& Source) {
-    if (FName != Source.FName || FHeight != Source.FHeight || FBold != Source.FBold) FHandle = Source.FHandle;
+    if (FName != Source.FName || FHeight != Source.FHeight) FHandle = Source.FHandle;
     FName = Source.FName;
     FHeight = Source.FHeight;
-    FBold = Source.FBold;
     FColor = Source.FColor;
 }
 
 const win::Font& TFont::Handle() const {
-    if (!FHandle) FHandle = std::make_shared<const win::Font>(FName, FHeight, FBold);
+    if (!FHandle) FHandle = std::make_shared<const win::Font>(FName, FHeight);
     return *FHandle;
 }
 
@@ -72,33 +64,6 @@ void TCanvas::FrameRect(const TRect& R) {
     FillRect(TRect{R.left, R.top, R.left + 1, R.bottom});
     FillRect(TRect{R.right - 1, R.top, R.right, R.bottom});
     Brush.Color = saved;
-}
-
-void TCanvas::MoveTo(int X, int Y) { FPenPos = POINT{X, Y}; }
-
-void TCanvas::LineTo(int X, int Y) {
-    // Bresenham, the end point left out as the desktop does.
-    const TRect clip = ClipRect();
-    const COLORREF color = ColorToRGB(Pen.Color);
-    int x = FPenPos.x, y = FPenPos.y;
-    const int dx = std::abs(X - x), dy = -std::abs(Y - y), sx = x < X ? 1 : -1, sy = y < Y ? 1 : -1;
-    int err = dx + dy;
-    win::Dib& dib = FOwner.DibForWriting();
-    while (x != X || y != Y) {
-        const int bx = x + FOrigin.x, by = y + FOrigin.y;
-        if (bx >= clip.left && bx < clip.right && by >= clip.top && by < clip.bottom) win::SetDibPixel(dib, bx, by, color);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
-    FPenPos = POINT{X, Y};
-    FOwner.Changed();
 }
 
 void TCanvas::Plot(int X, int Y, TColor Color) {

@@ -26,15 +26,6 @@ TShiftState MouseShiftState(WPARAM Keys) {
     return shift;
 }
 
-TShiftState KeyShiftState() {
-    TShiftState shift;
-    if (GetKeyState(VK_SHIFT) < 0) shift << ssShift;
-    if (GetKeyState(VK_CONTROL) < 0) shift << ssCtrl;
-    if (GetKeyState(VK_MENU) < 0) shift << ssAlt;
-    if (GetKeyState(VK_LBUTTON) < 0) shift << ssLeft;
-    return shift;
-}
-
 // ---- TControl
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}

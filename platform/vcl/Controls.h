@@ -41,9 +41,8 @@ private:
     unsigned FBits = 0;
 };
 
-// The shift state of a mouse message, and of the key being handled now.
+// The shift state of a mouse message.
 TShiftState MouseShiftState(WPARAM Keys);
-TShiftState KeyShiftState();
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;

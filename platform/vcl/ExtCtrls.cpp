@@ -9,7 +9,7 @@ TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
     // A picture shown at its own size at the corner repaints only where
     // its pixels changed: the strip's new column, not the whole strip.
     FPicture.OnChange = [this](const TRect* Area) {
-        if (Area != nullptr && !FStretch && !FCenter)
+        if (Area != nullptr && !FStretch)
             InvalidateArea(*Area);
         else
             Invalidate();
@@ -21,8 +21,6 @@ void TImage::Paint(TCanvas& Canvas) {
     if (graphic == nullptr || graphic->Empty()) return;
     if (FStretch)
         Canvas.StretchDraw(Rect(0, 0, Width(), Height()), *graphic);
-    else if (FCenter)
-        Canvas.Draw((Width() - graphic->Width()) / 2, (Height() - graphic->Height()) / 2, *graphic);
     else
         Canvas.Draw(0, 0, *graphic);
 }
@@ -31,7 +29,7 @@ bool TImage::Opaque() const {
     const TBitmap* graphic = FPicture.Graphic();
     if (graphic == nullptr || graphic->Empty()) return false;
     if (FStretch) return true;
-    return !FCenter && graphic->Width() >= Width() && graphic->Height() >= Height();
+    return graphic->Width() >= Width() && graphic->Height() >= Height();
 }
 
 // ---- TPanel
@@ -48,27 +46,20 @@ void TPanel::SetBevelInner(TPanelBevel Value) {
     Invalidate();
 }
 
-void TPanel::SetBevelWidth(int Value) {
-    FBevelWidth = Value;
-    Invalidate();
-}
-
 void TPanel::Paint(TCanvas& Canvas) {
     TRect r = Rect(0, 0, Width(), Height());
     Canvas.Brush.Color = Color();
     Canvas.Brush.Style = bsSolid;
     Canvas.FillRect(r);
     const TColor highlight = 0x80000014, shadow = 0x80000010;
-    // Outer bevel first, then the inner one inside it.
+    // Outer bevel first, then the inner one inside it, one pixel each.
     for (const TPanelBevel bevel : {FBevelOuter, FBevelInner}) {
         if (bevel == bvNone) continue;
-        for (int i = 0; i < FBevelWidth; ++i) {
-            if (bevel == bvLowered)
-                Canvas.Frame3D(r, shadow, highlight);
-            else
-                Canvas.Frame3D(r, highlight, shadow);
-            r = Rect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
-        }
+        if (bevel == bvLowered)
+            Canvas.Frame3D(r, shadow, highlight);
+        else
+            Canvas.Frame3D(r, highlight, shadow);
+        r = Rect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1);
     }
 }
 

@@ -10,8 +10,6 @@ public:
     TPicture* Picture() { return &FPicture; }
     bool Stretch() const { return FStretch; }
     void SetStretch(bool Value) { FStretch = Value; }
-    bool Center() const { return FCenter; }
-    void SetCenter(bool Value) { FCenter = Value; }
 
     void Paint(TCanvas& Canvas) override;
     bool Opaque() const override;
@@ -19,7 +17,6 @@ public:
 private:
     TPicture FPicture;
     bool FStretch = false;
-    bool FCenter = false;
 };
 
 enum class TPanelBevel { bvNone, bvLowered, bvRaised };
@@ -33,15 +30,12 @@ public:
     void SetBevelOuter(TPanelBevel Value);
     TPanelBevel BevelInner() const { return FBevelInner; }
     void SetBevelInner(TPanelBevel Value);
-    int BevelWidth() const { return FBevelWidth; }
-    void SetBevelWidth(int Value);
 
     void Paint(TCanvas& Canvas) override;
 
 private:
     TPanelBevel FBevelOuter = bvRaised;
     TPanelBevel FBevelInner = bvNone;
-    int FBevelWidth = 1;
 };
 
 // A timer component with a hidden window of its own that takes its

@@ -159,7 +159,7 @@ void ScaleFonts(TControl* Control, int Dpi) {
 }  // namespace
 
 void TForm::ScaleToDensity(int Dpi) {
-    if (!FScaled || Dpi == 96) return;
+    if (Dpi == 96) return;
     ScaleFonts(this, Dpi);
     const int measured = Font()->Handle().Height();
     if (measured != 13) ScaleBy(measured, 13);
@@ -314,36 +314,17 @@ void TApplication::SetTitle(const std::string& Value) {
     SetWindowTextA(FHandle, FTitle.c_str());
 }
 
-bool TApplication::ProcessMessage(MSG& Msg, bool Wait) {
-    if (Wait) {
-        if (!GetMessageA(&Msg, nullptr, 0, 0)) {
-            FTerminated = true;
-            return true;
-        }
-    } else {
-        if (!PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
-        if (Msg.message == WM_QUIT) {
-            FTerminated = true;
-            return true;
-        }
+void TApplication::HandleMessage() {
+    MSG Msg;
+    if (!GetMessageA(&Msg, nullptr, 0, 0)) {
+        FTerminated = true;
+        return;
     }
     try {
         TranslateMessage(&Msg);
         DispatchMessageA(&Msg);
     } catch (const std::exception& E) {
         HandleException(E);
-    }
-    return true;
-}
-
-void TApplication::HandleMessage() {
-    MSG msg;
-    ProcessMessage(msg, true);
-}
-
-void TApplication::ProcessMessages() {
-    MSG msg;
-    while (!FTerminated && ProcessMessage(msg, false)) {
     }
 }
 

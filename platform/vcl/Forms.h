@@ -37,8 +37,6 @@ public:
 
     int ClientWidth() const { return Width(); }
     int ClientHeight() const { return Height(); }
-    void SetClientWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
-    void SetClientHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); }
 
     bool DoubleBuffered() const { return FDoubleBuffered; }
     void SetDoubleBuffered(bool Value) { FDoubleBuffered = Value; }
@@ -49,10 +47,6 @@ public:
     bool HasBorderIcon(TBorderIcon Icon) const { return FBorderIcons.count(Icon) != 0; }
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition Value) { FPosition = Value; }
-    // The density the layout was designed at, and whether it is scaled to
-    // the screen's.
-    bool Scaled() const { return FScaled; }
-    void SetScaled(bool Value) { FScaled = Value; }
     // The 32-bit images of the window's icon, by size.
     void SetIcon(HICON Value);
 
@@ -103,7 +97,6 @@ protected:
 private:
     bool FDoubleBuffered = false;
     bool FShownOnce = false;
-    bool FScaled = true;
     bool FModal = false;
     int FModalResult = mrNone;
     TFormBorderStyle FBorderStyle = TFormBorderStyle::bsSizeable;
@@ -146,8 +139,6 @@ public:
     void Run();
     // Takes and dispatches one message, waiting for one if none is there.
     void HandleMessage();
-    // Dispatches what is waiting, without waiting.
-    void ProcessMessages();
     void Terminate();
     bool Terminated() const { return FTerminated; }
 
@@ -182,7 +173,6 @@ public:
     long long ErrorBoxCount() const { return FBoxCount; }
 
 private:
-    bool ProcessMessage(MSG& Msg, bool Wait);
     void Report(const std::string& Message);
     // Shows the box and runs it to its end; false when one was already open.
     bool ShowErrorBox(const std::string& Message);

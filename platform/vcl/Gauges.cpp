@@ -10,14 +10,6 @@ const char* const kOutOfRange = "La valeur doit être comprise entre %d et %d";
 
 TGauge::TGauge(TComponent* AOwner) : TGraphicControl(AOwner) {}
 
-void TGauge::SetMinValue(int Value) {
-    if (Value == FMinValue) return;
-    if (Value > FMaxValue) throw EInvalidOperation(Format(kOutOfRange, {INT_MIN, FMaxValue - 1}));
-    FMinValue = Value;
-    if (FCurValue < Value) FCurValue = Value;
-    Refresh();
-}
-
 void TGauge::SetMaxValue(int Value) {
     if (Value == FMaxValue) return;
     if (Value < FMinValue) throw EInvalidOperation(Format(kOutOfRange, {FMinValue + 1, INT_MAX}));

@@ -17,7 +17,6 @@ public:
     int MinValue() const { return FMinValue; }
     int MaxValue() const { return FMaxValue; }
     int Progress() const { return FCurValue; }
-    void SetMinValue(int Value);
     // Refused below MinValue with "La valeur doit être comprise entre %d et %d".
     void SetMaxValue(int Value);
     // Clamped into the range; redraws only when the percentage changes.

@@ -122,10 +122,6 @@ void TPicture::SetBitmap(std::unique_ptr<TBitmap> Value) {
     if (OnChange) OnChange(nullptr);
 }
 
-void TPicture::Assign(const TPicture& Source) {
-    SetBitmap(Source.FBitmap ? std::make_unique<TBitmap>(*Source.FBitmap) : nullptr);
-}
-
 void TPicture::Hook() {
     if (FBitmap)
         FBitmap->OnChange = [this](const TRect* Area) {

@@ -48,9 +48,6 @@ class TBitmap;
 using TRect = RECT;
 inline TRect Rect(int Left, int Top, int Right, int Bottom) { return RECT{Left, Top, Right, Bottom}; }
 
-enum class TFontStyle { fsBold };
-using enum TFontStyle;
-
 // A font by face name and character height in pixels. The face is opened
 // when first measured or drawn.
 class TFont {
@@ -62,8 +59,6 @@ public:
     void SetHeight(int Value);
     TColor Color() const { return FColor; }
     void SetColor(TColor Value) { FColor = Value; }
-    bool Bold() const { return FBold; }
-    void SetBold(bool Value);
     void Assign(const TFont& Source);
 
     const win::Font& Handle() const;
@@ -72,7 +67,6 @@ private:
     std::string FName = "MS Sans Serif";
     int FHeight = 11;
     TColor FColor = 0x80000008;  // clWindowText
-    bool FBold = false;
     mutable std::shared_ptr<const win::Font> FHandle;
 };
 
@@ -82,10 +76,6 @@ using enum TBrushStyle;
 struct TBrush {
     TColor Color = 0xFFFFFF;
     TBrushStyle Style = bsSolid;
-};
-
-struct TPen {
-    TColor Color = 0x000000;
 };
 
 // How Draw combines a picture with what is under it.
@@ -101,7 +91,6 @@ public:
     void SetPixels(int X, int Y, TColor Color);
 
     TBrush Brush;
-    TPen Pen;
     TFont Font;
     TCopyMode CopyMode = cmSrcCopy;
 
@@ -115,8 +104,6 @@ public:
 
     void FillRect(const TRect& R);
     void FrameRect(const TRect& R);
-    void MoveTo(int X, int Y);
-    void LineTo(int X, int Y);
     int TextWidth(const std::string& Text) const;
     int TextHeight(const std::string& Text) const;
     // Text with its top-left corner at X, Y; on the brush's colour unless
@@ -145,7 +132,6 @@ private:
     POINT FOrigin;
     TRect FClip;
     bool FHasClip = false;
-    POINT FPenPos;
 };
 
 class TBitmap {
@@ -158,8 +144,6 @@ public:
 
     int Width() const { return FDib.width; }
     int Height() const { return FDib.height; }
-    void SetWidth(int Value) { SetSize(Value, FDib.height); }
-    void SetHeight(int Value) { SetSize(FDib.width, Value); }
     // Keeps the pixels that still fit; new ones are black.
     void SetSize(int AWidth, int AHeight);
     bool Empty() const { return FDib.width == 0 || FDib.height == 0; }
@@ -199,7 +183,6 @@ public:
     // The bitmap, made empty on first use as the component library does.
     TBitmap* Bitmap();
     void SetBitmap(std::unique_ptr<TBitmap> Value);
-    void Assign(const TPicture& Source);
 
     // Told when the picture changes: the bitmap's changed part, or nullptr
     // for a new bitmap or a change of all of it.

@@ -32,9 +32,6 @@ std::string IntToStr(std::int64_t value);
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
-    static Exception CreateFmt(const std::string& format, std::initializer_list<TVarRec> args) {
-        return Exception(Format(format, args));
-    }
     const std::string& Message() const { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 

@@ -24,7 +24,6 @@ public:
     void Add(const std::string& setting);
     // A driver with a camera of the caller's making.
     void Add(std::string name, Opener open);
-    void Clear() { drivers_.clear(); }
     std::size_t Count() const { return drivers_.size(); }
     const std::string& Name(std::size_t index) const { return drivers_.at(index).name; }
 

@@ -55,7 +55,6 @@ inline void PutDibPixel(Dib& target, int x, int y, COLORREF color, bool xor_pixe
 
 // `area` is cut to the bitmap first; right and bottom are exclusive.
 void FillDibRect(Dib& target, const RECT& area, COLORREF color);
-void InvertDibRect(Dib& target, const RECT& area);
 void DibHLine(Dib& target, int x0, int x1, int y, COLORREF color);  // x1 exclusive
 void DibVLine(Dib& target, int x, int y0, int y1, COLORREF color);  // y1 exclusive
 // A one-pixel edge: `top_left` along the top and left, `bottom_right`

@@ -35,10 +35,6 @@ constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x00002000;
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
 
-inline DWORD MAKELANGID(WORD primary, WORD sub) { return static_cast<DWORD>((sub << 10) | primary); }
-constexpr WORD LANG_NEUTRAL = 0x00;
-constexpr WORD SUBLANG_DEFAULT = 0x01;
-
 // Only the system's own texts are known (FORMAT_MESSAGE_FROM_SYSTEM), into
 // the caller's buffer; each ends in "\r\n" as the system's do. An unknown
 // code gives 0 with ERROR_MR_MID_NOT_FOUND, a buffer too small 0 with

@@ -32,8 +32,6 @@ public:
     void MapDrive(char letter, const std::string& host_folder);
     // "" when the drive is not mapped.
     std::string DriveFolder(char letter) const;
-    // Paths without a drive, or without a leading separator, start here.
-    const std::string& CurrentDirectory() const { return current_directory_; }
 
     // Either separator; doubled separators collapse and "." and ".." are
     // resolved as Windows does; a leading double separator (a network path)

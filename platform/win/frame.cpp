@@ -106,26 +106,6 @@ RECT OuterRect(const Window& window) {
                 window.rect.bottom + m.bottom};
 }
 
-FramePart FramePartAt(const Window& window, POINT screen) {
-    const RECT outer = OuterRect(window);
-    if (screen.x < outer.left || screen.y < outer.top || screen.x >= outer.right || screen.y >= outer.bottom)
-        return FramePart::None;
-    if (screen.x >= window.rect.left && screen.y >= window.rect.top && screen.x < window.rect.right &&
-        screen.y < window.rect.bottom)
-        return FramePart::None;
-    const FrameMetrics m = FrameOf(window.style, window.ex_style);
-    const POINT p{screen.x - outer.left, screen.y - outer.top};
-    const int width = outer.right - outer.left;
-    if (m.caption > 0 && p.y >= kBorder && p.y < kBorder + m.caption) {
-        const auto in = [&](const RECT& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
-        if ((window.style & WS_SYSMENU) && in(CloseButtonRect(window, width))) return FramePart::CloseButton;
-        if ((window.style & WS_MINIMIZEBOX) && !IsTool(window) && in(MinimizeButtonRect(window, width)))
-            return FramePart::MinimizeButton;
-        return FramePart::Caption;
-    }
-    return FramePart::Border;
-}
-
 void DrawFrame(Dib& target, POINT origin, const Window& window, bool active) {
     const FrameMetrics m = FrameOf(window.style, window.ex_style);
     const RECT outer = OuterRect(window);

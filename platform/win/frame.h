@@ -23,10 +23,6 @@ FrameMetrics FrameOf(DWORD style, DWORD ex_style);
 // The window's outer rectangle on the screen.
 RECT OuterRect(const Window& window);
 
-enum class FramePart { None, Caption, CloseButton, MinimizeButton, Border };
-// Which part of the frame lies at a point of the screen.
-FramePart FramePartAt(const Window& window, POINT screen);
-
 // Draws the frame of `window` onto `target`, with the window's outer
 // top-left corner at `origin`; `active` picks the title bar's colours.
 void DrawFrame(Dib& target, POINT origin, const Window& window, bool active);

@@ -24,7 +24,7 @@ bool MountHostFolders(System& system, const std::string& drive_c_folder, const s
     system.files.MapDrive('C', drive_c_folder);
     const std::string desktop = system.files.DrivePathOf(desktop_folder);
     if (desktop.empty()) return false;
-    system.registry.SetString(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", desktop);
+    system.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", desktop);
     return true;
 }
 

@@ -9,8 +9,6 @@
 
 namespace win {
 
-constexpr const char* kShellFoldersKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
 // Maps drive C onto `drive_c_folder` and writes the drive path of
 // `desktop_folder` as the "Desktop" value. A desktop outside drive C's
 // folder has no drive path; the value is then left out (the photos go to

@@ -307,34 +307,11 @@ HWND GetActiveWindow() { return In().Active(); }
 HWND SetActiveWindow(HWND hwnd) { return In().Activate(hwnd); }
 HWND WindowFromPoint(POINT point) { return In().WindowFromPoint(point); }
 
-BOOL IsChild(HWND parent, HWND hwnd) {
-    const win::WindowTable& windows = win::System::Current().windows;
-    const win::Window* w = windows.Find(hwnd);
-    if (w == nullptr) return FALSE;
-    for (w = windows.Find(w->parent); w != nullptr; w = windows.Find(w->parent))
-        if (w->handle == parent) return TRUE;
-    return FALSE;
-}
-
-BOOL GetCursorPos(POINT* point) {
-    if (point == nullptr) return FALSE;
-    *point = In().CursorPos();
-    return TRUE;
-}
-
 BOOL ClientToScreen(HWND hwnd, POINT* point) {
     if (point == nullptr || !IsWindow(hwnd)) return FALSE;
     const POINT origin = In().ClientOrigin(hwnd);
     point->x += origin.x;
     point->y += origin.y;
-    return TRUE;
-}
-
-BOOL ScreenToClient(HWND hwnd, POINT* point) {
-    if (point == nullptr || !IsWindow(hwnd)) return FALSE;
-    const POINT origin = In().ClientOrigin(hwnd);
-    point->x -= origin.x;
-    point->y -= origin.y;
     return TRUE;
 }
 

@@ -24,7 +24,6 @@ public:
     void ReleaseButton();
     void PressKey(UINT vk);
     void ReleaseKey(UINT vk);
-    bool HasPendingEvents() const { return !raw_.empty(); }
 
     // The next raw event as a message for its window; false when none is
     // left. Events that no window may take (over a disabled window, keys
@@ -32,7 +31,6 @@ public:
     bool TakeMessage(MSG& msg, DWORD time);
 
     // ---- State, as the Windows calls see it.
-    POINT CursorPos() const { return cursor_; }
     // The key state as of the last input message taken (GetKeyState), and
     // as the keyboard holds it now (GetAsyncKeyState).
     bool KeyIsDown(UINT vk) const;
@@ -99,10 +97,7 @@ HWND GetFocus();
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hwnd);
 HWND WindowFromPoint(POINT point);
-BOOL IsChild(HWND parent, HWND hwnd);
-BOOL GetCursorPos(POINT* point);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
-BOOL ScreenToClient(HWND hwnd, POINT* point);
 // Negative while the key is down.
 std::int16_t GetKeyState(int vk);
 std::int16_t GetAsyncKeyState(int vk);

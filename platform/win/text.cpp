@@ -19,11 +19,8 @@ int ScreenDensity() { return System::HasCurrent() ? System::Current().Options().
 Font::Font(const std::string& face, int height, bool bold)
     : face_(host::Font::open(face, height, bold, ScreenDensity())) {}
 
-int Font::Ascent() const { return face_->ascent(); }
 int Font::Height() const { return face_->text_height(); }
 int Font::TextWidth(std::string_view text) const { return face_->text_width(text); }
-const std::string& Font::File() const { return face_->file(); }
-bool Font::IsSubstitute() const { return face_->is_substitute(); }
 
 void Font::Draw(Dib& target, int x, int y, std::string_view text, COLORREF color, const RECT& clip,
                 bool xor_pixels) const {

@@ -21,12 +21,8 @@ public:
     // face name the program asks for; a missing face gets the nearest one.
     Font(const std::string& face, int height, bool bold = false);
 
-    int Ascent() const;
     int Height() const;  // text height: ascent plus descent
     int TextWidth(std::string_view text) const;
-    // The face's file, and whether it is a stand-in for the face asked for.
-    const std::string& File() const;
-    bool IsSubstitute() const;
 
     // Draws one line with its top-left corner at (x, y), in `color`, only
     // inside `clip` (which is also cut to the bitmap); the background is

@@ -237,12 +237,6 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
     return TRUE;
 }
 
-HWND GetParent(HWND hwnd) {
-    const win::Window* w = Find(hwnd);
-    if (w == nullptr) return nullptr;
-    return w->parent != nullptr ? w->parent : w->owner;
-}
-
 HWND GetWindow(HWND hwnd, UINT command) {
     const win::Window* w = Find(hwnd);
     if (w == nullptr || command != GW_OWNER) return nullptr;
@@ -287,18 +281,9 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return TRUE;
 }
 
-BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT remove) {
-    win::System& sys = Sys();
+BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT) {
     MSG m;
-    if (!sys.TakeMessage(m)) return FALSE;
-    if (remove == PM_NOREMOVE) {
-        // Put it back where it came from; only posted messages are peeked
-        // without removal by our callers.
-        if (m.message == WM_QUIT)
-            sys.quit_posted = true;
-        else if (m.message != WM_PAINT && m.message != WM_TIMER)
-            sys.queue.push_front(m);
-    }
+    if (!Sys().TakeMessage(m)) return FALSE;
     if (msg != nullptr) *msg = m;
     return TRUE;
 }
@@ -409,12 +394,6 @@ DWORD GetTickCount() { return static_cast<DWORD>(Sys().clock.NowMs()); }
 BOOL QueryPerformanceCounter(std::int64_t* count) {
     if (count == nullptr) return FALSE;
     *count = Sys().clock.NowMicros();
-    return TRUE;
-}
-
-BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
-    if (frequency == nullptr) return FALSE;
-    *frequency = 1000000;
     return TRUE;
 }
 

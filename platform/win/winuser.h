@@ -36,7 +36,6 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 // The window's outer rectangle on the screen (frame included).
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
-HWND GetParent(HWND hwnd);
 HWND GetWindow(HWND hwnd, UINT command);
 constexpr UINT GW_OWNER = 4;
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
@@ -45,6 +44,8 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max);
+// Takes the message it returns, whatever `remove` says: every caller
+// passes PM_REMOVE.
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
@@ -56,7 +57,6 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 DWORD GetTickCount();
 BOOL QueryPerformanceCounter(std::int64_t* count);
-BOOL QueryPerformanceFrequency(std::int64_t* frequency);
 void Sleep(DWORD milliseconds);
 
 constexpr UINT CF_TEXT = 1;

@@ -244,7 +244,7 @@ TEST(ErrorBox, TicksKeepFailingAndSucceedingBehindAnOpenBox) {
 
 TEST(ErrorBox, AFailureWhileAFormIsCreatedIsShownAndCreationGoesOn) {
     win::System sys;
-    testing_support::ErrorBoxOperator boxes;
+    ErrorBoxOperator boxes;
     TApplication app(nullptr);
     app.SetTitle("essai");
     struct TFailingForm : TForm {

@@ -7,7 +7,7 @@
 #include "archive/photo_writer.h"
 #include "platform/host/camera.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/host_folders.h"
+#include "platform/win/registry.h"
 #include "support/frames.h"
 #include "support/jpeg_check.h"
 #include "support/program_fixture.h"
@@ -64,7 +64,7 @@ public:
     std::string PhotoFolder() const { return Desktop() + "/Fulgrenix"; }
     static std::string PhotoFolderPath() { return std::string(ProgramSession::Desktop) + "\\Fulgrenix"; }
     void SetDesktopValue() {
-        Registry().SetString(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", ProgramSession::Desktop);
+        Registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", ProgramSession::Desktop);
     }
     // Every file on drive C.
     Disk Snapshot() const {
@@ -136,12 +136,12 @@ const Fault kFaults[] = {
      "Pas assez de timers disponibles", "", true, false},
     {"RegistryValueChangesType",
      [](Surroundings& s) {
-         s.Registry().SetValue(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", REG_DWORD, {1, 0, 0, 0});
+         s.Registry().SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", REG_DWORD, {1, 0, 0, 0});
      },
      [](Surroundings& s) { s.SetDesktopValue(); }, "Type de données incorrect pour 'Desktop'", "", true, false},
     // Photos then go to the folder Fulgrenix at the root of the drive.
     {"RegistryValueDisappears",
-     [](Surroundings& s) { s.Registry().RemoveValue(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop"); },
+     [](Surroundings& s) { s.Registry().RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop"); },
      [](Surroundings& s) { s.SetDesktopValue(); }, "", "", true, true},
 };
 

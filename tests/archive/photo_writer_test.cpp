@@ -1,6 +1,6 @@
 #include "archive/photo_writer.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/host_folders.h"
+#include "platform/win/registry.h"
 #include "support/program_fixture.h"
 #include "support/reference_jpeg.h"
 
@@ -346,7 +346,7 @@ TEST_F(PhotoWriter, ReadsTheDesktopAfreshForTheFolderTestTheCreationAndThePath) 
     fs::create_directories(other);
     session.System().registry.after_query = [&, n = 0]() mutable {
         if (++n == 2)
-            session.System().registry.SetString(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", "C:\\Autre");
+            session.System().registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Autre");
     };
     Save();
     EXPECT_TRUE(fs::is_regular_file(other + "/00000003.jpeg"));
@@ -379,9 +379,9 @@ TEST_F(PhotoWriter, AfterAFailedSaveTheNextUsesTheNextNumber) {
 
 TEST_F(PhotoWriter, WithoutTheKeyOrTheValuePhotosGoToTheRootOfDriveC) {
     auto& registry = session.System().registry;
-    registry.RemoveValue(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop");
+    registry.RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop");
     Save();  // "" + "\Fulgrenix": the root of the current drive
-    registry.RemoveKey(HKEY_CURRENT_USER, win::kShellFoldersKey);
+    registry.RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS);
     Save();  // "C:\" + "\Fulgrenix", the doubled separator collapsing
     const std::string root = session.DriveCFolder() + "/Fulgrenix/";
     EXPECT_TRUE(fs::is_regular_file(root + "00000001.jpeg"));
@@ -389,7 +389,7 @@ TEST_F(PhotoWriter, WithoutTheKeyOrTheValuePhotosGoToTheRootOfDriveC) {
 }
 
 TEST_F(PhotoWriter, AReadOnlyShellFoldersKeyStillGivesTheDesktop) {
-    session.System().registry.SetAccess(HKEY_CURRENT_USER, win::kShellFoldersKey, KEY_READ);
+    session.System().registry.SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, KEY_READ);
     Save();
     EXPECT_TRUE(fs::is_regular_file(Photo("00000001.jpeg")));
     EXPECT_FALSE(fs::exists(session.DriveCFolder() + "/Fulgrenix"));

@@ -1,6 +1,5 @@
 #include "archive/shell_folder.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/host_folders.h"
 #include "platform/win/registry.h"
 #include "platform/win/system.h"
 
@@ -19,7 +18,7 @@ Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 class ShellFolderLookup : public ::testing::Test {
 protected:
     void Set(DWORD type, Bytes data) {
-        sys.registry.SetValue(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", type, std::move(data));
+        sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, std::move(data));
     }
     ~ShellFolderLookup() override { EXPECT_EQ(sys.registry.OpenHandles(), 0u) << "the key was left open"; }
 
@@ -40,7 +39,7 @@ TEST_P(ShellFolderResult, Is) {
 }
 
 void SetDesktop(win::Registry& r, DWORD type, const std::string& data) {
-    r.SetValue(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", type, BytesOf(data));
+    r.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, BytesOf(data));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"KeyDenied",
                    [](win::Registry& r) {
                        SetDesktop(r, REG_SZ, std::string("D:\\Bureau\0", 10));
-                       r.SetAccess(HKEY_CURRENT_USER, win::kShellFoldersKey, 0);
+                       r.SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0);
                    },
                    "C:\\"},
         // Only reading is asked for, so an account that may only read the
@@ -58,11 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"KeyReadOnly",
                    [](win::Registry& r) {
                        SetDesktop(r, REG_SZ, std::string("D:\\Bureau\0", 10));
-                       r.SetAccess(HKEY_CURRENT_USER, win::kShellFoldersKey, KEY_READ);
+                       r.SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, KEY_READ);
                    },
                    "D:\\Bureau"},
         ResultCase{"ValueMissing",
-                   [](win::Registry& r) { r.SetString(HKEY_CURRENT_USER, win::kShellFoldersKey, "Personal", "C:\\Docs"); },
+                   [](win::Registry& r) { r.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", "C:\\Docs"); },
                    ""},
         ResultCase{"ValueOfZeroBytes", [](win::Registry& r) { SetDesktop(r, REG_SZ, ""); }, ""},
         ResultCase{"StringWithTerminator",
@@ -104,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellFolderWrongType,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ShellFolderLookup, AValueThatGrowsBetweenSizeAndReadRaises) {
-    sys.registry.SetString(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", "C:\\Bureau");
+    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Bureau");
     int queries = 0;
     sys.registry.after_query = [&] {
         if (++queries == 1)
-            sys.registry.SetString(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", "C:\\Un bureau bien plus long");
+            sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Un bureau bien plus long");
     };
     try {
         ReadShellFolder("Desktop");
@@ -119,19 +118,19 @@ TEST_F(ShellFolderLookup, AValueThatGrowsBetweenSizeAndReadRaises) {
 }
 
 TEST_F(ShellFolderLookup, EveryCallReadsTheRegistryAfresh) {
-    sys.registry.SetString(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", "C:\\Avant");
+    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Avant");
     EXPECT_EQ(ReadShellFolder("Desktop"), "C:\\Avant");
-    sys.registry.SetString(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", "C:\\Après");
+    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Après");
     EXPECT_EQ(ReadShellFolder("Desktop"), "C:\\Après");
-    sys.registry.RemoveKey(HKEY_CURRENT_USER, win::kShellFoldersKey);
+    sys.registry.RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS);
     EXPECT_EQ(ReadShellFolder("Desktop"), "C:\\");
 }
 
 TEST_F(ShellFolderLookup, ReadsTheValueNamed) {
-    sys.registry.SetString(HKEY_CURRENT_USER, win::kShellFoldersKey, "Desktop", "C:\\Bureau");
-    sys.registry.SetString(HKEY_CURRENT_USER, win::kShellFoldersKey, "Personal", "C:\\Documents");
+    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Bureau");
+    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", "C:\\Documents");
     EXPECT_EQ(ReadShellFolder("Personal"), "C:\\Documents");
-    sys.registry.SetValue(HKEY_CURRENT_USER, win::kShellFoldersKey, "Personal", REG_DWORD, {1, 0, 0, 0});
+    sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", REG_DWORD, {1, 0, 0, 0});
     try {
         ReadShellFolder("Personal");
         FAIL() << "no error raised";

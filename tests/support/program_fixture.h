@@ -3,7 +3,7 @@
 // main() starts it, for tests and benchmarks.
 
 #include "app/Unit26.h"
-#include "support/error_boxes.h"
+#include "tools/error_box_operator.h"
 #include "platform/host/audio.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/win/operator.h"

@@ -6,7 +6,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/system.h"
 
-#include "support/error_boxes.h"
+#include "tools/error_box_operator.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +202,7 @@ TEST_F(TimerComponent, NoTimerLeftRaisesAndLeavesTheTimerMarkedOn) {
 }
 
 TEST_F(TimerComponent, HandlerErrorsAreReportedAndTheTimerKeepsRunning) {
-    testing_support::ErrorBoxOperator error_boxes;
+    ErrorBoxOperator error_boxes;
     TApplication app(nullptr);
     timer->SetInterval(50);
     timer->SetOnTimer([this](TObject*) {

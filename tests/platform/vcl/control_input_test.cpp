@@ -9,7 +9,7 @@
 #include "platform/win/operator.h"
 #include "platform/win/system.h"
 
-#include "support/error_boxes.h"
+#include "tools/error_box_operator.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ protected:
     }
 
     win::System sys;
-    testing_support::ErrorBoxOperator error_boxes;
+    ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
     TButton *left, *right, *inner;

@@ -8,7 +8,7 @@
 #include "platform/win/operator.h"
 #include "platform/win/system.h"
 
-#include "support/error_boxes.h"
+#include "tools/error_box_operator.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ protected:
     std::vector<int> Take() { return std::exchange(seen, {}); }
 
     win::System sys;
-    testing_support::ErrorBoxOperator error_boxes;
+    ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
     TTrackBar* bar = TComponent::Create<TTrackBar>(form, "Bar");

@@ -8,7 +8,7 @@
 #include "platform/win/operator.h"
 #include "platform/win/system.h"
 
-#include "support/error_boxes.h"
+#include "tools/error_box_operator.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ protected:
     static constexpr POINT kDown{8, 12};  // the middle row belongs to the bottom half
 
     win::System sys;
-    testing_support::ErrorBoxOperator error_boxes;
+    ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
     TUpDown* arrows = TComponent::Create<TUpDown>(form, "Arrows");

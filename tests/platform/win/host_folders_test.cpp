@@ -15,7 +15,7 @@ namespace {
 
 std::vector<std::uint8_t> DesktopValue(DWORD& type) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, win::kShellFoldersKey, 0, KEY_READ, &key) != 0) return {};
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0, KEY_READ, &key) != 0) return {};
     DWORD size = 0;
     std::vector<std::uint8_t> data;
     if (RegQueryValueExA(key, "Desktop", nullptr, &type, nullptr, &size) == 0) {
