@@ -25,6 +25,9 @@ struct Tone {
     int frequency_hz = 0;
     std::int64_t start_ms = 0;
     std::int64_t length_ms = 0;
+    // How long after its start the tone is handed over: a caller that woke
+    // up late. A live output starts it that much sooner where it still can.
+    std::int64_t late_us = 0;
 
     std::int64_t end_ms() const { return start_ms + length_ms; }
     bool operator==(const Tone&) const = default;

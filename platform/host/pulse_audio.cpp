@@ -32,9 +32,13 @@ constexpr milliseconds queued_ahead{150};
 // further ahead than this into what it holds, so a tone written a few
 // milliseconds ahead of what is heard still finds the silence it replaces.
 constexpr milliseconds request_size{5};
-// A tone starts this long after it was asked for: time enough for the
-// request to reach the server and to land beyond what the server has read.
-constexpr milliseconds tone_latency{8};
+// A tone starts this long after it was due: time enough for it to reach
+// the server and land beyond what the server has read.
+// A caller late by up to the difference between the two still has its
+// tone start where it was due.
+constexpr milliseconds tone_latency{12};
+// A tone handed over late lands no sooner than this ahead of what is heard.
+constexpr milliseconds tone_lead{6};
 // How often the server is asked which sample is being heard.
 constexpr milliseconds timing_period{50};
 // At the end, a tone still playing is given this long to finish.
@@ -64,7 +68,7 @@ struct Shared {
 
     pa_mainloop* loop = nullptr;  // while the server thread runs it
     StreamClock clock{stream_rate};
-    ToneStream tones{stream_rate, samples_in(tone_latency)};
+    ToneStream tones{stream_rate, samples_in(tone_latency), samples_in(tone_lead)};
 
     void tell(const std::string& why) {
         if (noted || abandoned || !note) return;
@@ -289,9 +293,12 @@ void Connection::close() {
         pa_context_unref(context_);
     }
     {
-        std::lock_guard lock(shared_->mutex);
-        shared_->loop = nullptr;
+        // The sink wakes the loop without holding the lock (see play), so
+        // the loop stays until the sink has stopped playing.
+        std::unique_lock lock(shared_->mutex);
         if (shared_->state == Shared::State::open) shared_->state = Shared::State::failed;
+        shared_->changed.wait(lock, [&] { return shared_->finishing; });
+        shared_->loop = nullptr;
     }
     pa_mainloop_free(loop_);
 }
@@ -364,6 +371,7 @@ public:
             std::unique_lock lock(shared_->mutex);
             shared_->finishing = true;
             shared_->wake();
+            shared_->changed.notify_all();
             // The server thread gives up by itself after its patience; this
             // is only for a thread still held up inside the client library.
             finished = shared_->changed.wait_for(lock, finish_patience + milliseconds(500),
@@ -382,16 +390,25 @@ public:
     bool play(const Tone& tone) override {
         if (tone.length_ms <= 0 || tone.frequency_hz <= 0) return false;
         AudioSink* fallback = nullptr;
+        pa_mainloop* loop = nullptr;
         {
             std::lock_guard lock(shared_->mutex);
             Shared& s = *shared_;
             fallback = s.fallback.get();
             if (fallback == nullptr) {
                 if (s.state != Shared::State::open) return false;
-                s.tones.place(s.clock.sample_at(seconds_of(steady::now())), tone.frequency_hz, tone.length_ms);
-                s.wake();
-                return true;
+                const double now = seconds_of(steady::now());
+                s.tones.place(tone, s.clock.sample_at(now - static_cast<double>(tone.late_us) * 1e-6),
+                              s.clock.sample_at(now));
+                loop = s.loop;
             }
+        }
+        if (fallback == nullptr) {
+            // Woken after the lock is let go: the server thread, scheduled
+            // ahead of this one, would otherwise wait for it behind whatever
+            // else the machine runs.
+            if (loop != nullptr) pa_mainloop_wakeup(loop);
+            return true;
         }
         // Made once by the server thread and kept until this sink ends.
         return fallback->play(tone);

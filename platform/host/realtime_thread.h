@@ -9,4 +9,12 @@ namespace host {
 // Asks once per thread; later calls on the same thread do nothing.
 void ask_for_realtime_priority();
 
+// Raises the calling thread just above ordinary ones, below the sound
+// threads, until drop_thread_boost(): a thread going through a few short
+// blocking calls (a beep, a pause, a beep) wakes up from each on time on a
+// busy machine, as a desktop system boosts a thread woken from a wait.
+// Nothing happens where the system does not allow it.
+void boost_thread();
+void drop_thread_boost();
+
 }  // namespace host

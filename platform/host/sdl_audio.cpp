@@ -215,7 +215,9 @@ public:
 
     bool play(const Tone& tone) override {
         if (tone.length_ms <= 0 || tone.frequency_hz <= 0) return false;
-        const double now = std::chrono::duration<double>(steady::now().time_since_epoch()).count();
+        // A tone handed over late starts where it was due, if that is still to come.
+        const double now = std::chrono::duration<double>(steady::now().time_since_epoch()).count() -
+                           static_cast<double>(tone.late_us) * 1e-6;
         std::lock_guard lock(stream_->mutex);
         Stream& s = *stream_;
         if (s.state != Stream::State::open) return false;

@@ -31,16 +31,26 @@ double StreamClock::sample_at(double at_seconds) const {
 
 // ---- ToneStream
 
-ToneStream::ToneStream(int rate, std::int64_t latency_samples) : rate_(rate), latency_(latency_samples) {}
+ToneStream::ToneStream(int rate, std::int64_t latency_samples, std::int64_t lead_samples)
+    : rate_(rate), latency_(latency_samples), lead_(lead_samples) {}
 
-std::int64_t ToneStream::place(double heard, int frequency_hz, std::int64_t length_ms) {
-    if (frequency_hz <= 0 || length_ms <= 0) return -1;
+std::int64_t ToneStream::place(const Tone& asked, double due, double heard) {
+    if (asked.frequency_hz <= 0 || asked.length_ms <= 0) return -1;
+    std::int64_t wanted = std::llround(due) + latency_;
+    const std::int64_t since_ms = asked.start_ms - last_.start_ms;
+    if (placed_any_ && since_ms >= 0 && since_ms <= chain_window_ms) {
+        const std::int64_t spaced = last_.first + (since_ms * rate_ + 500) / 1000;
+        if (std::abs(spaced - wanted) <= chain_tolerance_ms * rate_ / 1000) wanted = spaced;
+    }
     Placed tone;
-    tone.first = std::max<std::int64_t>(std::llround(heard) + latency_, tones_end_);
-    tone.count = (length_ms * rate_ + 500) / 1000;
-    tone.frequency_hz = frequency_hz;
+    tone.first = std::max<std::int64_t>({wanted, std::llround(heard) + lead_, tones_end_});
+    tone.count = (asked.length_ms * rate_ + 500) / 1000;
+    tone.frequency_hz = asked.frequency_hz;
+    tone.start_ms = asked.start_ms;
     tones_.push_back(tone);
     tones_end_ = tone.end();
+    placed_any_ = true;
+    last_ = tone;
     if (tone.first < sent_) {
         changed_from_ = changed_ ? std::min(changed_from_, tone.first) : tone.first;
         changed_ = true;

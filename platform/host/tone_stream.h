@@ -7,6 +7,8 @@
 // overwritten. Pure bookkeeping, without a server: the PulseAudio output
 // (pulse_audio.h) feeds it timing reports and sends what it returns.
 
+#include "platform/host/audio.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -49,15 +51,29 @@ struct StreamPiece {
 
 class ToneStream {
 public:
-    ToneStream(int rate, std::int64_t latency_samples);
+    // `latency`: how long after it is due a tone starts; `lead`: how far
+    // ahead of what is heard a tone must land at the least, what is sooner
+    // having perhaps gone on to the device already.
+    ToneStream(int rate, std::int64_t latency_samples, std::int64_t lead_samples);
 
     int rate() const { return rate_; }
     std::int64_t latency() const { return latency_; }
 
-    // Places a tone of `length_ms` asked for while sample `heard` was being
-    // heard: `latency` samples later, and never over the tone before it.
-    // Returns its first sample, or -1 for a tone of no length or frequency.
-    std::int64_t place(double heard, int frequency_hz, std::int64_t length_ms);
+    // Places `tone`, which was due when sample `due` was being heard and is
+    // handed over while sample `heard` is (later, when its caller woke up
+    // late): `latency` samples after `due`, yet at least `lead` after
+    // `heard`, and never over the tone before it. A tone that follows the
+    // one before within chain_window_ms of its start is spaced from it by
+    // the caller's clock instead (Tone::start_ms), so that neither the
+    // estimate's small wanderings nor a first tone that had to start late
+    // stretch or shorten the pause between them. Returns the first sample,
+    // or -1 for a tone of no length or frequency.
+    std::int64_t place(const Tone& tone, double due, double heard);
+
+    static constexpr std::int64_t chain_window_ms = 2000;
+    // Beyond this the caller's clock and the stream disagree (the stream
+    // was moved): the stream's own estimate is taken.
+    static constexpr std::int64_t chain_tolerance_ms = 50;
 
     // The samples already sent that tones placed since the last call have
     // changed: from the earliest such tone's first sample to the end of
@@ -79,6 +95,7 @@ private:
         std::int64_t first = 0;
         std::int64_t count = 0;
         int frequency_hz = 0;
+        std::int64_t start_ms = 0;  // on the caller's clock
         std::int64_t end() const { return first + count; }
     };
 
@@ -87,9 +104,12 @@ private:
 
     int rate_;
     std::int64_t latency_;
+    std::int64_t lead_;
     std::deque<Placed> tones_;
     std::int64_t sent_ = 0;
     std::int64_t tones_end_ = 0;
+    bool placed_any_ = false;
+    Placed last_;
     bool changed_ = false;
     std::int64_t changed_from_ = 0;
 };

@@ -418,7 +418,10 @@ BOOL QueryPerformanceFrequency(std::int64_t* frequency) {
     return TRUE;
 }
 
-void Sleep(DWORD milliseconds) { Sys().clock.Wait(milliseconds); }
+void Sleep(DWORD milliseconds) {
+    win::Clock& clock = Sys().clock;
+    clock.PacedWait(clock.PacedStart(clock.NowMicros()), milliseconds);
+}
 
 BOOL OpenClipboard(HWND owner) {
     if (!Sys().clipboard.Open(owner)) {

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr std::int64_t kLatency = 384;  // 8 ms
+constexpr std::int64_t kLead = 192;     // 4 ms
 constexpr std::int64_t kRequest = 240;  // the server asks for 5 ms at a time
 constexpr std::int64_t kAhead = 7200;   // and keeps 150 ms queued
 
@@ -47,7 +48,7 @@ struct ServerBuffer {
 // is the sample being played; the server asks for more whenever it holds
 // less than kAhead beyond it.
 struct PlayedStream {
-    host::ToneStream tones{kRate, kLatency};
+    host::ToneStream tones{kRate, kLatency, kLead};
     ServerBuffer server;
     std::int64_t heard = 0;
 
@@ -57,8 +58,12 @@ struct PlayedStream {
             while (tones.sent() < heard + kAhead) server.apply(tones.next(kRequest, heard));
         }
     }
-    std::int64_t beep(std::int64_t length_ms) {
-        const std::int64_t first = tones.place(static_cast<double>(heard), 550, length_ms);
+    // A beep due `late` samples ago (its caller's clock reads the stream's
+    // time in milliseconds).
+    std::int64_t beep(std::int64_t length_ms, std::int64_t late = 0) {
+        const host::Tone tone{550, (heard - late) * 1000 / kRate, length_ms};
+        const std::int64_t first =
+            tones.place(tone, static_cast<double>(heard - late), static_cast<double>(heard));
         server.apply(tones.take_rewrite());
         return first;
     }
@@ -84,6 +89,60 @@ TEST(ToneStream, TheDoubleBeepLandsOneLatencyAfterItsCallsWithItsLengthsAndPause
     EXPECT_NEAR(runs[1].first_sample - (runs[0].first_sample + runs[0].sample_count), kRate / 20, 3);
     EXPECT_NEAR(runs[1].sample_count, kRate * 4 / 10, 3);
     for (const auto& run : runs) EXPECT_NEAR(run.frequency_hz, 550, 1);
+}
+
+// The second beep's caller woke up late from its pause: the tone still
+// starts where it was due while that is far enough ahead of what is heard,
+// and otherwise as soon after as can be.
+TEST(ToneStream, AToneHandedOverLateStartsWhereItWasDueIfItStillCan) {
+    struct Case {
+        const char* what;
+        std::int64_t late;
+        std::int64_t lands;  // after the sample heard when it is handed over
+    };
+    for (const Case& c : {Case{"on time", 0, kLatency}, Case{"2 ms late", 96, kLatency - 96},
+                          Case{"just in time", kLatency - kLead, kLead}, Case{"10 ms late", 480, kLead}}) {
+        SCOPED_TRACE(c.what);
+        PlayedStream stream;
+        stream.play_for(kRate / 10);
+        const std::int64_t first = stream.beep(100);
+        stream.play_for(kRate * 150 / 1000 + c.late);
+        const std::int64_t second = stream.beep(400, c.late);
+        EXPECT_EQ(second, stream.heard + c.lands);
+        EXPECT_EQ(second - first, std::max<std::int64_t>(kRate * 150 / 1000, kRate * 150 / 1000 + c.late - kLatency + kLead));
+        stream.play_for(kRate);
+        const auto runs = stream.server.runs();
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_NEAR(runs[1].sample_count, kRate * 4 / 10, 3) << "the late tone is whole";
+    }
+}
+
+// Beep(550, 100), Sleep(50), Beep(550, 400): the second tone is spaced
+// from the first by its caller's clock, 150 ms, whatever the stream's
+// estimate says of it within reason: the estimate may have moved a little
+// between the two, or the first tone may have had to start late.
+TEST(ToneStream, AToneThatFollowsKeepsItsCallersSpacingFromTheOneBefore) {
+    constexpr std::int64_t spacing = kRate * 150 / 1000;
+    struct Case {
+        const char* what;
+        std::int64_t first_late;  // how late the first tone was handed over
+        std::int64_t start_ms;    // of the second, by its caller's clock
+        std::int64_t due;         // of the second, by the stream's estimate
+        bool spaced;              // from the first, rather than from its estimate
+    };
+    for (const Case& c :
+         {Case{"the estimate moved 1.5 ms", 0, 1150, 10000 + spacing - 72, true},
+          Case{"the first tone started 5 ms late", 5 * kRate / 1000 + kLatency, 1150, 10000 + spacing, true},
+          Case{"3 s on: too long after to be spaced from it", 0, 4000, 10000 + 3 * kRate, false},
+          Case{"the stream has moved 60 ms", 0, 1150, 10000 + spacing + 60 * kRate / 1000, false}}) {
+        SCOPED_TRACE(c.what);
+        host::ToneStream tones(kRate, kLatency, kLead);
+        const std::int64_t first = tones.place({550, 1000, 100}, 10000.0, static_cast<double>(10000 + c.first_late));
+        EXPECT_EQ(first, std::max(10000 + kLatency, 10000 + c.first_late + kLead));
+        const std::int64_t second =
+            tones.place({550, c.start_ms, 400}, static_cast<double>(c.due), static_cast<double>(c.due));
+        EXPECT_EQ(second, c.spaced ? first + spacing : c.due + kLatency);
+    }
 }
 
 // A tone is a sine of its frequency from phase 0 over its whole length,
@@ -116,9 +175,9 @@ TEST(ToneStream, ARewriteRunsFromTheToneToTheEndOfWhatWasSent) {
                           Case{"the tone lands beyond what was sent", 200, 0, -1},
                           Case{"the tone starts exactly where the sending stopped", kLatency, 0, -1}}) {
         SCOPED_TRACE(c.what);
-        host::ToneStream tones(kRate, kLatency);
+        host::ToneStream tones(kRate, kLatency, kLead);
         tones.next(c.sent);
-        ASSERT_EQ(tones.place(static_cast<double>(c.heard), 550, 100), c.heard + kLatency);
+        ASSERT_EQ(tones.place({550, 0, 100}, static_cast<double>(c.heard), static_cast<double>(c.heard)), c.heard + kLatency);
         const host::StreamPiece rewrite = tones.take_rewrite();
         if (c.rewrite_from < 0) {
             EXPECT_TRUE(rewrite.empty());
@@ -132,14 +191,14 @@ TEST(ToneStream, ARewriteRunsFromTheToneToTheEndOfWhatWasSent) {
 }
 
 TEST(ToneStream, TwoTonesPlacedBeforeTheRewriteIsTakenAreSentInOnePiece) {
-    host::ToneStream tones(kRate, kLatency);
+    host::ToneStream tones(kRate, kLatency, kLead);
     tones.next(kAhead);
-    const std::int64_t first = tones.place(0.0, 550, 20);
-    const std::int64_t second = tones.place(2000.0, 880, 20);
+    const std::int64_t first = tones.place({550, 0, 20}, 0.0, 0.0);
+    const std::int64_t second = tones.place({880, 50, 20}, 2400.0, 2400.0);
     const host::StreamPiece rewrite = tones.take_rewrite();
     EXPECT_EQ(rewrite.first, first);
     EXPECT_EQ(rewrite.end(), kAhead);
-    EXPECT_EQ(second, 2000 + kLatency);
+    EXPECT_EQ(second, 2400 + kLatency);
     // Both are in it, each with its own frequency: 550 Hz has 11 rising
     // zero crossings in 20 ms, 880 Hz about 17.6.
     ServerBuffer server;
@@ -151,17 +210,17 @@ TEST(ToneStream, TwoTonesPlacedBeforeTheRewriteIsTakenAreSentInOnePiece) {
 }
 
 TEST(ToneStream, AToneAskedForDuringTheOneBeforeWaitsForItsEnd) {
-    host::ToneStream tones(kRate, kLatency);
-    const std::int64_t first = tones.place(0.0, 550, 100);
-    EXPECT_EQ(tones.place(480.0, 550, 100), first + kRate / 10);
+    host::ToneStream tones(kRate, kLatency, kLead);
+    const std::int64_t first = tones.place({550, 0, 100}, 0.0, 0.0);
+    EXPECT_EQ(tones.place({550, 10, 100}, 480.0, 480.0), first + kRate / 10);
     EXPECT_EQ(tones.tones_end(), first + 2 * kRate / 10);
 }
 
 TEST(ToneStream, TonesWithoutLengthOrFrequencyAreNotPlaced) {
-    host::ToneStream tones(kRate, kLatency);
+    host::ToneStream tones(kRate, kLatency, kLead);
     tones.next(kAhead);
-    EXPECT_EQ(tones.place(0.0, 550, 0), -1);
-    EXPECT_EQ(tones.place(0.0, 0, 100), -1);
+    EXPECT_EQ(tones.place({550, 0, 0}, 0.0, 0.0), -1);
+    EXPECT_EQ(tones.place({0, 0, 100}, 0.0, 0.0), -1);
     EXPECT_TRUE(tones.take_rewrite().empty());
     EXPECT_EQ(tones.tones_end(), 0);
 }
