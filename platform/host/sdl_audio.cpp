@@ -1,7 +1,6 @@
 #include "platform/host/sdl_audio.h"
 
 #include "platform/host/library_noise.h"
-#include "platform/host/realtime_thread.h"
 
 #include <SDL.h>
 
@@ -13,6 +12,9 @@
 #include <mutex>
 #include <numbers>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace host {
 namespace {
@@ -111,9 +113,20 @@ struct Stream {
     }
 };
 
+// A callback that comes late leaves a hole in the tone being played: on a
+// busy machine this thread has to run first. Where the system does not
+// allow it (no privilege, no limit set for the user) it runs as it was.
+void ask_for_realtime() {
+    thread_local bool asked = false;
+    if (asked) return;
+    asked = true;
+    sched_param priority{};
+    priority.sched_priority = std::min(10, sched_get_priority_max(SCHED_RR));
+    pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &priority);
+}
+
 void fill(void* userdata, Uint8* bytes, int length) {
-    // A callback that comes late leaves a hole in the tone being played.
-    ask_for_realtime_priority();
+    ask_for_realtime();
     auto* stream = static_cast<Stream*>(userdata);
     const auto now = steady::now();
     {
@@ -215,9 +228,7 @@ public:
 
     bool play(const Tone& tone) override {
         if (tone.length_ms <= 0 || tone.frequency_hz <= 0) return false;
-        // A tone handed over late starts where it was due, if that is still to come.
-        const double now = std::chrono::duration<double>(steady::now().time_since_epoch()).count() -
-                           static_cast<double>(tone.late_us) * 1e-6;
+        const double now = std::chrono::duration<double>(steady::now().time_since_epoch()).count();
         std::lock_guard lock(stream_->mutex);
         Stream& s = *stream_;
         if (s.state != Stream::State::open) return false;

@@ -397,10 +397,7 @@ BOOL QueryPerformanceCounter(std::int64_t* count) {
     return TRUE;
 }
 
-void Sleep(DWORD milliseconds) {
-    win::Clock& clock = Sys().clock;
-    clock.PacedWait(clock.PacedStart(clock.NowMicros()), milliseconds);
-}
+void Sleep(DWORD milliseconds) { Sys().clock.Wait(milliseconds); }
 
 BOOL OpenClipboard(HWND owner) {
     if (!Sys().clipboard.Open(owner)) {
