@@ -109,9 +109,8 @@ stage "packages" scripts/install-deps.sh test
 stage "build" build
 stage "unit tests" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE e2e
 # One at a time: several X servers, window managers and a compositor side by
-# side on two cores made windows late beyond any fair bound. The recorded
-# beep's timing (label beep_timing) is left out; see the README.
-stage "end-to-end tests" ctest --test-dir "$build_dir" --output-on-failure -j 1 -L e2e -LE beep_timing
+# side on two cores made windows late beyond any fair bound.
+stage "end-to-end tests" ctest --test-dir "$build_dir" --output-on-failure -j 1 -L e2e
 # The V4L2 camera against the kernel's own virtual webcam (vivid), in a
 # small virtual machine booting Debian's kernel (tests/vm/README.md).
 stage "webcam against vivid, in a virtual machine" tests/vm/vivid_test.sh "$build_dir"

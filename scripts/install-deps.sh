@@ -11,7 +11,7 @@ group=${1:-test}
 run_packages=(cmake ninja-build g++ pkg-config
               libjpeg62-turbo-dev libpng-dev libv4l-dev
               libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
-              libsdl2-dev libx11-dev
+              libsdl2-dev libx11-dev libpulse-dev
               libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 
 # The tests, the benchmarks, the sanitizer build and the package checks.

@@ -1,10 +1,12 @@
 #include "platform/host/audio.h"
 
+#include "platform/host/pulse_audio.h"
 #include "platform/host/sdl_audio.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace host {
@@ -130,7 +132,7 @@ void WavFileAudio::update_header() {
 
 // ---- Settings
 
-std::unique_ptr<AudioSink> open_audio(const std::string& setting, std::function<void(const std::string&)> silent) {
+std::unique_ptr<AudioSink> open_audio(const std::string& setting, AudioNote silent) {
     if (setting == "none") return std::make_unique<SilentAudio>();
     if (setting.starts_with("wav:")) {
         const std::string path = setting.substr(4);
@@ -138,9 +140,18 @@ std::unique_ptr<AudioSink> open_audio(const std::string& setting, std::function<
         return std::make_unique<WavFileAudio>(path);
     }
     if (setting == "sdl") return open_sdl_audio(std::move(silent));
+    if (setting == "pulse") return open_pulse_audio(std::move(silent));
+    if (setting.empty()) {
+        // Whichever of the two ends up silent, the session hears of it once.
+        auto told = std::make_shared<std::once_flag>();
+        AudioNote once = [told, silent = std::move(silent)](const std::string& why) {
+            std::call_once(*told, [&] {
+                if (silent) silent(why);
+            });
+        };
+        return open_pulse_audio(once, [once] { return open_sdl_audio(once); });
+    }
     throw AudioError("unknown audio setting '" + setting + "'");
 }
-
-std::string default_audio_setting() { return "sdl"; }
 
 }  // namespace host

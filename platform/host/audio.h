@@ -5,9 +5,11 @@
 // an output only has to start the tone and return, and keep the tones in
 // step with that clock.
 //
-// Outputs: the desktop's sound device (sdl_audio.h), a recorder for tests,
-// a WAV file writer, and a silent one.
+// Outputs: the desktop's sound server (pulse_audio.h), the sound device
+// through SDL (sdl_audio.h), a recorder for tests, a WAV file writer, and
+// a silent one.
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -23,6 +25,9 @@ struct Tone {
     int frequency_hz = 0;
     std::int64_t start_ms = 0;
     std::int64_t length_ms = 0;
+    // How long after its start the tone is handed over: a caller that woke
+    // up late. A live output starts it that much sooner where it still can.
+    std::int64_t late_us = 0;
 
     std::int64_t end_ms() const { return start_ms + length_ms; }
     bool operator==(const Tone&) const = default;
@@ -35,6 +40,13 @@ struct Silence {
 
     bool operator==(const Silence&) const = default;
 };
+
+// Called at most once, from any thread, with why the session stays silent.
+using AudioNote = std::function<void(const std::string& why)>;
+
+// How long a sound server or device may take to open before the session is
+// told it is silent; it may still open later, and then tones are heard.
+constexpr std::chrono::milliseconds sound_server_patience{3000};
 
 // Raised when an output cannot be opened; the message says what and why.
 class AudioError : public std::runtime_error {
@@ -111,15 +123,13 @@ private:
 };
 
 // Opens the output a setting names:
-//   sdl | wav:FILE | none
+//   pulse | sdl | wav:FILE | none
+// or, for an empty setting, the desktop's own: the PulseAudio server (or
+// PipeWire's) where one answers, else the sound device through SDL.
 // Throws AudioError for a setting it does not know or a file it cannot
-// create. The sound device opens in the background: `silent` is called,
-// once and from any thread, when it cannot open or its server does not
-// answer soon (see sdl_audio.h).
-std::unique_ptr<AudioSink> open_audio(const std::string& setting,
-                                      std::function<void(const std::string& why)> silent = {});
-
-// The setting used when the user names none.
-std::string default_audio_setting();
+// create. Servers and devices open in the background: `silent` is called,
+// once and from any thread, when none can open or a server does not answer
+// soon (see pulse_audio.h and sdl_audio.h).
+std::unique_ptr<AudioSink> open_audio(const std::string& setting, AudioNote silent = {});
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "platform/host/sdl_audio.h"
 
 #include "platform/host/library_noise.h"
+#include "platform/host/realtime_thread.h"
 
 #include <SDL.h>
 
@@ -12,9 +13,6 @@
 #include <mutex>
 #include <numbers>
 #include <thread>
-
-#include <pthread.h>
-#include <sched.h>
 
 namespace host {
 namespace {
@@ -113,20 +111,9 @@ struct Stream {
     }
 };
 
-// A callback that comes late leaves a hole in the tone being played: on a
-// busy machine this thread has to run first. Where the system does not
-// allow it (no privilege, no limit set for the user) it runs as it was.
-void ask_for_realtime() {
-    thread_local bool asked = false;
-    if (asked) return;
-    asked = true;
-    sched_param priority{};
-    priority.sched_priority = std::min(10, sched_get_priority_max(SCHED_RR));
-    pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &priority);
-}
-
 void fill(void* userdata, Uint8* bytes, int length) {
-    ask_for_realtime();
+    // A callback that comes late leaves a hole in the tone being played.
+    ask_for_realtime_priority();
     auto* stream = static_cast<Stream*>(userdata);
     const auto now = steady::now();
     {
@@ -228,7 +215,9 @@ public:
 
     bool play(const Tone& tone) override {
         if (tone.length_ms <= 0 || tone.frequency_hz <= 0) return false;
-        const double now = std::chrono::duration<double>(steady::now().time_since_epoch()).count();
+        // A tone handed over late starts where it was due, if that is still to come.
+        const double now = std::chrono::duration<double>(steady::now().time_since_epoch()).count() -
+                           static_cast<double>(tone.late_us) * 1e-6;
         std::lock_guard lock(stream_->mutex);
         Stream& s = *stream_;
         if (s.state != Stream::State::open) return false;

@@ -17,19 +17,9 @@
 
 #include "platform/host/audio.h"
 
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <string>
 
 namespace host {
-
-// Called at most once, from any thread, with why the session stays silent.
-using AudioNote = std::function<void(const std::string& why)>;
-
-// How long the device may take to open before the session is told it is
-// silent; it may still open later, and then tones are heard again.
-constexpr std::chrono::milliseconds sound_server_patience{3000};
 
 // Never throws and never waits for the device.
 std::unique_ptr<AudioSink> open_sdl_audio(AudioNote note = {});

@@ -93,8 +93,9 @@ HostSettings ReadHostSettings(const std::function<const char*(const char*)>& loo
         Refuse("FULGRENIX_DISPLAY", s.display, "use sdl or headless");
 
     s.audio = Value(lookup, "FULGRENIX_AUDIO");
-    if (!s.audio.empty() && s.audio != "sdl" && s.audio != "none" && !(s.audio.starts_with("wav:") && s.audio.size() > 4))
-        Refuse("FULGRENIX_AUDIO", s.audio, "use sdl, wav:FILE or none");
+    if (!s.audio.empty() && s.audio != "pulse" && s.audio != "sdl" && s.audio != "none" &&
+        !(s.audio.starts_with("wav:") && s.audio.size() > 4))
+        Refuse("FULGRENIX_AUDIO", s.audio, "use pulse, sdl, wav:FILE or none");
 
     const std::string drive_c = Value(lookup, "FULGRENIX_DRIVE_C");
     host::file_status status;
@@ -199,13 +200,12 @@ void ApplyHostSettings(System& system, const HostSettings& settings) {
         });
     }
 
-    const std::string audio = settings.audio.empty() ? host::default_audio_setting() : settings.audio;
     try {
-        system.speaker.SetOutput(host::open_audio(audio, [](const std::string& why) {
+        system.speaker.SetOutput(host::open_audio(settings.audio, [](const std::string& why) {
             std::cerr << ("fulgrenix: " + why + "; the beep will be silent\n") << std::flush;
         }));
     } catch (const host::AudioError& e) {
-        throw HostSettingError("FULGRENIX_AUDIO=" + audio + ": " + e.what());
+        throw HostSettingError("FULGRENIX_AUDIO=" + settings.audio + ": " + e.what());
     }
 }
 

@@ -4,7 +4,8 @@
 //   FULGRENIX_CAMERA   capture driver 0 (see host::open_camera); default
 //                      the first V4L2 device, else none
 //   FULGRENIX_DISPLAY  sdl | headless; default sdl when a display is there
-//   FULGRENIX_AUDIO    where Beep sounds: sdl | wav:FILE | none; default
+//   FULGRENIX_AUDIO    where Beep sounds: pulse | sdl | wav:FILE | none;
+//                      default the sound server where one answers, else
 //                      sdl, silent when the machine has no sound device
 //   FULGRENIX_DRIVE_C  host folder that is drive C; default /
 //   FULGRENIX_DESKTOP  host folder that is the user's desktop; default the
@@ -37,7 +38,7 @@ public:
 struct HostSettings {
     std::string camera;   // empty: the host's first camera
     std::string display;  // empty: sdl when a display is there
-    std::string audio;    // empty: sdl, else silence
+    std::string audio;    // empty: the sound server, else sdl, else silence
     int dpi = 0;          // 0: the display's
     int show_command = SW_SHOWNORMAL;
 };

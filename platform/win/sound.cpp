@@ -28,12 +28,17 @@ BOOL Beep(DWORD dwFreq, DWORD dwDuration) {
         return FALSE;
     }
     if (dwDuration == 0) return TRUE;
+    // A beep that follows right on a Sleep or another beep starts where
+    // that one was due to end, however late this thread woke up.
+    const std::int64_t now = sys.clock.NowMicros();
+    const std::int64_t start = sys.clock.PacedStart(now);
     host::Tone tone;
     tone.frequency_hz = static_cast<int>(dwFreq);
-    tone.start_ms = sys.clock.NowMs();
+    tone.start_ms = start / 1000;
     tone.length_ms = dwDuration;
+    tone.late_us = now - start;
     const bool heard = sys.speaker.Output().play(tone);
     // The output only starts the tone; the caller waits for its end.
-    sys.clock.Wait(dwDuration);
+    sys.clock.PacedWait(start, dwDuration);
     return heard ? TRUE : FALSE;
 }

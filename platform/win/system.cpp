@@ -1,5 +1,6 @@
 #include "platform/win/system.h"
 
+#include "platform/host/realtime_thread.h"
 #include "platform/host/stop_signals.h"
 #include "platform/win/winuser.h"
 
@@ -39,6 +40,30 @@ void Clock::Wait(std::int64_t ms) {
 
 void Clock::AdvanceTo(std::int64_t ms) {
     if (kind_ == ClockKind::Virtual) virtual_micros_ = std::max(virtual_micros_, ms * 1000);
+}
+
+std::int64_t Clock::FollowOn(std::int64_t now, std::int64_t paced_end) {
+    return now >= paced_end && now - paced_end <= kPaceSlackMs * 1000 ? paced_end : now;
+}
+
+std::int64_t Clock::PacedStart(std::int64_t now_micros) const {
+    return kind_ == ClockKind::Virtual ? now_micros : FollowOn(now_micros, paced_end_micros_);
+}
+
+void Clock::FollowOnFrom(std::int64_t due_micros) { paced_end_micros_ = std::max(paced_end_micros_, due_micros); }
+
+void Clock::PacedWait(std::int64_t start_micros, std::int64_t ms) {
+    const std::int64_t end = start_micros + std::max<std::int64_t>(ms, 0) * 1000;
+    if (kind_ == ClockKind::Virtual) {
+        virtual_micros_ = std::max(virtual_micros_, end);
+        return;
+    }
+    // Until the thread goes back to its messages it is woken ahead of the
+    // machine's ordinary work, so the calls that follow keep their rhythm.
+    host::boost_thread();
+    const std::int64_t left = end - NowMicros();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
+    paced_end_micros_ = end;
 }
 
 // ---- Windows
@@ -272,6 +297,7 @@ bool System::TakeWaiting(MSG& msg) {
 }
 
 bool System::TakeMessage(MSG& msg, std::int64_t timers_due_by) {
+    host::drop_thread_boost();
     if (TakeWaiting(msg)) return true;
     // A tick that outlasts its period leaves the next one due at once: the
     // host is asked for what came in before it, or a click on "Stop" would
@@ -289,6 +315,7 @@ bool System::TakeMessage(MSG& msg, std::int64_t timers_due_by) {
         msg.wParam = t.id;
         msg.lParam = reinterpret_cast<LPARAM>(t.proc);
         msg.time = static_cast<DWORD>(clock.NowMs());
+        clock.FollowOnFrom(t.fell_due_ms * 1000);
         return true;
     }
     return false;

@@ -397,7 +397,10 @@ BOOL QueryPerformanceCounter(std::int64_t* count) {
     return TRUE;
 }
 
-void Sleep(DWORD milliseconds) { Sys().clock.Wait(milliseconds); }
+void Sleep(DWORD milliseconds) {
+    win::Clock& clock = Sys().clock;
+    clock.PacedWait(clock.PacedStart(clock.NowMicros()), milliseconds);
+}
 
 BOOL OpenClipboard(HWND owner) {
     if (!Sys().clipboard.Open(owner)) {

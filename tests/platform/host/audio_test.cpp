@@ -112,7 +112,7 @@ TEST_F(AudioFiles, SettingsChooseTheOutput) {
     EXPECT_TRUE(wav->play({550, 0, 100}));
     EXPECT_EQ(ReadWav(path).samples.size(), 4410u);
     for (const std::string& bad :
-         std::vector<std::string>{"wav:", "speaker", "", "wav:" + (folder / "missing" / "x.wav").string()})
+         std::vector<std::string>{"wav:", "speaker", "Pulse", "wav:" + (folder / "missing" / "x.wav").string()})
         EXPECT_THROW(host::open_audio(bad), host::AudioError) << bad;
 }
 

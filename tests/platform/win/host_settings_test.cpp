@@ -1,7 +1,6 @@
 #include "platform/host/audio.h"
 #include "platform/host/display.h"
 #include "platform/host/files.h"
-#include "platform/host/sdl_audio.h"
 #include "platform/win/host_settings.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +30,8 @@ TEST(HostSettings, BadValuesAreRefusedNamingTheVariableAndWhatItTakes) {
         const char* allowed;
     };
     for (const Case& c : {Case{"FULGRENIX_DISPLAY", "x11", "sdl or headless"},
-                          Case{"FULGRENIX_AUDIO", "speaker", "sdl, wav:FILE or none"},
-                          Case{"FULGRENIX_AUDIO", "wav:", "sdl, wav:FILE or none"},
+                          Case{"FULGRENIX_AUDIO", "speaker", "pulse, sdl, wav:FILE or none"},
+                          Case{"FULGRENIX_AUDIO", "wav:", "pulse, sdl, wav:FILE or none"},
                           Case{"FULGRENIX_DPI", "high", "from 48 to 480"},
                           Case{"FULGRENIX_DPI", "96dpi", "from 48 to 480"},
                           Case{"FULGRENIX_DPI", "1000", "from 48 to 480"},
@@ -195,10 +194,13 @@ TEST_F(MachineSettings, TheCheckedCameraIsTheOneTheProgramConnects) {
 }
 
 TEST_F(MachineSettings, AMachineWithoutASoundDeviceGoesSilent) {
-    // A driver that no machine has: the device cannot open.
+    // No sound server, and a driver that no machine has: nothing can open.
     const char* before = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = before != nullptr ? before : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const char* server_before = std::getenv("PULSE_SERVER");
+    const std::string server_saved = server_before != nullptr ? server_before : "";
+    setenv("PULSE_SERVER", ("unix:" + folder + "/no-server-here").c_str(), 1);
     win::HostSettings settings;
     settings.camera = "none";
     testing::internal::CaptureStderr();
@@ -211,6 +213,10 @@ TEST_F(MachineSettings, AMachineWithoutASoundDeviceGoesSilent) {
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
+    if (server_before != nullptr)
+        setenv("PULSE_SERVER", server_saved.c_str(), 1);
+    else
+        unsetenv("PULSE_SERVER");
     EXPECT_NE(note.find("silent"), std::string::npos) << note;
     EXPECT_FALSE(sys.speaker.Output().play({550, 0, 100}));
 }
