@@ -113,6 +113,7 @@ private:
     bool stream_ready_ = false;
     bool ever_open_ = false;
     bool quit_ = false;
+    bool failed_ = false;
     bool draining_ = false;
     steady::time_point give_up_at_;
 };
@@ -181,6 +182,10 @@ void Connection::start_stream() {
 }
 
 void Connection::fail(const std::string& why) {
+    // One failure is often told twice (pa_context_connect's return and the
+    // state change it makes): only the first one counts.
+    if (failed_) return;
+    failed_ = true;
     {
         std::lock_guard lock(shared_->mutex);
         const bool was_open = ever_open_;

@@ -124,8 +124,16 @@ void fill(void* userdata, Uint8* bytes, int length) {
     stream->changed.notify_all();
 }
 
+// SDL counts its subsystem's users without a lock: two outputs opening or
+// closing at once on different threads take turns.
+std::mutex& subsystem_turn() {
+    static std::mutex turn;
+    return turn;
+}
+
 // On the opening thread: everything that can wait on a sound server.
 void open_device(const std::shared_ptr<Stream>& stream) {
+    std::unique_lock turn(subsystem_turn());
     quiet_sound_library_messages();
     SDL_SetHint(SDL_HINT_APP_NAME, "Fulgrenix");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Fulgrenix");
@@ -208,6 +216,7 @@ public:
         stream_->changed.notify_all();
         watcher_.join();
         if (device != 0) {
+            const std::lock_guard turn(subsystem_turn());
             SDL_CloseAudioDevice(device);
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }

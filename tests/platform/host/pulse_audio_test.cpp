@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -255,6 +256,23 @@ TEST(SoundServerOutput, WithNoServerThereThePulseSettingSaysSoAtOnce) {
     EXPECT_EQ(note.get().rfind("no sound server: ", 0), 0u);
     EXPECT_FALSE(output->ready());
     EXPECT_FALSE(output->play({550, 0, 100}));
+}
+
+// A server that is not there fails the connection more than once (the
+// connect call and the state change both say so): the fallback is made
+// once, or two sound devices would be opened and closed at the same time.
+TEST(SoundServerOutput, WithNoServerTheFallbackIsMadeOnce) {
+    ScopedSetting server("PULSE_SERVER", "unix:" + (std::filesystem::temp_directory_path() / "fulgrenix-nobody").string());
+    std::atomic<int> made{0};
+    {
+        const auto output = host::open_pulse_audio({}, [&made] {
+            ++made;
+            return host::open_audio("none", {});
+        });
+        for (int i = 0; i < 100 && made == 0; ++i) std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(200ms);  // whatever other failure would come
+    }
+    EXPECT_EQ(made, 1);
 }
 
 // The desktop's own output, with no sound server: the sound device through
