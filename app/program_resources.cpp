@@ -8,5 +8,5 @@
 void RegisterProgramResources() {
     std::vector<std::span<const std::uint8_t>> pictures;
     for (const EmbeddedFile& file : MainIconFiles()) pictures.push_back(file.bytes);
-    win::System::Current().icons.Register("MAINICON", std::move(pictures));
+    win::System::Current().icons().Register("MAINICON", std::move(pictures));
 }

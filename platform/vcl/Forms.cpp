@@ -121,8 +121,8 @@ void TForm::Close() {
 int TForm::ShowModal(const std::function<void()>& AfterShow) {
     // Every other visible window of the program takes no input meanwhile.
     std::vector<HWND> disabled;
-    for (HWND h : win::System::Current().windows.All()) {
-        const win::Window* w = win::System::Current().windows.Find(h);
+    for (HWND h : win::System::Current().windows().All()) {
+        const win::Window* w = win::System::Current().windows().Find(h);
         if (w->parent == nullptr && w->visible && w->enabled && h != Handle()) {
             disabled.push_back(h);
             EnableWindow(h, FALSE);

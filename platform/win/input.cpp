@@ -8,7 +8,7 @@
 namespace win {
 namespace {
 
-WindowTable& Windows() { return System::Current().windows; }
+WindowTable& Windows() { return System::Current().windows(); }
 
 bool IsMinimized(const Window& w) {
     return w.show_state == SW_SHOWMINIMIZED || w.show_state == SW_MINIMIZE || w.show_state == SW_SHOWMINNOACTIVE;
@@ -295,7 +295,7 @@ void Input::WindowDestroyed(HWND hwnd) {
 }  // namespace win
 
 namespace {
-win::Input& In() { return win::System::Current().input; }
+win::Input& In() { return win::System::Current().input(); }
 }  // namespace
 
 HWND SetCapture(HWND hwnd) { return In().SetCapture(hwnd); }
