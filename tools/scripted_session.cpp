@@ -67,28 +67,7 @@ constexpr std::int64_t kSignalStepMs = 100;
 // `done` may end the wait early; it is asked after each `step_ms` of
 // virtual time, and between messages on the real clock.
 void Pass(win::System& system, std::int64_t ms, const std::function<bool()>& done, std::int64_t step_ms) {
-    const std::int64_t deadline = system.clock().NowMs() + ms;
-    while (!system.QuitReceived() && system.clock().NowMs() < deadline && !done()) {
-        if (system.clock().Kind() == win::ClockKind::Virtual) {
-            system.RunFor(std::min<std::int64_t>(deadline - system.clock().NowMs(), step_ms));
-            continue;
-        }
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) break;
-            try {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            } catch (const std::exception& e) {
-                Application->HandleException(e);
-            }
-            continue;
-        }
-        const std::int64_t next = system.timers().NextDue();
-        const std::int64_t until = std::min(next < 0 ? deadline : std::min(next, deadline),
-                                            system.clock().NowMs() + win::kStopSignalPollMs);
-        system.clock().Wait(std::max<std::int64_t>(1, until - system.clock().NowMs()));
-    }
+    system.pump().RunUntil(system.clock().NowMs() + ms, done, step_ms);
 }
 
 // The level as Label3 shows it, e.g. 60 for "60%"; -1 when it reads otherwise.

@@ -67,11 +67,11 @@ UINT VirtualKeyOf(host::Key key, char character) {
 }
 
 HostDisplay::HostDisplay(System& system, host::Display& display) : system_(system), display_(display) {
-    system_.wait_for_input = [this](std::int64_t timeout_ms) { Wait(timeout_ms); };
+    system_.pump().SetHostWait([this](std::int64_t timeout_ms) { Wait(timeout_ms); });
 }
 
 HostDisplay::~HostDisplay() {
-    system_.wait_for_input = nullptr;
+    system_.pump().SetHostWait(nullptr);
     for (const auto& [hwnd, real] : real_) display_.destroy_window(real.id);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // One emulated Windows session: the subsystems it is made of, and its
-// message loop. There is one current System; the program's Windows calls
+// message pump. There is one current System; the program's Windows calls
 // act on it. Each test makes a fresh one.
 
 #include "platform/win/capture_drivers.h"
@@ -12,6 +12,7 @@
 #include "platform/win/input.h"
 #include "platform/win/last_error.h"
 #include "platform/win/loader.h"
+#include "platform/win/message_pump.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/registry.h"
 #include "platform/win/sound.h"
@@ -21,7 +22,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 
 namespace win {
 
@@ -49,24 +49,12 @@ public:
     const SystemOptions& Options() const { return options_; }
     void SetTimerLimit(std::size_t limit) { timers_.SetLimit(limit); }
 
-    // Drives the loop on the virtual clock for `ms`: dispatches everything
-    // that is due, jumping time to each next timer, and stops at the end of
-    // the span. Returns early when the quit request arrives.
-    void RunFor(std::int64_t ms);
-    // Dispatches what is queued or due now, without moving the clock:
-    // timers that fall due while it dispatches wait for the loop, so it
-    // ends even when every tick outlasts its period.
-    void RunUntilIdle();
+    // The thread's message pump, which every loop goes through.
+    MessagePump& pump() { return pump_; }
+    void RunFor(std::int64_t ms) { pump_.RunFor(ms); }
+    void RunUntilIdle() { pump_.RunUntilIdle(); }
     bool QuitReceived() const { return queue_.HasReceivedQuit(); }
     int QuitCode() const { return queue_.QuitCode(); }
-
-    // The host's wait, given by the host: wait at most `timeout_ms` (-1
-    // forever) for input, posting what arrives. Asked with 0 before every
-    // timer message, so that input never waits behind a tick that is due.
-    std::function<void(std::int64_t timeout_ms)> wait_for_input;
-    // Given a stop signal that came (see StopSignals); looked at each time
-    // a message is taken.
-    std::function<void(int signal)> on_stop_signal;
 
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
@@ -97,17 +85,7 @@ public:
     LastError& last_error() { return last_error_; }
     const LastError& last_error() const { return last_error_; }
 
-    // Takes the next message in Windows order: posted messages, input,
-    // the quit request, WM_PAINT for windows that need it, then what the
-    // host has brought in meanwhile, WM_TIMER last (only for timers that
-    // fell due by `timers_due_by`).
-    bool TakeMessage(MSG& msg, std::int64_t timers_due_by = INT64_MAX);
-
 private:
-    // Posted messages, input, the quit request and WM_PAINT.
-    bool TakeWaiting(MSG& msg);
-    bool DispatchOne(std::int64_t timers_due_by = INT64_MAX);
-
     SystemOptions options_;
     System* previous_ = nullptr;
     Clock clock_;
@@ -124,6 +102,7 @@ private:
     Input input_;
     MessageQueue queue_;
     LastError last_error_;
+    MessagePump pump_{clock_, queue_, windows_, timers_, input_, last_error_};
 };
 
 }  // namespace win

@@ -2,11 +2,9 @@
 
 #include "platform/win/frame.h"
 #include "platform/win/input.h"
-#include "platform/win/stop_signals.h"
 #include "platform/win/system.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
@@ -283,47 +281,20 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT) {
     MSG m;
-    if (!Sys().TakeMessage(m)) return FALSE;
+    if (!Sys().pump().TakeNext(m)) return FALSE;
     if (msg != nullptr) *msg = m;
     return TRUE;
 }
 
 BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
-    win::System& sys = Sys();
-    for (;;) {
-        MSG m;
-        if (sys.TakeMessage(m)) {
-            if (msg != nullptr) *msg = m;
-            return m.message == WM_QUIT ? FALSE : TRUE;
-        }
-        const std::int64_t next = sys.timers().NextDue();
-        if (sys.clock().Kind() == win::ClockKind::Virtual) {
-            if (next < 0) throw std::logic_error("the virtual clock is idle with nothing left to happen");
-            sys.clock().AdvanceTo(next);
-            continue;
-        }
-        std::int64_t timeout = next < 0 ? -1 : std::max<std::int64_t>(0, next - sys.clock().NowMs());
-        // A signal is seen only between waits.
-        if (sys.on_stop_signal) timeout = timeout < 0 ? win::kStopSignalPollMs : std::min(timeout, win::kStopSignalPollMs);
-        if (sys.wait_for_input)
-            sys.wait_for_input(timeout);
-        else
-            sys.clock().Wait(timeout < 0 ? 10 : std::max<std::int64_t>(1, timeout));
-    }
+    const MSG m = Sys().pump().WaitForNext();
+    if (msg != nullptr) *msg = m;
+    return m.message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }
 
-LRESULT DispatchMessageA(const MSG* msg) {
-    if (msg == nullptr) return 0;
-    if (msg->message == WM_TIMER && msg->lParam != 0) {
-        const auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
-        return 0;
-    }
-    if (msg->hwnd == nullptr) return 0;
-    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
+LRESULT DispatchMessageA(const MSG* msg) { return msg != nullptr ? Sys().pump().Dispatch(*msg) : 0; }
 
 void PostQuitMessage(int exit_code) {
     win::System& sys = Sys();

@@ -1,6 +1,7 @@
 #pragma once
 // Window, message, timer, clipboard and time calls of the emulated Windows.
 
+#include "platform/win/error_codes.h"
 #include "platform/win/painting.h"
 #include "platform/win/types.h"
 
@@ -70,12 +71,6 @@ BOOL IsClipboardFormatAvailable(UINT format);
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
-constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
-constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
 
 // number * numerator / denominator, rounded half away from zero.
 int MulDiv(int number, int numerator, int denominator);

@@ -92,17 +92,12 @@ std::int64_t ProgramSession::RunFrames(int Count) {
     const int target = Form26->FrameCount + Count;
     // A program that never gets back to its ticks fails the test, not hangs it.
     const std::int64_t give_up = sys.clock().NowMs() + 41 * Count + 600000;
-    for (;;) {
-        const std::int64_t before = sys.clock().NowMs();
-        sys.RunFor(0);
-        if (Form26->FrameCount >= target) return sys.clock().NowMs();
-        if (sys.clock().NowMs() > give_up) throw std::logic_error("the frames did not come");
-        // A handler held the thread: what fell due meanwhile goes first.
-        if (sys.clock().NowMs() != before) continue;
-        const std::int64_t next = sys.timers().NextDue();
-        if (next < 0) throw std::logic_error("no frame can come: detection is stopped");
-        sys.clock().AdvanceTo(next);
+    switch (sys.pump().SpinUntil([&] { return Form26->FrameCount >= target; }, give_up)) {
+        case win::MessagePump::Spin::Done: return sys.clock().NowMs();
+        case win::MessagePump::Spin::GaveUp: throw std::logic_error("the frames did not come");
+        case win::MessagePump::Spin::Stalled: break;
     }
+    throw std::logic_error("no frame can come: detection is stopped");
 }
 
 std::vector<std::string> ProgramSession::ErrorReports() const { return Application->ErrorReports(); }

@@ -52,7 +52,7 @@ struct FakeHost {
     std::vector<std::int64_t> waits;  // the timeouts it was asked to wait
 
     void Install(win::System& sys) {
-        sys.wait_for_input = [this, &sys](std::int64_t timeout_ms) {
+        sys.pump().SetHostWait([this, &sys](std::int64_t timeout_ms) {
             waits.push_back(timeout_ms);
             for (auto it = arrivals.begin(); it != arrivals.end();) {
                 if (it->first > sys.clock().NowMs()) {
@@ -65,7 +65,7 @@ struct FakeHost {
             }
             if (sys.clock().Kind() == win::ClockKind::Real && timeout_ms != 0)
                 sys.clock().Wait(timeout_ms < 0 ? 1 : timeout_ms);
-        };
+        });
     }
 };
 
