@@ -100,6 +100,11 @@ const std::vector<Dib>* IconTable::Images(HICON handle) const {
     return nullptr;
 }
 
+void MapProgramResources(const std::vector<IconResource>& icons) {
+    IconTable& table = System::Current().icons();
+    for (const IconResource& icon : icons) table.Register(icon.name, icon.pngs);
+}
+
 const Dib* GetIconImage(HICON icon, int size) {
     const std::vector<Dib>* images = System::Current().icons().Images(icon);
     if (images == nullptr) return nullptr;

@@ -99,7 +99,7 @@ private:
     Speaker speaker_;
     Registry registry_;
     FileSystem files_;
-    Input input_;
+    Input input_{windows_};
     MessageQueue queue_;
     LastError last_error_;
     MessagePump pump_{clock_, queue_, windows_, timers_, input_, last_error_};

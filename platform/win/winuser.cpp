@@ -91,7 +91,9 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr ? TRUE : FALSE; }
+// Components may outlive the session that made their windows: once it has
+// ended, no handle is a window.
+BOOL IsWindow(HWND hwnd) { return win::System::HasCurrent() && Find(hwnd) != nullptr ? TRUE : FALSE; }
 
 namespace {
 
@@ -423,6 +425,32 @@ BOOL IsClipboardFormatAvailable(UINT format) {
     if (format == CF_BITMAP) return cb.Bitmap() != nullptr ? TRUE : FALSE;
     if (format == CF_TEXT) return cb.HasText() ? TRUE : FALSE;
     return FALSE;
+}
+
+int GetSystemMetrics(int index) {
+    const win::SystemOptions& options = Sys().Options();
+    switch (index) {
+        case SM_CXSCREEN: return options.screen_width;
+        case SM_CYSCREEN: return options.screen_height;
+        default: return 0;
+    }
+}
+
+UINT GetDpiForSystem() { return static_cast<UINT>(Sys().Options().dpi); }
+
+// The one user-interface thread.
+constexpr DWORD kThreadId = 1;
+
+DWORD GetCurrentThreadId() { return kThreadId; }
+
+BOOL EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM lparam) {
+    if (thread_id != kThreadId || proc == nullptr) return FALSE;
+    const win::WindowTable& windows = Sys().windows();
+    for (HWND h : windows.All()) {
+        const win::Window* w = windows.Find(h);
+        if (w != nullptr && w->parent == nullptr && proc(h, lparam) == FALSE) break;
+    }
+    return TRUE;
 }
 
 DWORD GetLastError() { return Sys().last_error().Get(); }

@@ -69,6 +69,19 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 
+// The screen's size in pixels.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+int GetSystemMetrics(int index);
+// The screen's density in dots per inch; the desktop's layout unit is 96.
+UINT GetDpiForSystem();
+
+// Calls `proc` for each top-level window of the thread, in the order they
+// were made, until it returns FALSE. The session has one thread.
+using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
+DWORD GetCurrentThreadId();
+BOOL EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM lparam);
+
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
