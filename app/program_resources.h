@@ -1,7 +1,6 @@
 #pragma once
-// The program's resources, put into the current session as loading the
-// program's module would: main() and the test sessions call this once
-// after making their System.
+// The program's resources, mapped into the current session as loading the
+// program's module would: the launch does it once, on a fresh session.
 
-// Registers the icon "MAINICON".
+// The icon "MAINICON".
 void RegisterProgramResources();

@@ -11,7 +11,7 @@ ErrorBoxOperator::ErrorBoxOperator() {
         seen_.push_back({Box.Caption(), Box.Text()});
         if (OnShown && !OnShown(Box)) return;
         // Enter goes where the box's loop takes it: to the box's OK button.
-        win::Input& input = win::System::Current().input;
+        win::Input& input = win::System::Current().input();
         input.PressKey(VK_RETURN);
         input.ReleaseKey(VK_RETURN);
     });

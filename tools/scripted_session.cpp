@@ -67,28 +67,7 @@ constexpr std::int64_t kSignalStepMs = 100;
 // `done` may end the wait early; it is asked after each `step_ms` of
 // virtual time, and between messages on the real clock.
 void Pass(win::System& system, std::int64_t ms, const std::function<bool()>& done, std::int64_t step_ms) {
-    const std::int64_t deadline = system.clock.NowMs() + ms;
-    while (!system.QuitReceived() && system.clock.NowMs() < deadline && !done()) {
-        if (system.clock.Kind() == win::ClockKind::Virtual) {
-            system.RunFor(std::min<std::int64_t>(deadline - system.clock.NowMs(), step_ms));
-            continue;
-        }
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) break;
-            try {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            } catch (const std::exception& e) {
-                Application->HandleException(e);
-            }
-            continue;
-        }
-        const std::int64_t next = system.timers.NextDue();
-        const std::int64_t until = std::min(next < 0 ? deadline : std::min(next, deadline),
-                                            system.clock.NowMs() + win::kStopSignalPollMs);
-        system.clock.Wait(std::max<std::int64_t>(1, until - system.clock.NowMs()));
-    }
+    system.pump().RunUntil(system.clock().NowMs() + ms, done, step_ms);
 }
 
 // The level as Label3 shows it, e.g. 60 for "60%"; -1 when it reads otherwise.
@@ -166,7 +145,7 @@ std::unique_ptr<host::AudioSink> OpenWav(const std::string& path) {
 // Until the recording the camera plays has reached its end, with a line
 // on a terminal telling how far it is; or until `stopped`.
 void PassToTheEnd(win::System& system, const std::function<bool()>& stopped) {
-    const auto camera = [&system] { return system.capture_drivers.ConnectedCamera(0); };
+    const auto camera = [&system] { return system.capture_drivers().ConnectedCamera(0); };
     const bool show = host::is_terminal(2);
     auto shown_at = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     const auto at_end = [&] {
@@ -217,11 +196,11 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     win::System system(machine);
     win::MountHostFolders(system, "/", desktop);
     const std::string setting = options.camera;
-    system.capture_drivers.Add(setting, [camera, setting]() -> std::unique_ptr<host::Camera> {
+    system.capture_drivers().Add(setting, [camera, setting]() -> std::unique_ptr<host::Camera> {
         if (*camera) return std::move(*camera);
         return host::open_camera(setting);
     });
-    system.speaker.SetOutput(std::move(speaker));
+    system.speaker().SetOutput(std::move(speaker));
     ErrorBoxOperator error_boxes;
     // Ctrl-C or a stop request ends the run early, as the operator would:
     // "Stop", then the close.

@@ -2,7 +2,6 @@
 
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/input.h"
-#include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
 #include <algorithm>
@@ -131,12 +130,12 @@ void TControl::InvalidateArea(const TRect& Area) { InvalidatePart(&Area); }
 
 void TControl::InvalidatePart(const TRect* Area) {
     // Only a control on a window that exists has anything to repaint.
-    if (!win::System::HasCurrent()) return;
     const TControl* c = this;
     while (c->FParent != nullptr) c = c->FParent;
     const auto* top = dynamic_cast<const TWinControl*>(c);
     if (top == nullptr || !top->HandleAllocated()) return;
     const HWND window = const_cast<TWinControl*>(top)->Handle();
+    if (!IsWindow(window)) return;
     // The top-level window's own area is its client area.
     if (c == this) {
         InvalidateRect(window, Area, FALSE);
@@ -242,7 +241,7 @@ void TWinControl::DestroyHandle() {
     if (FHandle == nullptr) return;
     const HWND h = FHandle;
     FHandle = nullptr;
-    if (win::System::HasCurrent() && IsWindow(h)) {
+    if (IsWindow(h)) {
         SetWindowLongPtrA(h, GWLP_USERDATA, 0);
         DestroyWindow(h);
     }

@@ -2,7 +2,6 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
@@ -74,7 +73,7 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
 
 TTimer::~TTimer() {
     if (Application != nullptr) Application->TimerTickSucceeded(this);
-    if (!win::System::HasCurrent()) return;
+    if (!IsWindow(FWindowHandle)) return;
     KillTimer(FWindowHandle, 1);
     SetWindowLongPtrA(FWindowHandle, GWLP_USERDATA, 0);
     DestroyWindow(FWindowHandle);

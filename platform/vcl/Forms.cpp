@@ -5,7 +5,6 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/frame.h"
 #include "platform/win/input.h"
-#include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
 #include <algorithm>
@@ -87,11 +86,10 @@ void TForm::Show() {
     if (FIcon != nullptr) win::SetWindowSmallIcon(h, FIcon);
     if (!FShownOnce && FPosition == poScreenCenter) {
         // Centred at the first showing, outer size, never off the top-left.
-        const win::System& sys = win::System::Current();
         const win::FrameMetrics m = win::FrameOf(WindowStyle(), WindowExStyle());
         const int outer_w = Width() + m.left + m.right, outer_h = Height() + m.top + m.bottom;
-        SetBounds(std::max(0, (sys.Options().screen_width - outer_w) / 2),
-                  std::max(0, (sys.Options().screen_height - outer_h) / 2), Width(), Height());
+        SetBounds(std::max(0, (GetSystemMetrics(SM_CXSCREEN) - outer_w) / 2),
+                  std::max(0, (GetSystemMetrics(SM_CYSCREEN) - outer_h) / 2), Width(), Height());
     }
     FShownOnce = true;
     if (IsWindowVisible(h)) {
@@ -118,12 +116,21 @@ void TForm::Close() {
         Hide();
 }
 
+namespace {
+
+BOOL CollectWindow(HWND Wnd, LPARAM List) {
+    reinterpret_cast<std::vector<HWND>*>(List)->push_back(Wnd);
+    return TRUE;
+}
+
+}  // namespace
+
 int TForm::ShowModal(const std::function<void()>& AfterShow) {
     // Every other visible window of the program takes no input meanwhile.
-    std::vector<HWND> disabled;
-    for (HWND h : win::System::Current().windows.All()) {
-        const win::Window* w = win::System::Current().windows.Find(h);
-        if (w->parent == nullptr && w->visible && w->enabled && h != Handle()) {
+    std::vector<HWND> top_level, disabled;
+    EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&top_level));
+    for (HWND h : top_level) {
+        if (IsWindowVisible(h) && IsWindowEnabled(h) && h != Handle()) {
             disabled.push_back(h);
             EnableWindow(h, FALSE);
         }
@@ -166,7 +173,7 @@ void TForm::ScaleToDensity(int Dpi) {
 }
 
 void TForm::DoCreate() {
-    ScaleToDensity(win::System::Current().Options().dpi);
+    ScaleToDensity(static_cast<int>(GetDpiForSystem()));
     // The window has its icon in every start, also one that never calls Show.
     if (FIcon != nullptr) win::SetWindowSmallIcon(Handle(), FIcon);
     try {
@@ -305,7 +312,7 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
 TApplication::~TApplication() {
     // Forms go newest first, while the application window still exists.
     DestroyComponents();
-    if (win::System::HasCurrent() && IsWindow(FHandle)) DestroyWindow(FHandle);
+    if (IsWindow(FHandle)) DestroyWindow(FHandle);
     if (Application == this) Application = nullptr;
 }
 

@@ -27,7 +27,7 @@ TControl* FindControlByName(const std::string& Path) {
     return dynamic_cast<TControl*>(FindDeep(root, rest));
 }
 
-win::Operator::Locator ControlLocator() {
+std::function<std::optional<RECT>(const std::string& Name)> ControlLocator() {
     return [](const std::string& Name) -> std::optional<RECT> {
         const TControl* control = FindControlByName(Name);
         if (control == nullptr) return std::nullopt;

@@ -3,8 +3,10 @@
 // screen, for acting on them as a person would.
 
 #include "platform/vcl/Controls.h"
-#include "platform/win/operator.h"
+#include "platform/win/types.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 
 // "TrackBar1" is the first control of that name in the application's forms
@@ -12,5 +14,6 @@
 // names the form. Null when there is none.
 TControl* FindControlByName(const std::string& Path);
 
-// A locator for the operator over the application's controls.
-win::Operator::Locator ControlLocator();
+// A locator for the operator (win::Operator) over the application's
+// controls: where the named one is on the screen.
+std::function<std::optional<RECT>(const std::string& Name)> ControlLocator();

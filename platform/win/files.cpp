@@ -447,7 +447,7 @@ BOOL FileSystem::DeleteFile(const std::string& path) {
 }  // namespace win
 
 namespace {
-win::FileSystem& Files() { return win::System::Current().files; }
+win::FileSystem& Files() { return win::System::Current().files(); }
 }  // namespace
 
 DWORD GetFileAttributesA(LPCSTR path) { return Files().GetAttributes(path != nullptr ? path : ""); }

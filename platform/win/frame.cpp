@@ -208,7 +208,7 @@ HICON WindowIcon(HWND hwnd) {
 }
 
 void SetWindowSmallIcon(HWND hwnd, HICON icon) {
-    Window* w = System::Current().windows.Find(hwnd);
+    Window* w = System::Current().windows().Find(hwnd);
     if (w == nullptr) return;
     WindowIcons()[hwnd] = icon;
     const Dib* image = icon != nullptr ? GetIconImage(icon, 16) : nullptr;

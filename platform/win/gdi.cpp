@@ -233,11 +233,11 @@ HBITMAP CreateDibBitmap(win::Dib dib) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return win::System::Current().gdi.Add(std::move(dib));
+    return win::System::Current().gdi().Add(std::move(dib));
 }
 
-const win::Dib* GetDibOfBitmap(HBITMAP bitmap) { return win::System::Current().gdi.Find(bitmap); }
+const win::Dib* GetDibOfBitmap(HBITMAP bitmap) { return win::System::Current().gdi().Find(bitmap); }
 
 BOOL DeleteObject(HGDIOBJ object) {
-    return win::System::Current().gdi.Remove(static_cast<HBITMAP>(object)) ? TRUE : FALSE;
+    return win::System::Current().gdi().Remove(static_cast<HBITMAP>(object)) ? TRUE : FALSE;
 }

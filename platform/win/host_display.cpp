@@ -67,11 +67,11 @@ UINT VirtualKeyOf(host::Key key, char character) {
 }
 
 HostDisplay::HostDisplay(System& system, host::Display& display) : system_(system), display_(display) {
-    system_.wait_for_input = [this](std::int64_t timeout_ms) { Wait(timeout_ms); };
+    system_.pump().SetHostWait([this](std::int64_t timeout_ms) { Wait(timeout_ms); });
 }
 
 HostDisplay::~HostDisplay() {
-    system_.wait_for_input = nullptr;
+    system_.pump().SetHostWait(nullptr);
     for (const auto& [hwnd, real] : real_) display_.destroy_window(real.id);
 }
 
@@ -87,7 +87,7 @@ HWND HostDisplay::WindowOf(host::WindowId id) const {
 }
 
 void HostDisplay::Create(HWND hwnd) {
-    const Window& w = *system_.windows.Find(hwnd);
+    const Window& w = *system_.windows().Find(hwnd);
     host::WindowSpec spec;
     spec.title = w.text;
     const RECT outer = OuterRect(w);
@@ -105,7 +105,7 @@ void HostDisplay::Create(HWND hwnd) {
     spec.minimized = IsIconic(hwnd) != FALSE;
     spec.maximized = IsZoomed(hwnd) != FALSE;
     const HICON icon = w.small_icon.width > 0 ? WindowIcon(hwnd) : nullptr;
-    if (const std::vector<Dib>* images = icon != nullptr ? system_.icons.Images(icon) : nullptr)
+    if (const std::vector<Dib>* images = icon != nullptr ? system_.icons().Images(icon) : nullptr)
         for (const Dib& image : *images)
             if (image.bits_per_pixel == 32)
                 spec.icons.push_back(host::IconImage{image.bits.data(), image.width, image.height,
@@ -114,7 +114,7 @@ void HostDisplay::Create(HWND hwnd) {
         spec.icons.push_back(host::IconImage{w.small_icon.bits.data(), w.small_icon.width, w.small_icon.height,
                                              static_cast<std::size_t>(w.small_icon.stride)});
     // The program's taskbar entry reads the application window's text.
-    if (const Window* owner = system_.windows.Find(w.owner); owner != nullptr && !owner->visible && HasTaskbarEntry(w))
+    if (const Window* owner = system_.windows().Find(w.owner); owner != nullptr && !owner->visible && HasTaskbarEntry(w))
         spec.taskbar_text = owner->text;
     RealWindow real;
     real.id = display_.create_window(spec);
@@ -136,7 +136,7 @@ void HostDisplay::Present(HWND hwnd, RealWindow& real) {
 
 void HostDisplay::Sync() {
     for (auto it = real_.begin(); it != real_.end();) {
-        if (system_.windows.Find(it->first) == nullptr) {
+        if (system_.windows().Find(it->first) == nullptr) {
             display_.destroy_window(it->second.id);
             if (raised_ == it->first) raised_ = nullptr;
             it = real_.erase(it);
@@ -147,12 +147,12 @@ void HostDisplay::Sync() {
     // Minimising the window with the taskbar entry minimises the program:
     // its other windows leave the screen until it is restored.
     bool program_minimized = false;
-    for (HWND hwnd : system_.windows.All()) {
-        const Window& w = *system_.windows.Find(hwnd);
+    for (HWND hwnd : system_.windows().All()) {
+        const Window& w = *system_.windows().Find(hwnd);
         if (w.parent == nullptr && w.visible && HasTaskbarEntry(w) && IsIconic(hwnd)) program_minimized = true;
     }
-    for (HWND hwnd : system_.windows.All()) {
-        const Window& w = *system_.windows.Find(hwnd);
+    for (HWND hwnd : system_.windows().All()) {
+        const Window& w = *system_.windows().Find(hwnd);
         if (w.parent != nullptr) continue;
         const bool wanted = w.visible && WindowSurface(hwnd) != nullptr && (HasTaskbarEntry(w) || !program_minimized);
         const auto it = real_.find(hwnd);
@@ -198,12 +198,12 @@ void HostDisplay::Sync() {
         Present(hwnd, real);
     }
     // The window the session activated comes to the front on the host too.
-    const HWND active = system_.input.Active();
+    const HWND active = system_.input().Active();
     if (active != raised_) {
         raised_ = active;
         const auto it = real_.find(active);
         if (it != real_.end() && it->second.shown) {
-            const Window* w = system_.windows.Find(active);
+            const Window* w = system_.windows().Find(active);
             if (it->second.minimized && w != nullptr && !HasTaskbarEntry(*w)) {
                 display_.restore_window(it->second.id);
                 it->second.minimized = false;
@@ -226,7 +226,7 @@ void HostDisplay::Pump() {
 }
 
 void HostDisplay::Handle(const host::DisplayEvent& event) {
-    Input& input = system_.input;
+    Input& input = system_.input();
     if (event.kind == host::EventKind::key_down || event.kind == host::EventKind::key_up) {
         // Keys go to the session's keyboard focus, whichever real window
         // the host gave them to.
@@ -239,7 +239,7 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
         return;
     }
     const HWND hwnd = WindowOf(event.window);
-    const Window* w = system_.windows.Find(hwnd);
+    const Window* w = system_.windows().Find(hwnd);
     if (w == nullptr) return;
     RealWindow& real = real_.at(hwnd);
     switch (event.kind) {
@@ -273,7 +273,7 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
             const int x = event.x + m.left, y = event.y + m.top;
             if (x != w->rect.left || y != w->rect.top) {
                 MoveWindow(hwnd, x, y, Width(w->rect), Height(w->rect), FALSE);
-                if (const Window* moved = system_.windows.Find(hwnd)) real.rect = moved->rect;
+                if (const Window* moved = system_.windows().Find(hwnd)) real.rect = moved->rect;
             }
             return;
         }
@@ -300,7 +300,7 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
             // over its work area; any other keeps its own.
             if (IsZoomed(hwnd) && (event.x != Width(w->rect) || event.y != Height(w->rect))) {
                 MoveWindow(hwnd, w->rect.left, w->rect.top, event.x, event.y, TRUE);
-                if (const Window* resized = system_.windows.Find(hwnd)) real.rect = resized->rect;
+                if (const Window* resized = system_.windows().Find(hwnd)) real.rect = resized->rect;
             }
             real.whole = true;
             return;

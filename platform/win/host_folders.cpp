@@ -21,10 +21,10 @@ bool MakeFolders(const std::string& folder) {
 }  // namespace
 
 bool MountHostFolders(System& system, const std::string& drive_c_folder, const std::string& desktop_folder) {
-    system.files.MapDrive('C', drive_c_folder);
-    const std::string desktop = system.files.DrivePathOf(desktop_folder);
+    system.files().MapDrive('C', drive_c_folder);
+    const std::string desktop = system.files().DrivePathOf(desktop_folder);
     if (desktop.empty()) return false;
-    system.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", desktop);
+    system.registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", desktop);
     return true;
 }
 

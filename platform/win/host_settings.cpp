@@ -182,7 +182,7 @@ void ApplyHostSettings(System& system, const HostSettings& settings) {
         if (found == "none")
             std::cerr << "fulgrenix: no camera found, so the picture of the screen is measured; choose a camera "
                          "with FULGRENIX_CAMERA=v4l2:/dev/videoN or the storm simulator with FULGRENIX_CAMERA=storm\n";
-        system.capture_drivers.Add(found, [found, announced] { return announced(host::open_camera(found)); });
+        system.capture_drivers().Add(found, [found, announced] { return announced(host::open_camera(found)); });
     } else {
         // Opened once now, so that a camera that cannot be had stops the
         // start; the program's first connection gets this one.
@@ -194,14 +194,14 @@ void ApplyHostSettings(System& system, const HostSettings& settings) {
         }
         const std::string setting = settings.camera;
         auto opened = std::make_shared<std::unique_ptr<host::Camera>>(std::move(first));
-        system.capture_drivers.Add(setting, [opened, setting, announced]() -> std::unique_ptr<host::Camera> {
+        system.capture_drivers().Add(setting, [opened, setting, announced]() -> std::unique_ptr<host::Camera> {
             if (*opened) return announced(std::move(*opened));
             return announced(host::open_camera(setting));
         });
     }
 
     try {
-        system.speaker.SetOutput(host::open_audio(settings.audio, [](const std::string& why) {
+        system.speaker().SetOutput(host::open_audio(settings.audio, [](const std::string& why) {
             std::cerr << ("fulgrenix: " + why + "; the beep will be silent\n") << std::flush;
         }));
     } catch (const host::AudioError& e) {

@@ -100,8 +100,13 @@ const std::vector<Dib>* IconTable::Images(HICON handle) const {
     return nullptr;
 }
 
+void MapProgramResources(const std::vector<IconResource>& icons) {
+    IconTable& table = System::Current().icons();
+    for (const IconResource& icon : icons) table.Register(icon.name, icon.pngs);
+}
+
 const Dib* GetIconImage(HICON icon, int size) {
-    const std::vector<Dib>* images = System::Current().icons.Images(icon);
+    const std::vector<Dib>* images = System::Current().icons().Images(icon);
     if (images == nullptr) return nullptr;
     for (const Dib& image : *images)
         if (image.width == size && image.height == size) return &image;
@@ -141,12 +146,12 @@ void DrawIcon(Dib& target, int x, int y, HICON icon, int size) {
 HICON LoadIconA(HINSTANCE, LPCSTR name) {
     win::System& sys = win::System::Current();
     if (name == nullptr) {
-        sys.last_error = ERROR_RESOURCE_NAME_NOT_FOUND;
+        sys.last_error().Set(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
     const auto value = reinterpret_cast<std::uintptr_t>(name);
     const std::string key = value < 0x10000 ? "#" + std::to_string(value) : std::string(name);
-    const HICON icon = sys.icons.Load(key);
-    if (icon == nullptr) sys.last_error = ERROR_RESOURCE_NAME_NOT_FOUND;
+    const HICON icon = sys.icons().Load(key);
+    if (icon == nullptr) sys.last_error().Set(ERROR_RESOURCE_NAME_NOT_FOUND);
     return icon;
 }

@@ -38,6 +38,16 @@ private:
     std::vector<Icon> icons_;
 };
 
+// An icon of a program image's resource section: one PNG picture per
+// size, the program's static data.
+struct IconResource {
+    std::string name;
+    std::vector<std::span<const std::uint8_t>> pngs;
+};
+// The loader maps the resource section of the program it starts: its icons
+// become resources of the program's module, found by LoadIconA.
+void MapProgramResources(const std::vector<IconResource>& icons);
+
 // The icon's image of exactly `size` pixels, else the nearest larger, else
 // the largest; nullptr for an unknown handle.
 const Dib* GetIconImage(HICON icon, int size);

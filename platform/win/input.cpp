@@ -8,45 +8,43 @@
 namespace win {
 namespace {
 
-WindowTable& Windows() { return System::Current().windows; }
-
 bool IsMinimized(const Window& w) {
     return w.show_state == SW_SHOWMINIMIZED || w.show_state == SW_MINIMIZE || w.show_state == SW_SHOWMINNOACTIVE;
 }
 
 bool Contains(const RECT& r, LONG x, LONG y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-HWND TopLevelOf(HWND hwnd) {
-    for (const Window* w = Windows().Find(hwnd); w != nullptr; w = Windows().Find(w->parent))
+HWND TopLevelOf(const WindowTable& windows, HWND hwnd) {
+    for (const Window* w = windows.Find(hwnd); w != nullptr; w = windows.Find(w->parent))
         if (w->parent == nullptr) return w->handle;
     return nullptr;
 }
 
 // `hwnd` is `ancestor` or lies inside it.
-bool IsWithin(HWND hwnd, HWND ancestor) {
-    for (const Window* w = Windows().Find(hwnd); w != nullptr; w = Windows().Find(w->parent))
+bool IsWithin(const WindowTable& windows, HWND hwnd, HWND ancestor) {
+    for (const Window* w = windows.Find(hwnd); w != nullptr; w = windows.Find(w->parent))
         if (w->handle == ancestor) return true;
     return false;
 }
 
 // A window takes input only when it and every window it lies in are
 // visible and enabled.
-bool TakesInput(HWND hwnd) {
-    const Window* w = Windows().Find(hwnd);
+bool TakesInput(const WindowTable& windows, HWND hwnd) {
+    const Window* w = windows.Find(hwnd);
     if (w == nullptr) return false;
-    for (; w != nullptr; w = Windows().Find(w->parent)) {
+    for (; w != nullptr; w = windows.Find(w->parent)) {
         if (!w->visible || !w->enabled) return false;
         if (w->parent == nullptr) return !IsMinimized(*w);
     }
     return false;
 }
 
-HWND DeepestAt(HWND parent, POINT client) {
-    const std::vector<HWND> children = Windows().Children(parent);
+HWND DeepestAt(const WindowTable& windows, HWND parent, POINT client) {
+    const std::vector<HWND> children = windows.Children(parent);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        const Window* c = Windows().Find(*it);
+        const Window* c = windows.Find(*it);
         if (!c->visible || !c->enabled || !Contains(c->rect, client.x, client.y)) continue;
-        return DeepestAt(*it, POINT{client.x - c->rect.left, client.y - c->rect.top});
+        return DeepestAt(windows, *it, POINT{client.x - c->rect.left, client.y - c->rect.top});
     }
     return parent;
 }
@@ -92,12 +90,12 @@ WPARAM Input::MouseKeyFlags() const {
 HWND Input::MouseTarget(POINT screen) const {
     if (capture_ != nullptr) return capture_;
     const HWND under = WindowFromPoint(screen);
-    return under != nullptr && TakesInput(under) ? under : nullptr;
+    return under != nullptr && TakesInput(windows_, under) ? under : nullptr;
 }
 
 HWND Input::KeyTarget() const {
     const HWND target = focus_ != nullptr ? focus_ : active_;
-    return target != nullptr && TakesInput(target) ? target : nullptr;
+    return target != nullptr && TakesInput(windows_, target) ? target : nullptr;
 }
 
 bool Input::TakeMessage(MSG& msg, DWORD time) {
@@ -130,10 +128,10 @@ bool Input::TakeMessage(MSG& msg, DWORD time) {
         if (target == nullptr) continue;
         if (e.kind == Kind::ButtonDown && capture_ == nullptr) {
             // A click on an inactive window activates it first.
-            const HWND top = TopLevelOf(target);
+            const HWND top = TopLevelOf(windows_, target);
             if (top != active_) {
                 ActivateWindow(top, WA_CLICKACTIVE, true);
-                if (!TakesInput(target)) continue;
+                if (!TakesInput(windows_, target)) continue;
             }
         }
         const POINT origin = ClientOrigin(target);
@@ -152,11 +150,11 @@ HWND Input::SetCapture(HWND hwnd) {
         ReleaseCapture();
         return old;
     }
-    if (Windows().Find(hwnd) == nullptr) return nullptr;
+    if (windows_.Find(hwnd) == nullptr) return nullptr;
     const HWND old = capture_;
     if (old == hwnd) return old;
     capture_ = hwnd;
-    if (old != nullptr && Windows().Find(old) != nullptr)
+    if (old != nullptr && windows_.Find(old) != nullptr)
         SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return old;
 }
@@ -165,28 +163,28 @@ bool Input::ReleaseCapture() {
     const HWND old = capture_;
     if (old == nullptr) return true;
     capture_ = nullptr;
-    if (Windows().Find(old) != nullptr) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+    if (windows_.Find(old) != nullptr) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
     return true;
 }
 
 HWND Input::SetFocus(HWND hwnd) {
-    if (hwnd != nullptr && Windows().Find(hwnd) == nullptr) return nullptr;
+    if (hwnd != nullptr && windows_.Find(hwnd) == nullptr) return nullptr;
     const HWND previous = focus_;
     if (hwnd == focus_) return previous;
     if (hwnd != nullptr) {
-        const HWND top = TopLevelOf(hwnd);
+        const HWND top = TopLevelOf(windows_, hwnd);
         if (top != active_) ActivateWindow(top, WA_ACTIVE, false);
     }
     const HWND old = focus_;
     if (hwnd == old) return previous;
     focus_ = hwnd;
-    if (old != nullptr && Windows().Find(old) != nullptr)
+    if (old != nullptr && windows_.Find(old) != nullptr)
         SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (hwnd != nullptr && focus_ == hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return previous;
 }
 
-HWND Input::Activate(HWND top_level) { return ActivateWindow(TopLevelOf(top_level), WA_ACTIVE, true); }
+HWND Input::Activate(HWND top_level) { return ActivateWindow(TopLevelOf(windows_, top_level), WA_ACTIVE, true); }
 
 HWND Input::ActivateWindow(HWND top, WPARAM state, bool focus_it) {
     const HWND old = active_;
@@ -196,20 +194,20 @@ HWND Input::ActivateWindow(HWND top, WPARAM state, bool focus_it) {
         front_.erase(std::remove(front_.begin(), front_.end(), top), front_.end());
         front_.insert(front_.begin(), top);
     }
-    if (old != nullptr && Windows().Find(old) != nullptr)
+    if (old != nullptr && windows_.Find(old) != nullptr)
         SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
     if (top != nullptr && active_ == top) SendMessageA(top, WM_ACTIVATE, state, reinterpret_cast<LPARAM>(old));
     // The keyboard goes with the active window.
-    if (focus_it && active_ == top && (focus_ == nullptr || TopLevelOf(focus_) != top)) SetFocus(top);
+    if (focus_it && active_ == top && (focus_ == nullptr || TopLevelOf(windows_, focus_) != top)) SetFocus(top);
     return old;
 }
 
 void Input::ActivateNext(HWND leaving) {
     const auto eligible = [&](HWND h) {
-        const Window* w = Windows().Find(h);
+        const Window* w = windows_.Find(h);
         return h != leaving && w != nullptr && w->parent == nullptr && w->visible && w->enabled && !IsMinimized(*w);
     };
-    const Window* gone = Windows().Find(leaving);
+    const Window* gone = windows_.Find(leaving);
     if (gone != nullptr && gone->owner != nullptr && eligible(gone->owner)) {
         ActivateWindow(gone->owner, WA_ACTIVE, true);
         return;
@@ -227,11 +225,11 @@ void Input::ActivateNext(HWND leaving) {
 std::vector<HWND> Input::FrontToBack() const {
     std::vector<HWND> order;
     for (HWND h : front_)
-        if (Windows().Find(h) != nullptr) order.push_back(h);
-    const std::vector<HWND> all = Windows().All();
+        if (windows_.Find(h) != nullptr) order.push_back(h);
+    const std::vector<HWND> all = windows_.All();
     // The rest lie behind, newer ones in front of older ones.
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        const Window* w = Windows().Find(*it);
+        const Window* w = windows_.Find(*it);
         if (w->parent == nullptr && std::find(order.begin(), order.end(), *it) == order.end()) order.push_back(*it);
     }
     return order;
@@ -239,16 +237,16 @@ std::vector<HWND> Input::FrontToBack() const {
 
 HWND Input::WindowFromPoint(POINT screen) const {
     for (HWND h : FrontToBack()) {
-        const Window* w = Windows().Find(h);
+        const Window* w = windows_.Find(h);
         if (!w->visible || IsMinimized(*w) || !Contains(w->rect, screen.x, screen.y)) continue;
-        return DeepestAt(h, POINT{screen.x - w->rect.left, screen.y - w->rect.top});
+        return DeepestAt(windows_, h, POINT{screen.x - w->rect.left, screen.y - w->rect.top});
     }
     return nullptr;
 }
 
 POINT Input::ClientOrigin(HWND hwnd) const {
     POINT origin;
-    for (const Window* w = Windows().Find(hwnd); w != nullptr; w = Windows().Find(w->parent)) {
+    for (const Window* w = windows_.Find(hwnd); w != nullptr; w = windows_.Find(w->parent)) {
         origin.x += w->rect.left;
         origin.y += w->rect.top;
     }
@@ -256,15 +254,15 @@ POINT Input::ClientOrigin(HWND hwnd) const {
 }
 
 void Input::ShowStateChanged(HWND hwnd, int command) {
-    const Window* w = Windows().Find(hwnd);
+    const Window* w = windows_.Find(hwnd);
     if (w == nullptr) return;
     const bool hidden = command == SW_HIDE;
     if (hidden || IsMinimized(*w)) {
-        if (capture_ != nullptr && IsWithin(capture_, hwnd)) SendMessageA(capture_, WM_CANCELMODE, 0, 0);
-        if (capture_ != nullptr && IsWithin(capture_, hwnd)) ReleaseCapture();
+        if (capture_ != nullptr && IsWithin(windows_, capture_, hwnd)) SendMessageA(capture_, WM_CANCELMODE, 0, 0);
+        if (capture_ != nullptr && IsWithin(windows_, capture_, hwnd)) ReleaseCapture();
     }
     if (w->parent != nullptr) {
-        if (hidden && focus_ != nullptr && IsWithin(focus_, hwnd)) SetFocus(nullptr);
+        if (hidden && focus_ != nullptr && IsWithin(windows_, focus_, hwnd)) SetFocus(nullptr);
         return;
     }
     if (hidden || IsMinimized(*w)) {
@@ -276,9 +274,9 @@ void Input::ShowStateChanged(HWND hwnd, int command) {
 }
 
 void Input::WindowDisabling(HWND hwnd) {
-    if (capture_ == nullptr || !IsWithin(capture_, hwnd)) return;
+    if (capture_ == nullptr || !IsWithin(windows_, capture_, hwnd)) return;
     SendMessageA(capture_, WM_CANCELMODE, 0, 0);
-    if (capture_ != nullptr && IsWithin(capture_, hwnd)) ReleaseCapture();
+    if (capture_ != nullptr && IsWithin(windows_, capture_, hwnd)) ReleaseCapture();
 }
 
 void Input::WindowDestroyed(HWND hwnd) {
@@ -295,7 +293,7 @@ void Input::WindowDestroyed(HWND hwnd) {
 }  // namespace win
 
 namespace {
-win::Input& In() { return win::System::Current().input; }
+win::Input& In() { return win::System::Current().input(); }
 }  // namespace
 
 HWND SetCapture(HWND hwnd) { return In().SetCapture(hwnd); }

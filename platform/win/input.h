@@ -16,8 +16,13 @@
 
 namespace win {
 
+class WindowTable;
+
 class Input {
 public:
+    // Input goes to the windows of `windows`.
+    explicit Input(const WindowTable& windows) : windows_(windows) {}
+
     // ---- Raw events from the host. Screen coordinates.
     void MoveMouse(POINT screen);
     void PressButton();
@@ -76,6 +81,7 @@ private:
     HWND ActivateWindow(HWND top, WPARAM state, bool focus_it);
     void ActivateNext(HWND leaving);
 
+    const WindowTable& windows_;
     std::deque<RawEvent> raw_;
     POINT cursor_;  // where the host has put the pointer
     bool keys_now_[256] = {};

@@ -8,7 +8,7 @@
 namespace {
 
 void PutScreenOnClipboard(win::System& sys) {
-    if (sys.clipboard.IsOpen() || !OpenClipboard(nullptr)) return;
+    if (sys.clipboard().IsOpen() || !OpenClipboard(nullptr)) return;
     EmptyClipboard();
     SetClipboardData(CF_BITMAP, reinterpret_cast<HANDLE>(CreateDibBitmap(win::ComposeScreen(sys))));
     CloseClipboard();

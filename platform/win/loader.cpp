@@ -107,30 +107,30 @@ const ModuleTable::Module* ModuleTable::ByHandle(HMODULE module) const {
 HMODULE LoadLibraryA(LPCSTR file_name) {
     win::System& sys = win::System::Current();
     if (file_name == nullptr || *file_name == '\0') {
-        sys.last_error = ERROR_MOD_NOT_FOUND;
+        sys.last_error().Set(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    const HMODULE module = sys.modules.Load(file_name);
-    if (module == nullptr) sys.last_error = ERROR_MOD_NOT_FOUND;
+    const HMODULE module = sys.modules().Load(file_name);
+    if (module == nullptr) sys.last_error().Set(ERROR_MOD_NOT_FOUND);
     return module;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
     win::System& sys = win::System::Current();
     if (proc_name == nullptr) {
-        sys.last_error = ERROR_PROC_NOT_FOUND;
+        sys.last_error().Set(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
     DWORD error = 0;
-    const FARPROC proc = sys.modules.Find(module, proc_name, error);
-    if (proc == nullptr) sys.last_error = error;
+    const FARPROC proc = sys.modules().Find(module, proc_name, error);
+    if (proc == nullptr) sys.last_error().Set(error);
     return proc;
 }
 
 BOOL FreeLibrary(HMODULE module) {
     win::System& sys = win::System::Current();
-    if (!sys.modules.Free(module)) {
-        sys.last_error = ERROR_INVALID_HANDLE;
+    if (!sys.modules().Free(module)) {
+        sys.last_error().Set(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     return TRUE;

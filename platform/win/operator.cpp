@@ -22,17 +22,17 @@ POINT Operator::OnScreen(const std::string& name, POINT at) const {
 void Operator::Settle() { system_.RunUntilIdle(); }
 
 void Operator::MoveTo(const std::string& name, POINT at) {
-    system_.input.MoveMouse(OnScreen(name, at));
+    system_.input().MoveMouse(OnScreen(name, at));
     Settle();
 }
 
 void Operator::Press() {
-    system_.input.PressButton();
+    system_.input().PressButton();
     Settle();
 }
 
 void Operator::Release() {
-    system_.input.ReleaseButton();
+    system_.input().ReleaseButton();
     Settle();
 }
 
@@ -80,12 +80,12 @@ void Operator::PressKey(UINT vk, std::initializer_list<UINT> held) {
 }
 
 void Operator::KeyDown(UINT vk) {
-    system_.input.PressKey(vk);
+    system_.input().PressKey(vk);
     Settle();
 }
 
 void Operator::KeyUp(UINT vk) {
-    system_.input.ReleaseKey(vk);
+    system_.input().ReleaseKey(vk);
     Settle();
 }
 

@@ -10,7 +10,7 @@
 namespace win {
 namespace {
 
-Window* Find(HWND hwnd) { return System::Current().windows.Find(hwnd); }
+Window* Find(HWND hwnd) { return System::Current().windows().Find(hwnd); }
 
 // The top-level window a window is part of, and the window's client origin
 // in that window's client area.

@@ -187,7 +187,7 @@ LONG Registry::Close(HKEY key) {
 }  // namespace win
 
 namespace {
-win::Registry& Hive() { return win::System::Current().registry; }
+win::Registry& Hive() { return win::System::Current().registry(); }
 }  // namespace
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD, REGSAM desired, PHKEY result) {

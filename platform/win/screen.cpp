@@ -35,22 +35,22 @@ void Save(const Dib& picture, const std::string& host_path) {
 Dib ComposeScreen(const System& sys) {
     Dib screen = Dib::Make(sys.Options().screen_width, sys.Options().screen_height, kScreenBitsPerPixel);
     FillDibRect(screen, RECT{0, 0, screen.width, screen.height}, kDesktopColor);
-    std::vector<HWND> order = sys.input.FrontToBack();
+    std::vector<HWND> order = sys.input().FrontToBack();
     std::reverse(order.begin(), order.end());
     for (HWND h : order) {
-        const Window* w = sys.windows.Find(h);
+        const Window* w = sys.windows().Find(h);
         if (w == nullptr || !Shows(*w)) continue;
         const RECT outer = OuterRect(*w);
-        Blit(screen, WindowPicture(*w, true, sys.input.Active() == h), outer.left, outer.top);
+        Blit(screen, WindowPicture(*w, true, sys.input().Active() == h), outer.left, outer.top);
     }
     return screen;
 }
 
 Dib WindowPictureOf(HWND hwnd, bool with_frame) {
     const System& sys = System::Current();
-    const Window* w = sys.windows.Find(hwnd);
+    const Window* w = sys.windows().Find(hwnd);
     if (w == nullptr) throw std::runtime_error("no such window");
-    return WindowPicture(*w, with_frame, sys.input.Active() == hwnd);
+    return WindowPicture(*w, with_frame, sys.input().Active() == hwnd);
 }
 
 void SaveWindowPicture(HWND hwnd, bool with_frame, const std::string& host_path) {

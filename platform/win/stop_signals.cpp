@@ -7,13 +7,13 @@
 namespace win {
 
 StopSignals::StopSignals(System& system, std::function<void(int signal)> on_stop) : system_(system) {
-    system_.on_stop_signal = std::move(on_stop);
+    system_.pump().WatchStopSignals(std::move(on_stop));
     host::catch_stop_signals();
 }
 
 StopSignals::~StopSignals() {
     host::release_stop_signals();
-    system_.on_stop_signal = nullptr;
+    system_.pump().WatchStopSignals(nullptr);
 }
 
 void PostCloseCommand(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }

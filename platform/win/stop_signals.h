@@ -3,6 +3,7 @@
 // its message loop, so that both programs end the way a user ends them
 // (the handler that runs finishes first).
 
+#include "platform/win/message_pump.h"
 #include "platform/win/types.h"
 
 #include <cstdint>
@@ -11,10 +12,6 @@
 namespace win {
 
 class System;
-
-// While the real clock waits for a message, it looks for a signal this
-// often.
-constexpr std::int64_t kStopSignalPollMs = 100;
 
 // While it lives, the first SIGINT or SIGTERM no longer ends the process:
 // the next time the loop looks for a message, `on_stop` gets the signal's

@@ -39,7 +39,7 @@ LRESULT GrabFrame(CaptureDrivers::WindowState& state) {
     if (!state.camera) return FALSE;
     // A driver that delivers nothing leaves the buffer as it was, but the
     // frame in it is no longer the camera's picture.
-    state.has_frame = state.camera->grab(System::Current().clock.NowMs(), state.buffer);
+    state.has_frame = state.camera->grab(System::Current().clock().NowMs(), state.buffer);
     state.grab_failed = !state.has_frame;
     return state.has_frame ? TRUE : FALSE;
 }
@@ -66,7 +66,7 @@ LRESULT CopyFrame(HWND hwnd, const CaptureDrivers::WindowState& state) {
 }
 
 LRESULT CaptureWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    CaptureDrivers& drivers = System::Current().capture_drivers;
+    CaptureDrivers& drivers = System::Current().capture_drivers();
     if (message == WM_CREATE) {
         drivers.Attach(hwnd);
         return 0;

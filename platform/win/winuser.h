@@ -1,6 +1,7 @@
 #pragma once
 // Window, message, timer, clipboard and time calls of the emulated Windows.
 
+#include "platform/win/error_codes.h"
 #include "platform/win/painting.h"
 #include "platform/win/types.h"
 
@@ -68,14 +69,21 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 
+// The screen's size in pixels.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+int GetSystemMetrics(int index);
+// The screen's density in dots per inch; the desktop's layout unit is 96.
+UINT GetDpiForSystem();
+
+// Calls `proc` for each top-level window of the thread, in the order they
+// were made, until it returns FALSE. The session has one thread.
+using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
+DWORD GetCurrentThreadId();
+BOOL EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM lparam);
+
 DWORD GetLastError();
 void SetLastError(DWORD code);
-constexpr DWORD ERROR_SUCCESS = 0;
-constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
-constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr DWORD ERROR_NO_SYSTEM_RESOURCES = 1450;
 
 // number * numerator / denominator, rounded half away from zero.
 int MulDiv(int number, int numerator, int denominator);

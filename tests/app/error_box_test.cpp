@@ -68,8 +68,8 @@ TEST(ErrorBox, EnterAndEscapeBothDismissIt) {
         TForm26& form = session.Form();
         form.Button2->OnClick = [](TObject*) { throw Exception("raté"); };
         session.ErrorBoxes().OnShown = [key](TErrorBox&) {
-            win::System::Current().input.PressKey(key);
-            win::System::Current().input.ReleaseKey(key);
+            win::System::Current().input().PressKey(key);
+            win::System::Current().input().ReleaseKey(key);
             return false;
         };
         session.Click(form.Button2);
@@ -90,8 +90,8 @@ TEST(ErrorBox, DetectionGoesOnBehindAndAfterTheBox) {
         // The person reads the box for two seconds before pressing OK.
         const int before = form.FrameCount;
         win::System& sys = win::System::Current();
-        const std::int64_t until = sys.clock.NowMs() + 2000;
-        while (sys.clock.NowMs() < until) Application->HandleMessage();
+        const std::int64_t until = sys.clock().NowMs() + 2000;
+        while (sys.clock().NowMs() < until) Application->HandleMessage();
         frames_while_open = form.FrameCount - before;
         return true;
     };
@@ -153,13 +153,13 @@ TEST(ErrorBox, AFailureThatKeepsRecurringIsShownAgainOnceAMinute) {
     win::System& sys = session.System();
     std::vector<std::int64_t> shown_at, dismissed_at;
     session.ErrorBoxes().OnShown = [&](TErrorBox&) {
-        shown_at.push_back(sys.clock.NowMs());
+        shown_at.push_back(sys.clock().NowMs());
         // The third box is left open for a minute and a half.
         if (shown_at.size() == 3) {
-            const std::int64_t until = sys.clock.NowMs() + 90000;
-            while (sys.clock.NowMs() < until) Application->HandleMessage();
+            const std::int64_t until = sys.clock().NowMs() + 90000;
+            while (sys.clock().NowMs() < until) Application->HandleMessage();
         }
-        dismissed_at.push_back(sys.clock.NowMs());
+        dismissed_at.push_back(sys.clock().NowMs());
         return true;
     };
     person.Click("TrackBar1");
@@ -197,7 +197,7 @@ TEST(ErrorBox, ALostCameraShowsOneBoxAndNoStalePhotos) {
     person.Click("TrackBar1");
     person.PressKey(VK_END);  // every frame it delivers is a photo
     person.Click("Button1");
-    person.Wait(2000 - session.System().clock.NowMs());
+    person.Wait(2000 - session.System().clock().NowMs());
     const int frames = form.FrameCount, photos = form.PhotoCount;
     EXPECT_GT(photos, 30);
     // Gone for two seconds: every tick fails at the clipboard, one box.
@@ -226,7 +226,7 @@ TEST(ErrorBox, TicksKeepFailingAndSucceedingBehindAnOpenBox) {
     session.ErrorBoxes().OnShown = [&](TErrorBox&) {
         frames_at_open = form.FrameCount;
         win::System& sys = win::System::Current();
-        while (sys.clock.NowMs() < 5000) Application->HandleMessage();
+        while (sys.clock().NowMs() < 5000) Application->HandleMessage();
         frames_at_close = form.FrameCount;
         return true;
     };

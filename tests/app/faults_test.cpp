@@ -57,9 +57,9 @@ public:
     ProgramSession session;
     TForm26& form;
 
-    win::FileSystem& FileSystem() { return session.System().files; }
-    win::Registry& Registry() { return session.System().registry; }
-    win::Clipboard& Clipboard() { return session.System().clipboard; }
+    win::FileSystem& FileSystem() { return session.System().files(); }
+    win::Registry& Registry() { return session.System().registry(); }
+    win::Clipboard& Clipboard() { return session.System().clipboard(); }
     std::string Desktop() const { return session.HostPath(ProgramSession::Desktop); }
     std::string PhotoFolder() const { return Desktop() + "/Fulgrenix"; }
     static std::string PhotoFolderPath() { return std::string(ProgramSession::Desktop) + "\\Fulgrenix"; }
@@ -130,7 +130,7 @@ const Fault kFaults[] = {
     {"NoTimerCanBeHad",
      [](Surroundings& s) {
          const std::size_t alert = s.form.Timer2->Enabled() ? 1 : 0;
-         s.session.System().SetTimerLimit(s.session.System().timers.Count() - alert);
+         s.session.System().SetTimerLimit(s.session.System().timers().Count() - alert);
      },
      [](Surroundings& s) { s.session.System().SetTimerLimit(win::SystemOptions{}.timer_limit); },
      "Pas assez de timers disponibles", "", true, false},

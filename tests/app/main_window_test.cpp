@@ -194,7 +194,7 @@ TEST(MainWindow, TheStripCoversTheLivePicturesBottomTwoRows) {
 TEST(MainWindow, TheCaptionFollowsTheTimerAfterAStartWithoutTimers) {
     ProgramSession session;
     TForm26& form = session.Form();
-    session.System().SetTimerLimit(session.System().timers.Count());
+    session.System().SetTimerLimit(session.System().timers().Count());
     session.Click(form.Button1);
     EXPECT_EQ(session.ErrorReports().back(), "Pas assez de timers disponibles");
     EXPECT_EQ(form.Button1->Caption(), "Démarrer") << "the failed start leaves the caption";

@@ -18,7 +18,7 @@ TEST(ProgramResources, MainIconHasEightSizesAt32Bits) {
     RegisterProgramResources();
     const HICON icon = LoadIconA(nullptr, "MAINICON");
     ASSERT_NE(icon, nullptr);
-    const std::vector<win::Dib>* images = sys.icons.Images(icon);
+    const std::vector<win::Dib>* images = sys.icons().Images(icon);
     ASSERT_NE(images, nullptr);
     std::vector<int> sizes;
     for (const win::Dib& image : *images) {

@@ -35,7 +35,7 @@ public:
         if (++grabs_ == close_at_ && signal_ != 0) {
             std::raise(signal_);
         } else if (grabs_ == close_at_) {
-            win::Input& input = win::System::Current().input;
+            win::Input& input = win::System::Current().input();
             input.PressKey(VK_MENU);
             input.PressKey(VK_F4);
             input.ReleaseKey(VK_F4);
@@ -64,7 +64,7 @@ TEST(Shutdown, ClosingDuringATickEndsTheProgramAfterIt) {
     const HWND capture = CaptureWindow;
     EndProgram();
     EXPECT_FALSE(IsWindow(capture)) << "the capture window goes with the main window";
-    EXPECT_EQ(session.System().timers.Count(), 0u);
+    EXPECT_EQ(session.System().timers().Count(), 0u);
     std::size_t files = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator(session.HostPath("C:\\Users\\test\\Desktop\\Fulgrenix")))

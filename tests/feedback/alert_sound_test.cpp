@@ -29,7 +29,7 @@ public:
         session.PutOnClipboard(dark);
         return at;
     }
-    std::int64_t Now() { return session.System().clock.NowMs(); }
+    std::int64_t Now() { return session.System().clock().NowMs(); }
     const std::vector<host::Tone>& Tones() { return session.Tones().tones(); }
 
     testing_support::ProgramSession session;
@@ -135,7 +135,7 @@ TEST_F(AlertSound, StoppingDetectionDoesNotCancelTheAlert) {
 
 TEST_F(AlertSound, NoTimerLeftEndsTheTickBeforeTheStripAndTheNextTriggerTriesAgain) {
     session.RunFrames(2, dark);
-    session.System().SetTimerLimit(session.System().timers.Count());
+    session.System().SetTimerLimit(session.System().timers().Count());
     Trigger();
     EXPECT_EQ(session.ErrorReports(), std::vector<std::string>{"Pas assez de timers disponibles"});
     EXPECT_EQ(form.FrameCount, 3) << "counted before the failure";
@@ -159,7 +159,7 @@ TEST_F(AlertSound, NoTimerLeftEndsTheTickBeforeTheStripAndTheNextTriggerTriesAga
 TEST_F(AlertSound, WavOfOneAlertHasTheTonesFrequencyAndLengths) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("fulgrenix-alert-" + std::to_string(std::random_device{}()) + ".wav");
-    session.System().speaker.SetOutput(std::make_unique<host::WavFileAudio>(path.string()));
+    session.System().speaker().SetOutput(std::make_unique<host::WavFileAudio>(path.string()));
     Trigger();
     session.RunFrames(30, dark);
     const auto wav = testing_support::ReadWav(path);

@@ -45,22 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DWORD second_type = TypeOf(in);
     const std::vector<std::uint8_t> second = DataOf(in);
 
-    sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, first);
+    sys.registry().SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, first);
     int queries = 0;
-    sys.registry.after_query = [&] {
+    sys.registry().after_query = [&] {
         if (++queries != 1) return;
         switch (change) {
             case Change::NewValue:
-                sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", second_type, second);
+                sys.registry().SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", second_type, second);
                 break;
             case Change::ValueRemoved:
-                sys.registry.RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop");
+                sys.registry().RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop");
                 break;
             case Change::KeyRemoved:
-                sys.registry.RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS);
+                sys.registry().RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS);
                 break;
             case Change::AccessDenied:
-                sys.registry.SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0);
+                sys.registry().SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0);
                 break;
             default:
                 break;
@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             e.Message() == "Echec à l'obtention des données pour 'Desktop'",
                         "the registry error is one of the lookup's own");
     }
-    fuzzing::Expect(sys.registry.OpenHandles() == 0, "no key is left open");
+    fuzzing::Expect(sys.registry().OpenHandles() == 0, "no key is left open");
     return 0;
 }

@@ -41,12 +41,12 @@ ProgramSession::ProgramSession(win::SystemOptions Options)
 
 ProgramSession::ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::SystemOptions Options, int ShowCommand)
     : show_command_(ShowCommand), system_(std::make_unique<win::System>(Options)) {
-    system_->capture_drivers.Add("test camera", std::move(OpenCamera));
+    system_->capture_drivers().Add("test camera", std::move(OpenCamera));
     Start();
 }
 
 void ProgramSession::Start() {
-    system_->speaker.SetOutput(std::make_unique<RecordInto>(tones_));
+    system_->speaker().SetOutput(std::make_unique<RecordInto>(tones_));
     drive_c_ = host::make_temp_folder("fulgrenix-test-");
     std::filesystem::create_directories(drive_c_ + "/Users/test/Desktop");
     win::MountHostFolders(*system_, drive_c_, drive_c_ + "/Users/test/Desktop");
@@ -68,7 +68,7 @@ ProgramSession::~ProgramSession() {
 }
 
 std::string ProgramSession::HostPath(const std::string& WindowsPath) const {
-    return system_->files.Resolve(WindowsPath).host;
+    return system_->files().Resolve(WindowsPath).host;
 }
 
 COLORREF ProgramSession::Pixel(const TControl* Control, int X, int Y) {
@@ -83,7 +83,7 @@ COLORREF ProgramSession::Pixel(const TControl* Control, int X, int Y) {
     return win::GetDibPixel(*surface, at.left + X, at.top + Y);
 }
 
-void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard.PutBitmapFromOtherProgram(Frame.Dib()); }
+void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard().PutBitmapFromOtherProgram(Frame.Dib()); }
 
 void ProgramSession::Click(TControl* Control) { operator_->Click(Control->Name()); }
 
@@ -91,18 +91,13 @@ std::int64_t ProgramSession::RunFrames(int Count) {
     win::System& sys = *system_;
     const int target = Form26->FrameCount + Count;
     // A program that never gets back to its ticks fails the test, not hangs it.
-    const std::int64_t give_up = sys.clock.NowMs() + 41 * Count + 600000;
-    for (;;) {
-        const std::int64_t before = sys.clock.NowMs();
-        sys.RunFor(0);
-        if (Form26->FrameCount >= target) return sys.clock.NowMs();
-        if (sys.clock.NowMs() > give_up) throw std::logic_error("the frames did not come");
-        // A handler held the thread: what fell due meanwhile goes first.
-        if (sys.clock.NowMs() != before) continue;
-        const std::int64_t next = sys.timers.NextDue();
-        if (next < 0) throw std::logic_error("no frame can come: detection is stopped");
-        sys.clock.AdvanceTo(next);
+    const std::int64_t give_up = sys.clock().NowMs() + 41 * Count + 600000;
+    switch (sys.pump().SpinUntil([&] { return Form26->FrameCount >= target; }, give_up)) {
+        case win::MessagePump::Spin::Done: return sys.clock().NowMs();
+        case win::MessagePump::Spin::GaveUp: throw std::logic_error("the frames did not come");
+        case win::MessagePump::Spin::Stalled: break;
     }
+    throw std::logic_error("no frame can come: detection is stopped");
 }
 
 std::vector<std::string> ProgramSession::ErrorReports() const { return Application->ErrorReports(); }

@@ -183,7 +183,7 @@ TEST_F(TimerComponent, SwitchingActsOnlyOnARealChange) {
 TEST_F(TimerComponent, NoTimerLeftRaisesAndLeavesTheTimerMarkedOn) {
     timer->SetEnabled(false);
     timer->SetOnTimer([this](TObject*) { ++ticks; });
-    sys.SetTimerLimit(sys.timers.Count());
+    sys.SetTimerLimit(sys.timers().Count());
     try {
         timer->SetEnabled(true);
         FAIL() << "no error raised";
@@ -220,7 +220,7 @@ TEST_F(TimerComponent, DestroyedTimerStops) {
     owner.RemoveComponent(timer);
     sys.RunFor(200);
     EXPECT_EQ(ticks, 0);
-    EXPECT_EQ(sys.timers.Count(), 0u);
+    EXPECT_EQ(sys.timers().Count(), 0u);
 }
 
 }  // namespace

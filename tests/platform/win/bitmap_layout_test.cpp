@@ -45,7 +45,7 @@ TEST_P(BadLayouts, AreRefusedWithWhatIsWrong) {
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(CreateDibBitmap(dib), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(sys.gdi.Count(), 0u);
+    EXPECT_EQ(sys.gdi().Count(), 0u);
 
     try {
         TBitmap copy(dib);

@@ -60,13 +60,13 @@ protected:
     }
 
     void AddScriptedDriver() {
-        sys.capture_drivers.Add("scripted", [this] { return std::make_unique<ScriptedCamera>(script); });
+        sys.capture_drivers().Add("scripted", [this] { return std::make_unique<ScriptedCamera>(script); });
     }
     void ConnectScripted() {
         AddScriptedDriver();
         ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
     }
-    const win::Dib* ClipboardDib() const { return GetDibOfBitmap(sys.clipboard.Bitmap()); }
+    const win::Dib* ClipboardDib() const { return GetDibOfBitmap(sys.clipboard().Bitmap()); }
 
     win::System sys;
     CameraScript script;
@@ -97,43 +97,43 @@ TEST_F(CaptureWindow, CreationFailureGivesZero) {
 
 TEST_F(CaptureWindow, ConnectSucceedsOnlyForADriverWithACamera) {
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), FALSE) << "empty driver list";
-    sys.capture_drivers.Add("none");
-    sys.capture_drivers.Add("broken", []() -> std::unique_ptr<host::Camera> {
+    sys.capture_drivers().Add("none");
+    sys.capture_drivers().Add("broken", []() -> std::unique_ptr<host::Camera> {
         throw host::CameraError("truncated header in storm.y4m");
     });
     AddScriptedDriver();
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), FALSE) << "a driver that names no camera";
-    EXPECT_TRUE(sys.capture_drivers.ConnectFailures().empty());
+    EXPECT_TRUE(sys.capture_drivers().ConnectFailures().empty());
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE) << "a camera that fails to open";
-    ASSERT_EQ(sys.capture_drivers.ConnectFailures().size(), 1u);
-    EXPECT_NE(sys.capture_drivers.ConnectFailures()[0].find("truncated header in storm.y4m"), std::string::npos);
+    ASSERT_EQ(sys.capture_drivers().ConnectFailures().size(), 1u);
+    EXPECT_NE(sys.capture_drivers().ConnectFailures()[0].find("truncated header in storm.y4m"), std::string::npos);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 3, 0), FALSE) << "past the end of the list";
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 2, 0), TRUE);
     EXPECT_EQ(script.opened, 1);
-    EXPECT_EQ(sys.capture_drivers.ConnectFailures().size(), 1u);
+    EXPECT_EQ(sys.capture_drivers().ConnectFailures().size(), 1u);
 }
 
 TEST_F(CaptureWindow, WithoutADriverGrabAndCopyLeaveTheClipboardAlone) {
-    sys.capture_drivers.Add("none");
+    sys.capture_drivers().Add("none");
     SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0);
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
 }
 
 TEST_F(CaptureWindow, CopyBeforeAnyFrameLeavesTheClipboardAlone) {
     ConnectScripted();
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
 }
 
 TEST_F(CaptureWindow, GrabbedFrameReplacesTheClipboardAsA24BitBitmap) {
     ConnectScripted();
-    sys.clock.AdvanceTo(1234);
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    sys.clock().AdvanceTo(1234);
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), TRUE);
     EXPECT_EQ(script.grab_times, std::vector<std::int64_t>{1234}) << "the driver is asked for the current picture";
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), TRUE);
@@ -158,8 +158,8 @@ TEST_F(CaptureWindow, AfterAGrabThatDeliversNothingCopyLeavesTheClipboardEmpty) 
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
-    EXPECT_EQ(sys.gdi.Count(), 0u) << "the copied frame went with the clipboard's content";
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    EXPECT_EQ(sys.gdi().Count(), 0u) << "the copied frame went with the clipboard's content";
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << "the copy still replaces what the clipboard held";
 
@@ -173,12 +173,12 @@ TEST_F(CaptureWindow, AfterAGrabThatDeliversNothingCopyLeavesTheClipboardEmpty) 
 
 TEST_F(CaptureWindow, CopyFailsWhileAnotherProgramHoldsTheClipboard) {
     ConnectScripted();
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
     SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
-    sys.clipboard.HoldOpenByOtherProgram(true);
+    sys.clipboard().HoldOpenByOtherProgram(true);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
-    EXPECT_EQ(sys.gdi.Count(), 0u) << "no bitmap is left behind";
+    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
+    EXPECT_EQ(sys.gdi().Count(), 0u) << "no bitmap is left behind";
 }
 
 TEST_F(CaptureWindow, EachCopyFreesTheBitmapItReplaces) {
@@ -187,7 +187,7 @@ TEST_F(CaptureWindow, EachCopyFreesTheBitmapItReplaces) {
         SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
         SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0);
     }
-    EXPECT_EQ(sys.gdi.Count(), 1u);
+    EXPECT_EQ(sys.gdi().Count(), 1u);
 }
 
 TEST_F(CaptureWindow, ConnectingAgainReleasesTheCameraItHad) {
@@ -196,35 +196,35 @@ TEST_F(CaptureWindow, ConnectingAgainReleasesTheCameraItHad) {
     ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
     EXPECT_EQ(script.opened, 2);
     EXPECT_EQ(script.closed, 1);
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE) << "the new connection has no frame yet";
-    sys.capture_drivers.Add("broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("gone"); });
+    sys.capture_drivers().Add("broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("gone"); });
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE);
     EXPECT_EQ(script.closed, 2) << "a failed connection leaves the window without a driver";
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
 }
 
 TEST_F(CaptureWindow, TheConnectedCameraOfADriverCanBeAskedWhetherItHasFinished) {
-    sys.capture_drivers.Add("none");
+    sys.capture_drivers().Add("none");
     AddScriptedDriver();
-    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "not connected yet";
+    EXPECT_EQ(sys.capture_drivers().ConnectedCamera(1), nullptr) << "not connected yet";
     ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), TRUE);
-    const host::Camera* camera = sys.capture_drivers.ConnectedCamera(1);
+    const host::Camera* camera = sys.capture_drivers().ConnectedCamera(1);
     ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(0), nullptr);
+    EXPECT_EQ(sys.capture_drivers().ConnectedCamera(0), nullptr);
     EXPECT_FALSE(camera->finished());
     script.finished = true;
     EXPECT_TRUE(camera->finished());
     SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0);
-    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "another driver took the window";
+    EXPECT_EQ(sys.capture_drivers().ConnectedCamera(1), nullptr) << "another driver took the window";
     ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), TRUE);
     DestroyWindow(capture);
-    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "the window is gone";
+    EXPECT_EQ(sys.capture_drivers().ConnectedCamera(1), nullptr) << "the window is gone";
 }
 
 TEST_F(CaptureWindow, MessagesToZeroOrADestroyedWindowAreLost) {
     ConnectScripted();
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
     for (UINT msg : {WM_CAP_DRIVER_CONNECT, WM_CAP_GRAB_FRAME, WM_CAP_EDIT_COPY})
         EXPECT_EQ(SendMessageA(nullptr, msg, 0, 0), 0);
     DestroyWindow(capture);
@@ -233,7 +233,7 @@ TEST_F(CaptureWindow, MessagesToZeroOrADestroyedWindowAreLost) {
     EXPECT_TRUE(script.grab_times.empty());
     EXPECT_EQ(script.opened, 1);
     EXPECT_EQ(script.closed, 1);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
 }
 
 }  // namespace

@@ -442,7 +442,7 @@ TEST_F(RealWindows, AnErrorBoxIsModalForItsOwnerWhichTakesNoCommandsMeanwhile) {
         display.Push(host::EventKind::close, Main());
         display.Push(host::EventKind::focus_gained, Main());
         link.Pump();
-        EXPECT_TRUE(session.System().queue.empty()) << "no close command for the disabled window";
+        EXPECT_TRUE(session.System().queue().Empty()) << "no close command for the disabled window";
         EXPECT_EQ(GetActiveWindow(), box.Handle());
         return true;
     };

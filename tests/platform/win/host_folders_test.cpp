@@ -47,7 +47,7 @@ TEST(HostFolders, TheDesktopIsSeededAsAPathOnDriveC) {
         DWORD type = 0;
         EXPECT_EQ(DesktopValue(type), Terminated(c.value));
         EXPECT_EQ(type, REG_SZ);
-        EXPECT_EQ(sys.files.Resolve(c.value).host, c.desktop);  // and back again
+        EXPECT_EQ(sys.files().Resolve(c.value).host, c.desktop);  // and back again
     }
 }
 
@@ -56,7 +56,7 @@ TEST(HostFolders, ADesktopOutsideDriveCIsLeftOut) {
     EXPECT_FALSE(win::MountHostFolders(sys, "/srv/machine", "/srv/machine-two/Desktop"));
     DWORD type = 0;
     EXPECT_TRUE(DesktopValue(type).empty());
-    EXPECT_EQ(sys.files.DriveFolder('C'), "/srv/machine");
+    EXPECT_EQ(sys.files().DriveFolder('C'), "/srv/machine");
 }
 
 class ScopedSetting {

@@ -86,14 +86,14 @@ protected:
     }
 
     void ClickAt(LONG x, LONG y) {
-        sys.input.MoveMouse({x, y});
-        sys.input.PressButton();
-        sys.input.ReleaseButton();
+        sys.input().MoveMouse({x, y});
+        sys.input().PressButton();
+        sys.input().ReleaseButton();
         sys.RunUntilIdle();
     }
     void Key(UINT vk) {
-        sys.input.PressKey(vk);
-        sys.input.ReleaseKey(vk);
+        sys.input().PressKey(vk);
+        sys.input().ReleaseKey(vk);
         sys.RunUntilIdle();
     }
     std::vector<std::string> Take() { return std::exchange(log.events, {}); }
@@ -116,7 +116,7 @@ TEST_F(Input, MouseGoesToTheDeepestWindowUnderThePointerInItsClientCoordinates) 
         {{99, 120}, "", {}},
     };
     for (const Case& k : cases) {
-        sys.input.MoveMouse(k.at);
+        sys.input().MoveMouse(k.at);
         sys.RunUntilIdle();
         const std::vector<std::string> expected =
             k.window.empty() ? std::vector<std::string>{}
@@ -151,16 +151,16 @@ TEST_F(Input, DisabledTopLevelWindowTakesNoMouseAndNoKeys) {
 
 TEST_F(Input, CaptureTakenOnThePressHoldsForMovesAlreadyQueued) {
     log.capture_on_press = true;
-    sys.input.MoveMouse({130, 130});
-    sys.input.PressButton();
-    sys.input.MoveMouse({90, 400});  // outside every window
-    sys.input.ReleaseButton();
+    sys.input().MoveMouse({130, 130});
+    sys.input().PressButton();
+    sys.input().MoveMouse({90, 400});  // outside every window
+    sys.input().ReleaseButton();
     sys.RunUntilIdle();
     EXPECT_EQ(Take(), (std::vector<std::string>{"B move(20,20)", "B down(20,20)", "B move(-20,290)", "B up(-20,290)"}));
     EXPECT_EQ(GetCapture(), b);
     ReleaseCapture();
     EXPECT_EQ(Take(), (std::vector<std::string>{"B lost capture"}));
-    sys.input.MoveMouse({90, 400});
+    sys.input().MoveMouse({90, 400});
     sys.RunUntilIdle();
     EXPECT_TRUE(Take().empty());
 }
@@ -179,11 +179,11 @@ TEST_F(Input, KeysGoToTheFocusWithTheShiftStateOfTheirMoment) {
     EXPECT_EQ(GetFocus(), a) << "showing a window activates it and gives it the keyboard";
     SetFocus(b);
     EXPECT_EQ(Take(), (std::vector<std::string>{"A unfocus", "B focus"}));
-    sys.input.PressKey(VK_SHIFT);
-    sys.input.PressKey(VK_TAB);
-    sys.input.ReleaseKey(VK_TAB);
-    sys.input.ReleaseKey(VK_SHIFT);
-    sys.input.PressKey(VK_TAB);
+    sys.input().PressKey(VK_SHIFT);
+    sys.input().PressKey(VK_TAB);
+    sys.input().ReleaseKey(VK_TAB);
+    sys.input().ReleaseKey(VK_SHIFT);
+    sys.input().PressKey(VK_TAB);
     EXPECT_LT(GetAsyncKeyState(VK_TAB), 0);
     EXPECT_EQ(GetKeyState(VK_TAB), 0) << "the message has not been taken yet";
     sys.RunUntilIdle();

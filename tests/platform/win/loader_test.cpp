@@ -44,10 +44,10 @@ TEST(Loader, CaptureLibraryExportsOnlyTheCaptureWindowCall) {
 
 TEST(Loader, MissingLibraryCannotBeLoadedUntilItIsBack) {
     win::System sys;
-    sys.modules.SetMissing("C:\\windows\\system32\\avicap32.dll", true);
+    sys.modules().SetMissing("C:\\windows\\system32\\avicap32.dll", true);
     EXPECT_EQ(LoadLibraryA("C:\\windows\\system32\\avicap32.dll"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
-    sys.modules.SetMissing("C:\\windows\\system32\\avicap32.dll", false);
+    sys.modules().SetMissing("C:\\windows\\system32\\avicap32.dll", false);
     EXPECT_NE(LoadLibraryA("C:\\windows\\system32\\avicap32.dll"), nullptr);
 }
 
@@ -58,7 +58,7 @@ TEST(Loader, LibraryStaysLoadedUntilItsLastReferenceIsFreed) {
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_NE(GetProcAddress(module, "capCreateCaptureWindowA"), nullptr);
     EXPECT_TRUE(FreeLibrary(module));
-    EXPECT_FALSE(sys.modules.IsLoaded("avicap32.dll"));
+    EXPECT_FALSE(sys.modules().IsLoaded("avicap32.dll"));
     EXPECT_EQ(GetProcAddress(module, "capCreateCaptureWindowA"), nullptr);
     EXPECT_FALSE(FreeLibrary(module));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

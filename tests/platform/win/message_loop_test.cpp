@@ -23,17 +23,17 @@ Recorder* g_recorder = nullptr;
 LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     win::System& sys = win::System::Current();
     if (msg == WM_TIMER) {
-        g_recorder->events.push_back("timer" + std::to_string(wparam) + "@" + std::to_string(sys.clock.NowMs()));
+        g_recorder->events.push_back("timer" + std::to_string(wparam) + "@" + std::to_string(sys.clock().NowMs()));
         if (++g_recorder->ticks >= g_recorder->tick_limit) KillTimer(hwnd, wparam);
-        sys.clock.Wait(g_recorder->timer_work_ms);
+        sys.clock().Wait(g_recorder->timer_work_ms);
         return 0;
     }
     if (msg == WM_KEYDOWN) {
-        g_recorder->events.push_back("key@" + std::to_string(sys.clock.NowMs()));
+        g_recorder->events.push_back("key@" + std::to_string(sys.clock().NowMs()));
         return 0;
     }
     if (msg == WM_USER) {
-        g_recorder->events.push_back("user@" + std::to_string(sys.clock.NowMs()));
+        g_recorder->events.push_back("user@" + std::to_string(sys.clock().NowMs()));
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wparam, lparam);
@@ -52,10 +52,10 @@ struct FakeHost {
     std::vector<std::int64_t> waits;  // the timeouts it was asked to wait
 
     void Install(win::System& sys) {
-        sys.wait_for_input = [this, &sys](std::int64_t timeout_ms) {
+        sys.pump().SetHostWait([this, &sys](std::int64_t timeout_ms) {
             waits.push_back(timeout_ms);
             for (auto it = arrivals.begin(); it != arrivals.end();) {
-                if (it->first > sys.clock.NowMs()) {
+                if (it->first > sys.clock().NowMs()) {
                     ++it;
                     continue;
                 }
@@ -63,9 +63,9 @@ struct FakeHost {
                 it = arrivals.erase(it);
                 arrive();
             }
-            if (sys.clock.Kind() == win::ClockKind::Real && timeout_ms != 0)
-                sys.clock.Wait(timeout_ms < 0 ? 1 : timeout_ms);
-        };
+            if (sys.clock().Kind() == win::ClockKind::Real && timeout_ms != 0)
+                sys.clock().Wait(timeout_ms < 0 ? 1 : timeout_ms);
+        });
     }
 };
 
@@ -104,7 +104,7 @@ TEST_F(MessageLoop, ResettingATimerStartsAFreshPeriod) {
 TEST_F(MessageLoop, PostedMessagesComeBeforeADueTimer) {
     SetTimer(hwnd, 1, 41, nullptr);
     sys.RunFor(40);
-    sys.clock.Wait(5);  // the timer is now overdue
+    sys.clock().Wait(5);  // the timer is now overdue
     PostMessageA(hwnd, WM_USER, 0, 0);
     sys.RunFor(0);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"user@45", "timer1@45"}));
@@ -125,8 +125,8 @@ TEST_F(MessageLoop, HostEventsThatCameDuringASlowTickAreServedBeforeTheNextTick)
     ShowWindow(hwnd, SW_SHOWNORMAL);  // the keyboard goes to it
     FakeHost host;
     host.arrivals.emplace_back(60, [&] {
-        sys.input.PressKey('A');
-        sys.input.ReleaseKey('A');
+        sys.input().PressKey('A');
+        sys.input().ReleaseKey('A');
     });
     host.arrivals.emplace_back(170, [&] { PostMessageA(hwnd, WM_USER, 0, 0); });
     host.Install(sys);
@@ -167,9 +167,9 @@ TEST_F(RealClockLoop, AKeyWaitsOnlyForTheRunningTickWhenTicksOutlastThePeriod) {
     while (key_after_ticks < 0 && recorder.ticks < recorder.tick_limit && GetMessageA(&msg, nullptr, 0, 0)) {
         if (msg.message == WM_TIMER && recorder.ticks == 1) {
             // The key reaches the host half way through the second tick.
-            host.arrivals.emplace_back(sys.clock.NowMs() + 30, [&] {
-                sys.input.PressKey('A');
-                sys.input.ReleaseKey('A');
+            host.arrivals.emplace_back(sys.clock().NowMs() + 30, [&] {
+                sys.input().PressKey('A');
+                sys.input().ReleaseKey('A');
             });
         }
         DispatchMessageA(&msg);
@@ -194,7 +194,7 @@ TEST_F(MessageLoop, OverdueTimersAreServedInTheOrderTheyFellDue) {
 TEST_F(MessageLoop, KilledTimerDeliversNothingEvenWhenDue) {
     SetTimer(hwnd, 1, 41, nullptr);
     sys.RunFor(40);
-    sys.clock.Wait(10);
+    sys.clock().Wait(10);
     KillTimer(hwnd, 1);
     sys.RunFor(100);
     EXPECT_TRUE(recorder.events.empty());
@@ -214,7 +214,7 @@ TEST_F(MessageLoop, MessagesToDestroyedWindowsAreLost) {
     EXPECT_EQ(SendMessageA(hwnd, WM_USER, 0, 0), 0);
     sys.RunFor(100);
     EXPECT_TRUE(recorder.events.empty());
-    EXPECT_EQ(sys.timers.Count(), 0u);
+    EXPECT_EQ(sys.timers().Count(), 0u);
 }
 
 TEST_F(MessageLoop, QuitEndsTheRunAfterQueuedMessages) {
@@ -229,19 +229,19 @@ TEST_F(MessageLoop, QuitEndsTheRunAfterQueuedMessages) {
 
 TEST(Clipboard, HeldOpenByAnotherProgramCannotBeOpened) {
     win::System sys;
-    sys.clipboard.HoldOpenByOtherProgram(true);
+    sys.clipboard().HoldOpenByOtherProgram(true);
     EXPECT_FALSE(OpenClipboard(nullptr));
-    sys.clipboard.HoldOpenByOtherProgram(false);
+    sys.clipboard().HoldOpenByOtherProgram(false);
     EXPECT_TRUE(OpenClipboard(nullptr));
     EXPECT_TRUE(CloseClipboard());
 }
 
 TEST(Clipboard, SettingABitmapReplacesTextAndFreesTheOldBitmap) {
     win::System sys;
-    sys.clipboard.PutBitmapFromOtherProgram(win::Dib::Make(4, 3, 24));
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    sys.clipboard().PutBitmapFromOtherProgram(win::Dib::Make(4, 3, 24));
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
-    EXPECT_EQ(sys.gdi.Count(), 0u);
+    EXPECT_EQ(sys.gdi().Count(), 0u);
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
     EmptyClipboard();

@@ -42,10 +42,10 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
     Window(30, 40, 50, 40, WS_CAPTION | WS_VISIBLE);
     Window(100, 10, 30, 30, WS_CAPTION);                 // hidden: not on the screen
     Window(180, 140, 40, 40, WS_CAPTION | WS_VISIBLE);  // half off the screen
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
     Press();
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
-    const win::Dib* screen = GetDibOfBitmap(sys.clipboard.Bitmap());
+    const win::Dib* screen = GetDibOfBitmap(sys.clipboard().Bitmap());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->width, 200);
     EXPECT_EQ(screen->height, 150);
@@ -67,23 +67,23 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
 }
 
 TEST_F(PrintScreen, TheKeyComingBackUpTakesThePicture) {
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
     keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_EXTENDEDKEY, 0);
     keybd_event('A', 0, 0, 0);
     keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
     keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
 }
 
 TEST_F(PrintScreen, NothingHappensWhileAnotherProgramHoldsTheClipboard) {
-    sys.clipboard.PutTextFromOtherProgram("bonjour");
-    sys.clipboard.HoldOpenByOtherProgram(true);
+    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    sys.clipboard().HoldOpenByOtherProgram(true);
     Press();
-    sys.clipboard.HoldOpenByOtherProgram(false);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
-    EXPECT_EQ(sys.gdi.Count(), 0u);
+    sys.clipboard().HoldOpenByOtherProgram(false);
+    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
+    EXPECT_EQ(sys.gdi().Count(), 0u);
 }
 
 }  // namespace

@@ -50,10 +50,10 @@ TEST(StopSignals, ASignalOnTheRealClockEndsAnEndlessWait) {
     const win::StopSignals signals(system, [](int) { PostQuitMessage(0); });
     // No timer runs and no input comes: a host whose wait has no end when
     // asked for none, as a display's does.
-    system.wait_for_input = [](std::int64_t timeout_ms) {
+    system.pump().SetHostWait([](std::int64_t timeout_ms) {
         ASSERT_GE(timeout_ms, 0) << "a wait without end never sees the signal";
         std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-    };
+    });
     // Only the signal ends the wait, sent while the loop already waits.
     std::thread sender([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

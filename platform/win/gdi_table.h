@@ -1,0 +1,26 @@
+#pragma once
+// The session's GDI objects: the bitmaps behind HBITMAP handles.
+
+#include "platform/win/gdi.h"
+#include "platform/win/types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+namespace win {
+
+class GdiTable {
+public:
+    HBITMAP Add(Dib dib);
+    const Dib* Find(HBITMAP handle) const;
+    bool Remove(HBITMAP handle);
+    std::size_t Count() const { return bitmaps_.size(); }
+
+private:
+    std::unordered_map<HBITMAP, std::unique_ptr<Dib>> bitmaps_;
+    std::uintptr_t next_handle_ = 0x50000;
+};
+
+}  // namespace win

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The include rules between the layers, read from the sources.
+
+  circles   no header of platform/win reaches itself through its includes
+  program   app/, detection/, capture/, archive/ and feedback/ include no
+            host header and, of platform/win, only the Windows calls the
+            program makes (main() alone also boots the machine)
+  vcl       platform/vcl includes no host header and no part of the
+            emulated session's insides
+
+Usage: check_includes.py RULE SOURCE_DIR
+"""
+
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+# The session's insides: the subsystems' own state, the machine and what
+# drives it. A program reaches them only through Windows calls.
+WIN_INSIDES = {
+    "platform/win/" + name + ".h"
+    for name in (
+        "capture_drivers", "clipboard", "clock", "gdi_table", "host_display", "host_folders",
+        "host_settings", "last_error", "machine", "message_pump", "message_queue", "operator",
+        "system", "timer_table", "window_table",
+    )
+}
+# What starting the program on the machine takes, in main() only.
+BOOT = {"platform/win/machine.h", "platform/win/host_settings.h"}
+PROGRAM_DIRS = ("app", "detection", "capture", "archive", "feedback")
+
+
+def sources(root, folder):
+    top = os.path.join(root, folder)
+    for base, _, names in os.walk(top):
+        for name in sorted(names):
+            if name.endswith((".h", ".cpp", ".cpp.in")):
+                path = os.path.join(base, name)
+                yield os.path.relpath(path, root).replace(os.sep, "/")
+
+
+def includes(root, path):
+    with open(os.path.join(root, path), encoding="utf-8") as f:
+        return INCLUDE.findall(f.read())
+
+
+def circles(root):
+    graph = {}
+    for path in sources(root, "platform/win"):
+        graph[path] = [i for i in includes(root, path) if i.startswith("platform/win/")]
+    found, state = [], {}
+
+    def visit(node, trail):
+        state[node] = "open"
+        for nxt in graph.get(node, []):
+            if state.get(nxt) == "open":
+                found.append(trail[trail.index(nxt):] + [nxt])
+            elif nxt not in state:
+                visit(nxt, trail + [nxt])
+        state[node] = "done"
+
+    for node in sorted(graph):
+        if node not in state:
+            visit(node, [node])
+    return ["include circle: " + " -> ".join(c) for c in found]
+
+
+def wrong_includes(root, folders, allowed):
+    problems = []
+    for folder in folders:
+        for path in sources(root, folder):
+            for inc in includes(root, path):
+                why = allowed(path, inc)
+                if why:
+                    problems.append(f"{path} includes {inc}: {why}")
+    return problems
+
+
+def program_rule(path, inc):
+    if inc.startswith("platform/host/"):
+        return "the program never reaches the host"
+    if inc in WIN_INSIDES and not (path == "app/main.cpp" and inc in BOOT):
+        return "the program reaches the session only through Windows calls"
+    return None
+
+
+def vcl_rule(path, inc):
+    if inc.startswith("platform/host/"):
+        return "the component library reaches the host only through win"
+    if inc in WIN_INSIDES:
+        return "the component library reaches the session only through Windows calls"
+    return None
+
+
+def main(argv):
+    if len(argv) != 3 or argv[1] not in ("circles", "program", "vcl"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    rule, root = argv[1], argv[2]
+    if rule == "circles":
+        problems = circles(root)
+    elif rule == "program":
+        problems = wrong_includes(root, PROGRAM_DIRS, program_rule)
+    else:
+        problems = wrong_includes(root, ("platform/vcl",), vcl_rule)
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
