@@ -3,6 +3,7 @@
 #include "platform/vcl/Graphics.h"
 
 #include "platform/win/draw.h"
+#include "platform/win/icons.h"
 #include "platform/win/painting.h"
 #include "platform/win/text.h"
 
@@ -201,6 +202,12 @@ void TCanvas::Draw(int X, int Y, const TBitmap& Graphic) {
             for (int x = r.left; x < r.right; ++x)
                 win::PutDibPixel(dst, x, y, SourcePixel(src, sx0 + x - r.left, sy0 + y - r.top), invert);
     }
+    FOwner.Changed();
+}
+
+void TCanvas::Draw(int X, int Y, const TIcon& Graphic) {
+    const TRect clip = ClipRect();
+    win::DrawIcon(FOwner.DibForWriting(), X + FOrigin.x, Y + FOrigin.y, Graphic.Handle(), Graphic.Width(), &clip);
     FOwner.Changed();
 }
 

@@ -105,7 +105,17 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
     Changed();
 }
 
-std::uint8_t* TBitmap::ScanLine(int Row) { return FDib.Row(Row); }
+win::Dib TBitmap::ReleaseDib() {
+    win::Dib released = std::move(FDib);
+    FDib = win::Dib::Make(0, 0, released.bits_per_pixel);
+    Changed();
+    return released;
+}
+
+std::uint8_t* TBitmap::ScanLine(int Row) {
+    Changed();
+    return FDib.Row(Row);
+}
 const std::uint8_t* TBitmap::ScanLine(int Row) const { return FDib.Row(Row); }
 
 TBitmap* TPicture::Bitmap() {

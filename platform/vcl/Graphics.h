@@ -45,6 +45,26 @@ TPixelFormat PixelFormatOf(int BitsPerPixel);
 
 class TBitmap;
 
+// An icon by its handle, drawn at the size set here from the nearest image
+// the icon has. The icon's images are square: it is drawn Width() pixels
+// on each side.
+class TIcon {
+public:
+    HICON Handle() const { return FHandle; }
+    void SetHandle(HICON Value) { FHandle = Value; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetSize(int AWidth, int AHeight) {
+        FWidth = AWidth;
+        FHeight = AHeight;
+    }
+
+private:
+    HICON FHandle = nullptr;
+    int FWidth = 32;
+    int FHeight = 32;
+};
+
 using TRect = RECT;
 inline TRect Rect(int Left, int Top, int Right, int Bottom) { return RECT{Left, Top, Right, Bottom}; }
 
@@ -112,6 +132,8 @@ public:
     void TextRect(const TRect& R, int X, int Y, const std::string& Text);
     // Draws the picture at its own size, combined as CopyMode says.
     void Draw(int X, int Y, const TBitmap& Graphic);
+    // The icon blended on by its transparency.
+    void Draw(int X, int Y, const TIcon& Graphic);
     // Scales the picture to R, nearest pixel, no smoothing.
     void StretchDraw(const TRect& R, const TBitmap& Graphic);
 
@@ -153,12 +175,17 @@ public:
     void SetPixelFormat(TPixelFormat Value);
 
     TCanvas* Canvas() { return &FCanvas; }
+    // A row of pixels to write: counted as a change of the whole bitmap,
+    // told before the caller writes, as the component library does.
     std::uint8_t* ScanLine(int Row);
     const std::uint8_t* ScanLine(int Row) const;
 
     // The pixels as the emulated GDI holds them.
     const win::Dib& Dib() const { return FDib; }
     win::Dib& DibForWriting() { return FDib; }
+    // Gives the pixels up to the caller, leaving the bitmap empty, as
+    // ReleaseHandle gives up a bitmap's handle.
+    win::Dib ReleaseDib();
 
     // Told after every change of the pixels or the size, with the part
     // that changed, or nullptr when it may be all of it.
