@@ -58,7 +58,7 @@ LRESULT CopyFrame(HWND hwnd, const CaptureDrivers::WindowState& state) {
     if (!state.camera || !state.has_frame || !HoldsWholeFrame(state.buffer)) return FALSE;
     if (!OpenClipboard(hwnd)) return FALSE;
     EmptyClipboard();
-    const HBITMAP bitmap = CreateDibBitmap(FrameToDib(state.buffer));
+    const HBITMAP bitmap = win::emulation::CreateDibBitmap(FrameToDib(state.buffer));
     const bool placed = SetClipboardData(CF_BITMAP, reinterpret_cast<HANDLE>(bitmap)) != nullptr;
     if (!placed) DeleteObject(bitmap);
     CloseClipboard();

@@ -66,7 +66,7 @@ protected:
         AddScriptedDriver();
         ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
     }
-    const win::Dib* ClipboardDib() const { return GetDibOfBitmap(sys.clipboard.Bitmap()); }
+    const win::Dib* ClipboardDib() const { return win::emulation::GetDibOfBitmap(sys.clipboard.Bitmap()); }
 
     win::System sys;
     CameraScript script;
