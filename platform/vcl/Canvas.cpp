@@ -43,7 +43,7 @@ const win::Font& TFont::Handle() const {
 // ---- TCanvas
 
 TRect TCanvas::ClipRect() const {
-    const TRect all{0, 0, FOwner.Width(), FOwner.Height()};
+    const TRect all{0, 0, FTarget->width, FTarget->height};
     return FHasClip ? win::IntersectRects(FClip, all) : all;
 }
 
@@ -54,8 +54,8 @@ TRect TCanvas::ToBitmap(const TRect& R) const {
 void TCanvas::FillRect(const TRect& R) {
     const TRect r = win::IntersectRects(ToBitmap(R), ClipRect());
     if (win::IsEmptyRect(r)) return;
-    win::FillDibRect(FOwner.DibForWriting(), r, ColorToRGB(Brush.Color));
-    FOwner.Changed(r);
+    win::FillDibRect(*FTarget, r, ColorToRGB(Brush.Color));
+    Changed(r);
 }
 
 void TCanvas::FrameRect(const TRect& R) {
@@ -71,27 +71,27 @@ void TCanvas::Plot(int X, int Y, TColor Color) {
     const TRect clip = ClipRect();
     const int x = X + FOrigin.x, y = Y + FOrigin.y;
     if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) return;
-    win::SetDibPixel(FOwner.DibForWriting(), x, y, ColorToRGB(Color));
-    FOwner.Changed();
+    win::SetDibPixel(*FTarget, x, y, ColorToRGB(Color));
+    Changed();
 }
 
 void TCanvas::Frame3D(const TRect& R, TColor TopLeft, TColor BottomRight) {
     const TRect clip = ClipRect();
-    win::DibFrame3D(FOwner.DibForWriting(), ToBitmap(R), ColorToRGB(TopLeft), ColorToRGB(BottomRight), &clip);
-    FOwner.Changed();
+    win::DibFrame3D(*FTarget, ToBitmap(R), ColorToRGB(TopLeft), ColorToRGB(BottomRight), &clip);
+    Changed();
 }
 
 void TCanvas::DrawEdge(const TRect& R, win::Edge Edge) {
     const TRect clip = ClipRect();
-    win::DibEdge(FOwner.DibForWriting(), ToBitmap(R), Edge, &clip);
-    FOwner.Changed();
+    win::DibEdge(*FTarget, ToBitmap(R), Edge, &clip);
+    Changed();
 }
 
 void TCanvas::DrawFocusRect(const TRect& R) {
     // Every other pixel of the edge inverted, counted from the corner.
     const TRect clip = ClipRect();
     const TRect r = ToBitmap(R);
-    win::Dib& dib = FOwner.DibForWriting();
+    win::Dib& dib = *FTarget;
     const auto dot = [&](int x, int y) {
         if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) return;
         if (((x - r.left) + (y - r.top)) % 2 != 0) return;
@@ -106,7 +106,7 @@ void TCanvas::DrawFocusRect(const TRect& R) {
         dot(r.left, y);
         if (r.right - 1 > r.left) dot(r.right - 1, y);
     }
-    FOwner.Changed();
+    Changed();
 }
 
 int TCanvas::TextWidth(const std::string& Text) const { return Font.Handle().TextWidth(Text); }
@@ -123,10 +123,10 @@ void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
     if (Brush.Style == bsSolid) {
         const TRect box = win::IntersectRects(
             ToBitmap(TRect{X, Y, X + TextWidth(Text), Y + TextHeight(Text)}), clip);
-        if (!win::IsEmptyRect(box)) win::FillDibRect(FOwner.DibForWriting(), box, ColorToRGB(Brush.Color));
+        if (!win::IsEmptyRect(box)) win::FillDibRect(*FTarget, box, ColorToRGB(Brush.Color));
     }
-    Font.Handle().Draw(FOwner.DibForWriting(), X + FOrigin.x, Y + FOrigin.y, Text, ColorToRGB(Font.Color()), clip);
-    FOwner.Changed();
+    Font.Handle().Draw(*FTarget, X + FOrigin.x, Y + FOrigin.y, Text, ColorToRGB(Font.Color()), clip);
+    Changed();
 }
 
 namespace {
@@ -182,7 +182,7 @@ void TCanvas::Draw(int X, int Y, const TBitmap& Graphic) {
     const win::Dib& src = Graphic.Dib();
     const TRect r = win::IntersectRects(ToBitmap(TRect{X, Y, X + src.width, Y + src.height}), ClipRect());
     if (win::IsEmptyRect(r)) return;
-    win::Dib& dst = FOwner.DibForWriting();
+    win::Dib& dst = *FTarget;
     const int sx0 = r.left - (X + FOrigin.x), sy0 = r.top - (Y + FOrigin.y);
     const bool invert = CopyMode == cmSrcInvert;
     if (!invert && src.bits_per_pixel == 24 && dst.bits_per_pixel == 32) {
@@ -202,13 +202,13 @@ void TCanvas::Draw(int X, int Y, const TBitmap& Graphic) {
             for (int x = r.left; x < r.right; ++x)
                 win::PutDibPixel(dst, x, y, SourcePixel(src, sx0 + x - r.left, sy0 + y - r.top), invert);
     }
-    FOwner.Changed();
+    Changed();
 }
 
 void TCanvas::Draw(int X, int Y, const TIcon& Graphic) {
     const TRect clip = ClipRect();
-    win::DrawIcon(FOwner.DibForWriting(), X + FOrigin.x, Y + FOrigin.y, Graphic.Handle(), Graphic.Width(), &clip);
-    FOwner.Changed();
+    win::DrawIcon(*FTarget, X + FOrigin.x, Y + FOrigin.y, Graphic.Handle(), Graphic.Width(), &clip);
+    Changed();
 }
 
 void TCanvas::StretchDraw(const TRect& R, const TBitmap& Graphic) {
@@ -218,7 +218,7 @@ void TCanvas::StretchDraw(const TRect& R, const TBitmap& Graphic) {
     const TRect target = ToBitmap(R);
     const TRect r = win::IntersectRects(target, ClipRect());
     if (win::IsEmptyRect(r)) return;
-    win::Dib& dst = FOwner.DibForWriting();
+    win::Dib& dst = *FTarget;
     for (int y = r.top; y < r.bottom; ++y) {
         const int sy = static_cast<int>(static_cast<std::int64_t>(y - target.top) * src.height / h);
         for (int x = r.left; x < r.right; ++x) {
@@ -226,5 +226,5 @@ void TCanvas::StretchDraw(const TRect& R, const TBitmap& Graphic) {
             win::PutDibPixel(dst, x, y, SourcePixel(src, sx, sy), CopyMode == cmSrcInvert);
         }
     }
-    FOwner.Changed();
+    Changed();
 }

@@ -104,7 +104,12 @@ using enum TCopyMode;
 
 class TCanvas {
 public:
-    explicit TCanvas(TBitmap& Owner) : FOwner(Owner) {}
+    explicit TCanvas(TBitmap& Owner);
+    // A canvas on pixels no bitmap owns (a window's own picture while it is
+    // painted): nobody is told of the changes.
+    explicit TCanvas(win::Dib& Surface) : FTarget(&Surface) {}
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
     // Reading outside the bitmap gives 0xFFFFFFFF; writing outside does
     // nothing. Every write counts as a change of the bitmap.
     TColor Pixels(int X, int Y) const;
@@ -150,7 +155,11 @@ public:
     TRect ToBitmap(const TRect& R) const;
 
 private:
-    TBitmap& FOwner;
+    void Changed() const;
+    void Changed(const TRect& Area) const;
+
+    win::Dib* FTarget;
+    TBitmap* FOwner = nullptr;
     POINT FOrigin;
     TRect FClip;
     bool FHasClip = false;
@@ -182,7 +191,6 @@ public:
 
     // The pixels as the emulated GDI holds them.
     const win::Dib& Dib() const { return FDib; }
-    win::Dib& DibForWriting() { return FDib; }
     // Gives the pixels up to the caller, leaving the bitmap empty, as
     // ReleaseHandle gives up a bitmap's handle.
     win::Dib ReleaseDib();
@@ -198,6 +206,9 @@ public:
     }
 
 private:
+    // The canvas draws on the pixels and tells of its changes itself.
+    friend class TCanvas;
+
     win::Dib FDib;
     TPixelFormat FFormat = pfDevice;
     TCanvas FCanvas;
