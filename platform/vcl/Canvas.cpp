@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -219,12 +220,29 @@ void TCanvas::StretchDraw(const TRect& R, const TBitmap& Graphic) {
     const TRect r = win::IntersectRects(target, ClipRect());
     if (win::IsEmptyRect(r)) return;
     win::Dib& dst = *FTarget;
+    // The source column of each target column, worked out once.
+    std::vector<int> columns(static_cast<std::size_t>(r.right - r.left));
+    for (int x = r.left; x < r.right; ++x)
+        columns[x - r.left] = static_cast<int>(static_cast<std::int64_t>(x - target.left) * src.width / w);
+    const bool invert = CopyMode == cmSrcInvert;
+    const int from_bytes = src.bits_per_pixel / 8, to_bytes = dst.bits_per_pixel / 8;
+    const bool direct = !invert && (src.bits_per_pixel == 24 || src.bits_per_pixel == 32) &&
+                        (dst.bits_per_pixel == 24 || dst.bits_per_pixel == 32);
     for (int y = r.top; y < r.bottom; ++y) {
         const int sy = static_cast<int>(static_cast<std::int64_t>(y - target.top) * src.height / h);
-        for (int x = r.left; x < r.right; ++x) {
-            const int sx = static_cast<int>(static_cast<std::int64_t>(x - target.left) * src.width / w);
-            win::PutDibPixel(dst, x, y, SourcePixel(src, sx, sy), CopyMode == cmSrcInvert);
+        if (direct) {
+            // Blue, green, red as they are; a 32-bit target's fourth byte
+            // stays, as a pixel put leaves it.
+            const std::uint8_t* from = src.Row(sy);
+            std::uint8_t* to = dst.Row(y) + static_cast<std::size_t>(r.left) * to_bytes;
+            for (const int sx : columns) {
+                std::memcpy(to, from + static_cast<std::size_t>(sx) * from_bytes, 3);
+                to += to_bytes;
+            }
+            continue;
         }
+        for (int x = r.left; x < r.right; ++x)
+            win::PutDibPixel(dst, x, y, SourcePixel(src, columns[x - r.left], sy), invert);
     }
     Changed();
 }
