@@ -8,6 +8,9 @@ TBitmap ProgramIconPicture(int Size) {
     TBitmap picture(Size, Size, pf24bit);
     picture.Canvas()->Brush.Color = clBtnFace;
     picture.Canvas()->FillRect(Rect(0, 0, Size, Size));
-    win::DrawIcon(picture.DibForWriting(), 0, 0, ProgramIcon(), Size);
+    TIcon icon;
+    icon.SetHandle(ProgramIcon());
+    icon.SetSize(Size, Size);
+    picture.Canvas()->Draw(0, 0, icon);
     return picture;
 }

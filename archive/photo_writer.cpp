@@ -1,8 +1,8 @@
 #include "archive/photo_writer.h"
 
-#include "archive/jpeg_encoder.h"
 #include "archive/shell_folder.h"
 #include "archive/thumbnail.h"
+#include "platform/vcl/Jpeg.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/errors.h"
 #include "platform/win/files.h"
@@ -134,8 +134,8 @@ void SavePhoto(TImage* Image1, TImage* Image2, TLabel* Label2, int& PhotoCount) 
     ++PhotoCount;
     ShowThumbnail(Image2, *Image1->Picture());
 
-    TPhotoEncoder Encoder;
-    Encoder.SetCompressionQuality(80);
+    TJPEGImage Jpeg;
+    Jpeg.SetCompressionQuality(80);
 
     // A folder that cannot be made shows up as the file's creation error.
     if (!IsFolder(ReadShellFolder("Desktop") + PhotoFolderName))
@@ -146,7 +146,6 @@ void SavePhoto(TImage* Image1, TImage* Image2, TLabel* Label2, int& PhotoCount) 
     // on, so earlier photos, and those another program on the same folder
     // writes meanwhile, are never replaced.
     int Number = PhotoCount;
-    std::vector<std::uint8_t> Photo;
     bool Encoded = false;
     for (;;) {
         const std::string PhotoPath = Folder + PhotoFileName(Number);
@@ -166,15 +165,16 @@ void SavePhoto(TImage* Image1, TImage* Image2, TLabel* Label2, int& PhotoCount) 
 
         if (!Encoded) {
             const TBitmap* Frame = Image1->Picture()->Graphic();
-            const win::Dib NoFrame;
+            const TBitmap NoFrame;
             try {
-                Photo = Encoder.Encode(Frame != nullptr ? Frame->Dib() : NoFrame);
+                Jpeg.Assign(Frame != nullptr ? *Frame : NoFrame);
             } catch (const EJPEG& E) {
                 throw EJPEG(E.Message() + File.Discard());
             }
             Encoded = true;
         }
 
+        const std::vector<std::uint8_t>& Photo = Jpeg.Data();
         DWORD Written = 0;
         const BOOL Wrote = WriteFile(File.Handle(), Photo.data(), static_cast<DWORD>(Photo.size()), &Written, nullptr);
         // A write that stored less without failing can only be a full disk.

@@ -1,15 +1,21 @@
 // The cost of bringing one camera frame into Image1, beside the floor it
-// cannot go under: the three whole-frame copies it makes (capture buffer to
-// clipboard bitmap, clipboard bitmap to Image1, and the copy the 24-bit
-// form stands for), measured as plain memcpy of the same frame.
+// cannot go under: the one whole-frame copy it makes (the clipboard's
+// bitmap into Image1, which keeps its own; the capture window hands the
+// frame the camera wrote to the clipboard as it is), measured as a plain
+// memcpy of the same frame. And the frame's way on to the screen, with the
+// copies of its pixels counted by where they lie.
 
 #include "capture/frame_transfer.h"
 #include "platform/host/camera.h"
+#include "platform/win/gdi.h"
+#include "platform/win/painting.h"
+#include "platform/win/winuser.h"
 #include "support/program_fixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -29,12 +35,16 @@ public:
     StillCamera(int width, int height) : picture_(StillPicture(width, height)) {}
     bool grab(std::int64_t, host::Frame& out) override {
         if (out.width != picture_.width || out.height != picture_.height) out = picture_;
+        written_ = out.bgr.data();
         return true;
     }
     std::string describe() const override { return "still"; }
+    // Where the last grab's picture lies.
+    const std::uint8_t* Written() const { return written_; }
 
 private:
     host::Frame picture_;
+    const std::uint8_t* written_ = nullptr;
 };
 
 void BM_FetchFrame(benchmark::State& state) {
@@ -50,19 +60,63 @@ void BM_FetchFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchFrame)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
-void BM_ThreeFrameCopies(benchmark::State& state) {
+void BM_OneFrameCopy(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * state.range(1) * 3;
     const host::Frame source = StillPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    std::vector<std::uint8_t> a(bytes), b(bytes), c(bytes);
+    std::vector<std::uint8_t> a(bytes);
     for (auto _ : state) {
         std::memcpy(a.data(), source.bgr.data(), bytes);
-        std::memcpy(b.data(), a.data(), bytes);
-        std::memcpy(c.data(), b.data(), bytes);
-        benchmark::DoNotOptimize(c.data());
+        benchmark::DoNotOptimize(a.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_ThreeFrameCopies)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneFrameCopy)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+// A tick's frame from the camera to the main window's picture: fetched,
+// then painted. frame_copies counts the places the frame's pixels are
+// copied to on the way: the camera's storage, the clipboard's bitmap,
+// Image1's bitmap and the window's own picture, each a copy when its
+// pixels lie elsewhere than the step before. The host showing the window's
+// picture is the screen's own step and not counted.
+void BM_FrameToScreen(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    StillCamera* camera = nullptr;
+    testing_support::ProgramSession session([&] {
+        auto made = std::make_unique<StillCamera>(width, height);
+        camera = made.get();
+        return made;
+    });
+    TForm26& form = session.Form();
+    const HWND window = form.Handle();
+    for (auto _ : state) {
+        FetchFrame(form.Image1);
+        UpdateWindow(window);
+        benchmark::DoNotOptimize(win::WindowSurface(window));
+    }
+    const TBitmap* shown = form.Image1->Picture()->Graphic();
+    const win::Dib* clipboard = win::emulation::GetDibOfBitmap(session.System().clipboard().Bitmap());
+    const win::Dib* surface = win::WindowSurface(window);
+    if (camera == nullptr || shown == nullptr || clipboard == nullptr || surface == nullptr ||
+        shown->Width() != width) {
+        state.SkipWithError("the camera's frame did not arrive");
+        return;
+    }
+    // Image1's picture is painted at its place in the window: its first
+    // pixel there is the frame's first.
+    const POINT at{form.Image1->Left(), form.Image1->Top()};
+    const std::uint8_t* on_screen = surface->Row(at.y) + static_cast<std::size_t>(at.x) * 4;
+    if (on_screen[0] != shown->Dib().bits[0] || on_screen[1] != shown->Dib().bits[1]) {
+        state.SkipWithError("the frame is not in the window's picture");
+        return;
+    }
+    const std::uint8_t* places[] = {camera->Written(), clipboard->bits.data(), shown->Dib().bits.data(),
+                                    surface->bits.data()};
+    int copies = 0;
+    for (std::size_t i = 1; i < std::size(places); ++i) copies += places[i] != places[i - 1] ? 1 : 0;
+    state.counters["frame_copies"] = copies;
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(width) * height * 3);
+}
+BENCHMARK(BM_FrameToScreen)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

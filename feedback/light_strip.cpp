@@ -1,6 +1,5 @@
 #include "feedback/light_strip.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -10,7 +9,8 @@ TBitmap* StripPicture(TImage* Image3) {
     if (picture->Graphic() == nullptr || picture->Graphic()->Empty()) {
         // 24 bits hold the strip's four colours exactly.
         auto strip = std::make_unique<TBitmap>(Image3->Width(), Image3->Height(), pf24bit);
-        std::ranges::fill(strip->DibForWriting().bits, 0xFF);
+        strip->Canvas()->Brush.Color = clWhite;
+        strip->Canvas()->FillRect(Rect(0, 0, strip->Width(), strip->Height()));
         picture->SetBitmap(std::move(strip));
     }
     return picture->Graphic();

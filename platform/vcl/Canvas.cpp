@@ -3,11 +3,13 @@
 #include "platform/vcl/Graphics.h"
 
 #include "platform/win/draw.h"
+#include "platform/win/icons.h"
 #include "platform/win/painting.h"
 #include "platform/win/text.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -42,7 +44,7 @@ const win::Font& TFont::Handle() const {
 // ---- TCanvas
 
 TRect TCanvas::ClipRect() const {
-    const TRect all{0, 0, FOwner.Width(), FOwner.Height()};
+    const TRect all{0, 0, FTarget->width, FTarget->height};
     return FHasClip ? win::IntersectRects(FClip, all) : all;
 }
 
@@ -53,8 +55,8 @@ TRect TCanvas::ToBitmap(const TRect& R) const {
 void TCanvas::FillRect(const TRect& R) {
     const TRect r = win::IntersectRects(ToBitmap(R), ClipRect());
     if (win::IsEmptyRect(r)) return;
-    win::FillDibRect(FOwner.DibForWriting(), r, ColorToRGB(Brush.Color));
-    FOwner.Changed(r);
+    win::FillDibRect(*FTarget, r, ColorToRGB(Brush.Color));
+    Changed(r);
 }
 
 void TCanvas::FrameRect(const TRect& R) {
@@ -70,27 +72,27 @@ void TCanvas::Plot(int X, int Y, TColor Color) {
     const TRect clip = ClipRect();
     const int x = X + FOrigin.x, y = Y + FOrigin.y;
     if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) return;
-    win::SetDibPixel(FOwner.DibForWriting(), x, y, ColorToRGB(Color));
-    FOwner.Changed();
+    win::SetDibPixel(*FTarget, x, y, ColorToRGB(Color));
+    Changed();
 }
 
 void TCanvas::Frame3D(const TRect& R, TColor TopLeft, TColor BottomRight) {
     const TRect clip = ClipRect();
-    win::DibFrame3D(FOwner.DibForWriting(), ToBitmap(R), ColorToRGB(TopLeft), ColorToRGB(BottomRight), &clip);
-    FOwner.Changed();
+    win::DibFrame3D(*FTarget, ToBitmap(R), ColorToRGB(TopLeft), ColorToRGB(BottomRight), &clip);
+    Changed();
 }
 
 void TCanvas::DrawEdge(const TRect& R, win::Edge Edge) {
     const TRect clip = ClipRect();
-    win::DibEdge(FOwner.DibForWriting(), ToBitmap(R), Edge, &clip);
-    FOwner.Changed();
+    win::DibEdge(*FTarget, ToBitmap(R), Edge, &clip);
+    Changed();
 }
 
 void TCanvas::DrawFocusRect(const TRect& R) {
     // Every other pixel of the edge inverted, counted from the corner.
     const TRect clip = ClipRect();
     const TRect r = ToBitmap(R);
-    win::Dib& dib = FOwner.DibForWriting();
+    win::Dib& dib = *FTarget;
     const auto dot = [&](int x, int y) {
         if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) return;
         if (((x - r.left) + (y - r.top)) % 2 != 0) return;
@@ -105,7 +107,7 @@ void TCanvas::DrawFocusRect(const TRect& R) {
         dot(r.left, y);
         if (r.right - 1 > r.left) dot(r.right - 1, y);
     }
-    FOwner.Changed();
+    Changed();
 }
 
 int TCanvas::TextWidth(const std::string& Text) const { return Font.Handle().TextWidth(Text); }
@@ -122,10 +124,10 @@ void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
     if (Brush.Style == bsSolid) {
         const TRect box = win::IntersectRects(
             ToBitmap(TRect{X, Y, X + TextWidth(Text), Y + TextHeight(Text)}), clip);
-        if (!win::IsEmptyRect(box)) win::FillDibRect(FOwner.DibForWriting(), box, ColorToRGB(Brush.Color));
+        if (!win::IsEmptyRect(box)) win::FillDibRect(*FTarget, box, ColorToRGB(Brush.Color));
     }
-    Font.Handle().Draw(FOwner.DibForWriting(), X + FOrigin.x, Y + FOrigin.y, Text, ColorToRGB(Font.Color()), clip);
-    FOwner.Changed();
+    Font.Handle().Draw(*FTarget, X + FOrigin.x, Y + FOrigin.y, Text, ColorToRGB(Font.Color()), clip);
+    Changed();
 }
 
 namespace {
@@ -181,7 +183,7 @@ void TCanvas::Draw(int X, int Y, const TBitmap& Graphic) {
     const win::Dib& src = Graphic.Dib();
     const TRect r = win::IntersectRects(ToBitmap(TRect{X, Y, X + src.width, Y + src.height}), ClipRect());
     if (win::IsEmptyRect(r)) return;
-    win::Dib& dst = FOwner.DibForWriting();
+    win::Dib& dst = *FTarget;
     const int sx0 = r.left - (X + FOrigin.x), sy0 = r.top - (Y + FOrigin.y);
     const bool invert = CopyMode == cmSrcInvert;
     if (!invert && src.bits_per_pixel == 24 && dst.bits_per_pixel == 32) {
@@ -201,7 +203,13 @@ void TCanvas::Draw(int X, int Y, const TBitmap& Graphic) {
             for (int x = r.left; x < r.right; ++x)
                 win::PutDibPixel(dst, x, y, SourcePixel(src, sx0 + x - r.left, sy0 + y - r.top), invert);
     }
-    FOwner.Changed();
+    Changed();
+}
+
+void TCanvas::Draw(int X, int Y, const TIcon& Graphic) {
+    const TRect clip = ClipRect();
+    win::DrawIcon(*FTarget, X + FOrigin.x, Y + FOrigin.y, Graphic.Handle(), Graphic.Width(), &clip);
+    Changed();
 }
 
 void TCanvas::StretchDraw(const TRect& R, const TBitmap& Graphic) {
@@ -211,13 +219,30 @@ void TCanvas::StretchDraw(const TRect& R, const TBitmap& Graphic) {
     const TRect target = ToBitmap(R);
     const TRect r = win::IntersectRects(target, ClipRect());
     if (win::IsEmptyRect(r)) return;
-    win::Dib& dst = FOwner.DibForWriting();
+    win::Dib& dst = *FTarget;
+    // The source column of each target column, worked out once.
+    std::vector<int> columns(static_cast<std::size_t>(r.right - r.left));
+    for (int x = r.left; x < r.right; ++x)
+        columns[x - r.left] = static_cast<int>(static_cast<std::int64_t>(x - target.left) * src.width / w);
+    const bool invert = CopyMode == cmSrcInvert;
+    const int from_bytes = src.bits_per_pixel / 8, to_bytes = dst.bits_per_pixel / 8;
+    const bool direct = !invert && (src.bits_per_pixel == 24 || src.bits_per_pixel == 32) &&
+                        (dst.bits_per_pixel == 24 || dst.bits_per_pixel == 32);
     for (int y = r.top; y < r.bottom; ++y) {
         const int sy = static_cast<int>(static_cast<std::int64_t>(y - target.top) * src.height / h);
-        for (int x = r.left; x < r.right; ++x) {
-            const int sx = static_cast<int>(static_cast<std::int64_t>(x - target.left) * src.width / w);
-            win::PutDibPixel(dst, x, y, SourcePixel(src, sx, sy), CopyMode == cmSrcInvert);
+        if (direct) {
+            // Blue, green, red as they are; a 32-bit target's fourth byte
+            // stays, as a pixel put leaves it.
+            const std::uint8_t* from = src.Row(sy);
+            std::uint8_t* to = dst.Row(y) + static_cast<std::size_t>(r.left) * to_bytes;
+            for (const int sx : columns) {
+                std::memcpy(to, from + static_cast<std::size_t>(sx) * from_bytes, 3);
+                to += to_bytes;
+            }
+            continue;
         }
+        for (int x = r.left; x < r.right; ++x)
+            win::PutDibPixel(dst, x, y, SourcePixel(src, columns[x - r.left], sy), invert);
     }
-    FOwner.Changed();
+    Changed();
 }

@@ -20,7 +20,7 @@ void TClipboard::AssignTo(TPicture& Picture) {
     std::unique_ptr<TBitmap> copy;
     try {
         const auto handle = reinterpret_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
-        const win::Dib* dib = handle != nullptr ? GetDibOfBitmap(handle) : nullptr;
+        const win::Dib* dib = handle != nullptr ? win::emulation::GetDibOfBitmap(handle) : nullptr;
         if (dib == nullptr) throw EInvalidGraphic("Format de Presse-papiers non supporté");
         copy = std::make_unique<TBitmap>(*dib);
     } catch (...) {

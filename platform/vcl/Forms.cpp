@@ -222,10 +222,10 @@ bool TForm::InsideOpaqueControl(const TRect& Area) const {
 void TForm::PaintWindow() {
     PAINTSTRUCT ps;
     BeginPaint(Handle(), &ps);
-    if (!win::IsEmptyRect(ps.rcPaint)) {
-        if (!FBuffer || FBuffer->Width() != Width() || FBuffer->Height() != Height())
-            FBuffer = std::make_unique<TBitmap>(Width(), Height(), pf32bit);
-        TCanvas& canvas = *FBuffer->Canvas();
+    win::Dib* surface = win::IsEmptyRect(ps.rcPaint) ? nullptr : win::PaintSurface(Handle());
+    if (surface != nullptr) {
+        // The window's own picture: what is composed here is what it shows.
+        TCanvas canvas(*surface);
         // Each piece on its own, so a tick that changes a few controls
         // redraws those and not the space between them.
         for (const RECT& area : ps.rects) {
@@ -235,7 +235,7 @@ void TForm::PaintWindow() {
             canvas.SetClip(area);
             if (!InsideOpaqueControl(area)) canvas.FillRect(area);
             PaintTree(canvas, area);
-            win::PresentPaint(Handle(), FBuffer->Dib(), area);
+            win::PresentPaint(Handle(), area);
         }
     }
     EndPaint(Handle(), &ps);

@@ -103,7 +103,6 @@ private:
     std::set<TBorderIcon> FBorderIcons{biSystemMenu, biMinimize, biMaximize};
     TPosition FPosition = poDesigned;
     HICON FIcon = nullptr;
-    std::unique_ptr<TBitmap> FBuffer;
     // A window handle rather than a pointer: it simply stops being valid
     // when the control goes.
     HWND FActiveHandle = nullptr;

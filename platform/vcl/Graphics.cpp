@@ -51,12 +51,22 @@ win::Dib GraphicOrRaise(Make make) {
 
 }  // namespace
 
-TColor TCanvas::Pixels(int X, int Y) const { return win::GetDibPixel(FOwner.Dib(), X, Y); }
+TCanvas::TCanvas(TBitmap& Owner) : FTarget(&Owner.FDib), FOwner(&Owner) {}
+
+void TCanvas::Changed() const {
+    if (FOwner != nullptr) FOwner->Changed();
+}
+
+void TCanvas::Changed(const TRect& Area) const {
+    if (FOwner != nullptr) FOwner->Changed(Area);
+}
+
+TColor TCanvas::Pixels(int X, int Y) const { return win::GetDibPixel(*FTarget, X, Y); }
 
 void TCanvas::SetPixels(int X, int Y, TColor Color) {
-    if (!FOwner.Dib().Contains(X, Y)) return;
-    win::SetDibPixel(FOwner.DibForWriting(), X, Y, ColorToRGB(Color));
-    FOwner.Changed(TRect{X, Y, X + 1, Y + 1});
+    if (!FTarget->Contains(X, Y)) return;
+    win::SetDibPixel(*FTarget, X, Y, ColorToRGB(Color));
+    Changed(TRect{X, Y, X + 1, Y + 1});
 }
 
 TBitmap::TBitmap() : TBitmap(0, 0, pfDevice) {}
@@ -105,7 +115,17 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
     Changed();
 }
 
-std::uint8_t* TBitmap::ScanLine(int Row) { return FDib.Row(Row); }
+win::Dib TBitmap::ReleaseDib() {
+    win::Dib released = std::move(FDib);
+    FDib = win::Dib::Make(0, 0, released.bits_per_pixel);
+    Changed();
+    return released;
+}
+
+std::uint8_t* TBitmap::ScanLine(int Row) {
+    Changed();
+    return FDib.Row(Row);
+}
 const std::uint8_t* TBitmap::ScanLine(int Row) const { return FDib.Row(Row); }
 
 TBitmap* TPicture::Bitmap() {

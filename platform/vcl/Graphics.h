@@ -45,6 +45,26 @@ TPixelFormat PixelFormatOf(int BitsPerPixel);
 
 class TBitmap;
 
+// An icon by its handle, drawn at the size set here from the nearest image
+// the icon has. The icon's images are square: it is drawn Width() pixels
+// on each side.
+class TIcon {
+public:
+    HICON Handle() const { return FHandle; }
+    void SetHandle(HICON Value) { FHandle = Value; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetSize(int AWidth, int AHeight) {
+        FWidth = AWidth;
+        FHeight = AHeight;
+    }
+
+private:
+    HICON FHandle = nullptr;
+    int FWidth = 32;
+    int FHeight = 32;
+};
+
 using TRect = RECT;
 inline TRect Rect(int Left, int Top, int Right, int Bottom) { return RECT{Left, Top, Right, Bottom}; }
 
@@ -84,7 +104,12 @@ using enum TCopyMode;
 
 class TCanvas {
 public:
-    explicit TCanvas(TBitmap& Owner) : FOwner(Owner) {}
+    explicit TCanvas(TBitmap& Owner);
+    // A canvas on pixels no bitmap owns (a window's own picture while it is
+    // painted): nobody is told of the changes.
+    explicit TCanvas(win::Dib& Surface) : FTarget(&Surface) {}
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
     // Reading outside the bitmap gives 0xFFFFFFFF; writing outside does
     // nothing. Every write counts as a change of the bitmap.
     TColor Pixels(int X, int Y) const;
@@ -112,6 +137,8 @@ public:
     void TextRect(const TRect& R, int X, int Y, const std::string& Text);
     // Draws the picture at its own size, combined as CopyMode says.
     void Draw(int X, int Y, const TBitmap& Graphic);
+    // The icon blended on by its transparency.
+    void Draw(int X, int Y, const TIcon& Graphic);
     // Scales the picture to R, nearest pixel, no smoothing.
     void StretchDraw(const TRect& R, const TBitmap& Graphic);
 
@@ -128,7 +155,11 @@ public:
     TRect ToBitmap(const TRect& R) const;
 
 private:
-    TBitmap& FOwner;
+    void Changed() const;
+    void Changed(const TRect& Area) const;
+
+    win::Dib* FTarget;
+    TBitmap* FOwner = nullptr;
     POINT FOrigin;
     TRect FClip;
     bool FHasClip = false;
@@ -153,12 +184,16 @@ public:
     void SetPixelFormat(TPixelFormat Value);
 
     TCanvas* Canvas() { return &FCanvas; }
+    // A row of pixels to write: counted as a change of the whole bitmap,
+    // told before the caller writes, as the component library does.
     std::uint8_t* ScanLine(int Row);
     const std::uint8_t* ScanLine(int Row) const;
 
     // The pixels as the emulated GDI holds them.
     const win::Dib& Dib() const { return FDib; }
-    win::Dib& DibForWriting() { return FDib; }
+    // Gives the pixels up to the caller, leaving the bitmap empty, as
+    // ReleaseHandle gives up a bitmap's handle.
+    win::Dib ReleaseDib();
 
     // Told after every change of the pixels or the size, with the part
     // that changed, or nullptr when it may be all of it.
@@ -171,6 +206,9 @@ public:
     }
 
 private:
+    // The canvas draws on the pixels and tells of its changes itself.
+    friend class TCanvas;
+
     win::Dib FDib;
     TPixelFormat FFormat = pfDevice;
     TCanvas FCanvas;

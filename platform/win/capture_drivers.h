@@ -3,6 +3,7 @@
 // index, and what each capture window holds while a driver is connected.
 
 #include "platform/host/camera.h"
+#include "platform/win/gdi.h"
 #include "platform/win/types.h"
 
 #include <functional>
@@ -33,10 +34,15 @@ public:
     bool Connect(HWND window, std::size_t index);
 
     // What a capture window holds: its connected camera and its frame buffer.
+    // The camera writes into a frame nobody else holds, and a copy to the
+    // clipboard hands the grabbed frame over as the clipboard's bitmap
+    // without copying it; while the clipboard keeps it, the next grab goes
+    // into the spare.
     struct WindowState {
         std::unique_ptr<host::Camera> camera;
         std::size_t driver = 0;  // whose camera it is
-        host::Frame buffer;
+        std::shared_ptr<Dib> frame;  // the last grab's, once there was one
+        std::shared_ptr<Dib> spare;
         bool has_frame = false;
         bool grab_failed = false;  // the last grab delivered nothing
     };

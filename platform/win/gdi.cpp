@@ -228,15 +228,19 @@ Dib ConvertDib(const Dib& source, int bits_per_pixel) {
 
 }  // namespace win
 
-HBITMAP CreateDibBitmap(win::Dib dib) {
-    if (!win::DibLayoutProblem(dib).empty()) {
+namespace win::emulation {
+
+HBITMAP CreateDibBitmap(Dib dib) {
+    if (!DibLayoutProblem(dib).empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return win::System::Current().gdi().Add(std::move(dib));
+    return System::Current().gdi().Add(std::move(dib));
 }
 
-const win::Dib* GetDibOfBitmap(HBITMAP bitmap) { return win::System::Current().gdi().Find(bitmap); }
+const Dib* GetDibOfBitmap(HBITMAP bitmap) { return System::Current().gdi().Find(bitmap); }
+
+}  // namespace win::emulation
 
 BOOL DeleteObject(HGDIOBJ object) {
     return win::System::Current().gdi().Remove(static_cast<HBITMAP>(object)) ? TRUE : FALSE;

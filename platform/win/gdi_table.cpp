@@ -2,10 +2,12 @@
 
 namespace win {
 
-HBITMAP GdiTable::Add(Dib dib) {
+HBITMAP GdiTable::Add(Dib dib) { return Add(std::make_shared<const Dib>(std::move(dib))); }
+
+HBITMAP GdiTable::Add(std::shared_ptr<const Dib> dib) {
     const HBITMAP handle = reinterpret_cast<HBITMAP>(next_handle_);
     next_handle_ += 4;
-    bitmaps_.emplace(handle, std::make_unique<Dib>(std::move(dib)));
+    bitmaps_.emplace(handle, std::move(dib));
     return handle;
 }
 

@@ -14,12 +14,15 @@ namespace win {
 class GdiTable {
 public:
     HBITMAP Add(Dib dib);
+    // A bitmap on pixels that stay shared with their maker, who writes to
+    // them again only once no bitmap holds them.
+    HBITMAP Add(std::shared_ptr<const Dib> dib);
     const Dib* Find(HBITMAP handle) const;
     bool Remove(HBITMAP handle);
     std::size_t Count() const { return bitmaps_.size(); }
 
 private:
-    std::unordered_map<HBITMAP, std::unique_ptr<Dib>> bitmaps_;
+    std::unordered_map<HBITMAP, std::shared_ptr<const Dib>> bitmaps_;
     std::uintptr_t next_handle_ = 0x50000;
 };
 

@@ -115,7 +115,7 @@ const Dib* GetIconImage(HICON icon, int size) {
     return &images->back();
 }
 
-void DrawIcon(Dib& target, int x, int y, HICON icon, int size) {
+void DrawIcon(Dib& target, int x, int y, HICON icon, int size, const RECT* clip) {
     const Dib* image = GetIconImage(icon, size);
     if (image == nullptr || size <= 0) return;
     const int bytes = target.bits_per_pixel == 24 ? 3 : target.bits_per_pixel == 32 ? 4 : 0;
@@ -123,6 +123,8 @@ void DrawIcon(Dib& target, int x, int y, HICON icon, int size) {
         for (int ix = 0; ix < size; ++ix) {
             const int tx = x + ix, ty = y + iy;
             if (!target.Contains(tx, ty)) continue;
+            if (clip != nullptr && (tx < clip->left || ty < clip->top || tx >= clip->right || ty >= clip->bottom))
+                continue;
             unsigned px[4];
             Sample(*image, size, ix, iy, px);
             if (px[3] == 0) continue;

@@ -56,7 +56,8 @@ const Dib* GetIconImage(HICON icon, int size);
 // at (x, y), clipped to the target: GetIconImage's image, averaged down when
 // only a larger one exists. The target's colour takes the icon's colour in
 // proportion to its alpha; a 32-bit target's fourth byte is left alone.
-void DrawIcon(Dib& target, int x, int y, HICON icon, int size);
+// Only inside `clip` when one is given.
+void DrawIcon(Dib& target, int x, int y, HICON icon, int size, const RECT* clip = nullptr);
 
 }  // namespace win
 

@@ -10,7 +10,7 @@ namespace {
 void PutScreenOnClipboard(win::System& sys) {
     if (sys.clipboard().IsOpen() || !OpenClipboard(nullptr)) return;
     EmptyClipboard();
-    SetClipboardData(CF_BITMAP, reinterpret_cast<HANDLE>(CreateDibBitmap(win::ComposeScreen(sys))));
+    SetClipboardData(CF_BITMAP, reinterpret_cast<HANDLE>(win::emulation::CreateDibBitmap(win::ComposeScreen(sys))));
     CloseClipboard();
 }
 

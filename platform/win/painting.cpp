@@ -91,23 +91,23 @@ const Dib* WindowSurface(HWND hwnd) {
     return &w->surface;
 }
 
-void PresentPaint(HWND hwnd, const Dib& composed, const RECT& area) {
+Dib* PaintSurface(HWND hwnd) {
     Window* w = Find(hwnd);
-    if (w == nullptr || w->parent != nullptr) return;
+    if (w == nullptr || w->parent != nullptr) return nullptr;
     const RECT client = ClientArea(*w);
     if (w->surface.width != client.right || w->surface.height != client.bottom || w->surface.bits_per_pixel != 32) {
         w->surface = Dib::Make(client.right, client.bottom, 32);
         w->presented.clear();
         w->presented.push_back(client);
     }
-    if (composed.bits_per_pixel != 32) return;
-    RECT r = IntersectRects(area, client);
-    r = IntersectRects(r, RECT{0, 0, composed.width, composed.height});
+    return &w->surface;
+}
+
+void PresentPaint(HWND hwnd, const RECT& area) {
+    Window* w = Find(hwnd);
+    if (w == nullptr || w->parent != nullptr) return;
+    const RECT r = IntersectRects(area, RECT{0, 0, w->surface.width, w->surface.height});
     if (IsEmptyRect(r)) return;
-    const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * 4;
-    for (int y = r.top; y < r.bottom; ++y)
-        std::memcpy(w->surface.Row(y) + static_cast<std::size_t>(r.left) * 4,
-                    composed.Row(y) + static_cast<std::size_t>(r.left) * 4, bytes);
     // Nobody may be looking (a session without a screen): what changed is
     // then kept as one rectangle rather than a list that grows each tick.
     constexpr std::size_t kMostKept = 32;

@@ -46,9 +46,12 @@ void AddInvalidRect(std::vector<RECT>& area, const RECT& r);
 // A top-level window's client picture (32 bits per pixel, the client
 // size), or nullptr for a window that has none yet.
 const Dib* WindowSurface(HWND hwnd);
-// Copies `area` of `composed` (a picture of the whole client area) onto the
-// window's picture in one step.
-void PresentPaint(HWND hwnd, const Dib& composed, const RECT& area);
+// The same picture for painting into, made (black, and counted as changed
+// all over) when the window has none of its client size yet; nullptr for a
+// child window. Painting composes straight into it.
+Dib* PaintSurface(HWND hwnd);
+// `area` of the window's picture has been painted: the host shows it.
+void PresentPaint(HWND hwnd, const RECT& area);
 // The areas of the picture that changed since the last call, for a host
 // that shows the window on a real screen.
 std::vector<RECT> TakePresentedRects(HWND hwnd);

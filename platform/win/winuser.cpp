@@ -402,7 +402,8 @@ BOOL EmptyClipboard() {
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
     win::Clipboard& cb = Sys().clipboard();
-    if (!cb.IsOpen() || format != CF_BITMAP || GetDibOfBitmap(reinterpret_cast<HBITMAP>(data)) == nullptr) {
+    if (!cb.IsOpen() || format != CF_BITMAP ||
+        win::emulation::GetDibOfBitmap(reinterpret_cast<HBITMAP>(data)) == nullptr) {
         Sys().last_error().Set(ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }

@@ -285,7 +285,8 @@ TEST(FrameTransferWithoutCamera, A24BitBitmapComesAcrossByteForByte) {
     FetchFrame(session.Form().Image1);
     EXPECT_EQ(Frame(session)->PixelFormat(), pf24bit);
     EXPECT_EQ(Frame(session)->Dib().bits, dib.bits);
-    EXPECT_EQ(GetDibOfBitmap(session.System().clipboard().Bitmap())->bits, dib.bits) << "the clipboard keeps its own";
+    EXPECT_EQ(win::emulation::GetDibOfBitmap(session.System().clipboard().Bitmap())->bits, dib.bits)
+        << "the clipboard keeps its own";
 }
 
 }  // namespace

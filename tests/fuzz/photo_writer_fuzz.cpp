@@ -1,14 +1,14 @@
 // Frames of odd sizes through the photo writer: from 1 x 1 to 65535 on a
-// side, odd widths, any pixels. The encoder makes a JPEG of the frame's
-// size up to JPEG's limit of 65500 and raises its error beyond it; the
-// whole save takes what a component bitmap can hold (8192 on a side), whose
-// photo then decodes at the frame's size, and refuses larger frames.
+// side, odd widths, any pixels. A component bitmap holds up to 8192 on a
+// side and refuses larger frames; the JPEG of every bitmap, and the saved
+// photo, then decode at the frame's size (JPEG's own limit, 65500, is
+// beyond any bitmap).
 
-#include "archive/jpeg_encoder.h"
 #include "archive/photo_writer.h"
 #include "fuzz/expect.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/host/camera.h"
+#include "platform/vcl/Jpeg.h"
 #include "platform/vcl/SysUtils.h"
 #include "support/jpeg_check.h"
 #include "support/program_fixture.h"
@@ -26,7 +26,6 @@ namespace {
 
 // A frame this large already shows what size does; larger only slows.
 constexpr std::size_t kMostPixels = 1 << 16;
-constexpr int kJpegLargestSide = 65500;  // JPEG_MAX_DIMENSION
 
 testing_support::ProgramSession& Session() {
     static testing_support::ProgramSession session;
@@ -56,19 +55,6 @@ win::Dib FrameOf(fuzzing::FuzzInput& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::FuzzInput in(data, size);
     const win::Dib frame = FrameOf(in);
-    const bool jpeg_fits = frame.width <= kJpegLargestSide && frame.height <= kJpegLargestSide;
-
-    TPhotoEncoder encoder;
-    encoder.SetCompressionQuality(80);
-    try {
-        const std::vector<std::uint8_t> photo = encoder.Encode(frame);
-        fuzzing::Expect(jpeg_fits, "JPEG's largest side is kept to");
-        const testing_support::JpegCheck check = testing_support::CheckJpeg(photo);
-        fuzzing::Expect(check.whole, "the photo decodes");
-        fuzzing::Expect(check.width == frame.width && check.height == frame.height, "the photo has the frame's size");
-    } catch (const EJPEG&) {
-        fuzzing::Expect(!jpeg_fits, "a frame JPEG can hold is encoded");
-    }
 
     TForm26& form = Session().Form();
     const bool bitmap_fits = frame.width <= host::max_frame_side && frame.height <= host::max_frame_side;
@@ -79,6 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzzing::Expect(bitmap_fits, "no bitmap is larger than cameras give");
+
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(80);
+    jpeg.Assign(*form.Image1->Picture()->Graphic());
+    const testing_support::JpegCheck encoded = testing_support::CheckJpeg(jpeg.Data());
+    fuzzing::Expect(encoded.whole, "the photo decodes");
+    fuzzing::Expect(encoded.width == frame.width && encoded.height == frame.height, "the photo has the frame's size");
+
     SavePhoto(form.Image1, form.Image2, form.Label2, form.PhotoCount);
     fuzzing::Expect(form.Label2->Caption() == IntToStr(form.PhotoCount), "the saved photo is counted");
     const std::string path =

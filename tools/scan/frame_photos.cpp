@@ -1,6 +1,6 @@
 #include "tools/scan/frame_photos.h"
 
-#include "archive/jpeg_encoder.h"
+#include "platform/vcl/Jpeg.h"
 #include "platform/win/gdi.h"
 #include "tools/scan/scan_error.h"
 
@@ -107,20 +107,23 @@ void FramePhotos::work() {
 
 void FramePhotos::write(Photo& photo) const {
     bool borrowed = false;
-    win::Dib dib = bitmap_of(photo.picture, borrowed);
+    TBitmap bitmap(bitmap_of(photo.picture, borrowed));
     struct GiveBack {
-        win::Dib& dib;
+        TBitmap& bitmap;
         host::Frame& picture;
         bool borrowed;
         ~GiveBack() {
-            if (borrowed) picture.bgr = std::move(dib.bits);
+            if (borrowed) picture.bgr = bitmap.ReleaseDib().bits;
         }
-    } give_back{dib, photo.picture, borrowed};
-    TPhotoEncoder encoder;
-    encoder.SetCompressionQuality(80);
-    std::vector<std::uint8_t> jpeg = encoder.Encode(dib);
-    if (filmed_) jpeg = with_exif_time(jpeg, {filmed_->utc_us + photo.time_us, filmed_->offset_minutes});
-    write_file(folder_ + "/" + photo.name, jpeg);
+    } give_back{bitmap, photo.picture, borrowed};
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(80);
+    jpeg.Assign(bitmap);
+    const std::string path = folder_ + "/" + photo.name;
+    if (filmed_)
+        write_file(path, with_exif_time(jpeg.Data(), {filmed_->utc_us + photo.time_us, filmed_->offset_minutes}));
+    else
+        write_file(path, jpeg.Data());
 }
 
 }  // namespace scan

@@ -64,6 +64,18 @@ TEST(Canvas, ReadsOutsideGiveInvalidColourAndWritesOutsideDoNothing) {
     EXPECT_EQ(bitmap.ScanLine(2)[11], 0xFF);
 }
 
+TEST(Bitmap, ARowTakenForWritingCountsAsAChangeAndOneForReadingDoesNot) {
+    TBitmap bitmap(4, 3, pf24bit);
+    std::vector<bool> whole;
+    bitmap.OnChange = [&](const TRect* Area) { whole.push_back(Area == nullptr); };
+    const TBitmap& reading = bitmap;
+    EXPECT_EQ(reading.ScanLine(1)[0], 0x00);
+    EXPECT_TRUE(whole.empty());
+    bitmap.ScanLine(1)[0] = 0xFF;
+    EXPECT_EQ(whole, std::vector<bool>{true});
+    EXPECT_EQ(bitmap.Canvas()->Pixels(0, 1), 0xFF0000u);
+}
+
 TEST(Bitmap, EveryDepthConvertsTo24BitsWithTheSameColours) {
     // Colours each depth can hold exactly.
     struct Case {

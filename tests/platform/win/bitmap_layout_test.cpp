@@ -43,7 +43,7 @@ TEST_P(BadLayouts, AreRefusedWithWhatIsWrong) {
     const std::string message = std::string("Image bitmap non valide : ") + GetParam().message;
 
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(CreateDibBitmap(dib), nullptr);
+    EXPECT_EQ(win::emulation::CreateDibBitmap(dib), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(sys.gdi().Count(), 0u);
 
@@ -94,7 +94,7 @@ TEST(BitmapLayout, TheLargestAndSmallestBitmapsCamerasGiveAreTaken) {
     for (const auto& [width, height] : {std::pair{8192, 1}, std::pair{1, 8192}, std::pair{0, 0}, std::pair{1, 1}}) {
         win::Dib dib = win::Dib::Make(width, height, 24);
         EXPECT_EQ(dib.stride, win::Dib::StrideFor(width, 24));
-        const HBITMAP bitmap = CreateDibBitmap(dib);
+        const HBITMAP bitmap = win::emulation::CreateDibBitmap(dib);
         EXPECT_NE(bitmap, nullptr) << width << "x" << height;
         EXPECT_NO_THROW(TBitmap{dib}) << width << "x" << height;
         EXPECT_NO_THROW(win::ConvertDib(dib, 8)) << width << "x" << height;
@@ -102,7 +102,7 @@ TEST(BitmapLayout, TheLargestAndSmallestBitmapsCamerasGiveAreTaken) {
     // A shorter palette than the depth indexes is fine: missing entries are black.
     win::Dib short_palette = win::Dib::Make(4, 3, 8);
     short_palette.palette.resize(2);
-    EXPECT_NE(CreateDibBitmap(short_palette), nullptr);
+    EXPECT_NE(win::emulation::CreateDibBitmap(short_palette), nullptr);
     EXPECT_EQ(win::GetDibPixel(win::ConvertDib(short_palette, 24), 0, 0), 0x000000u);
 }
 

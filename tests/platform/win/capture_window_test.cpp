@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct CameraScript {
     bool delivering = true;
     bool finished = false;
     std::vector<std::int64_t> grab_times;
+    std::vector<const std::uint8_t*> written;  // where each delivered picture went
     int opened = 0;
     int closed = 0;
 };
@@ -34,6 +36,7 @@ public:
         script_.grab_times.push_back(now_ms);
         if (!script_.delivering) return false;
         out = script_.frame;
+        script_.written.push_back(out.bgr.data());
         return true;
     }
     std::string describe() const override { return "scripted"; }
@@ -66,7 +69,7 @@ protected:
         AddScriptedDriver();
         ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
     }
-    const win::Dib* ClipboardDib() const { return GetDibOfBitmap(sys.clipboard().Bitmap()); }
+    const win::Dib* ClipboardDib() const { return win::emulation::GetDibOfBitmap(sys.clipboard().Bitmap()); }
 
     win::System sys;
     CameraScript script;
@@ -188,6 +191,44 @@ TEST_F(CaptureWindow, EachCopyFreesTheBitmapItReplaces) {
         SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0);
     }
     EXPECT_EQ(sys.gdi().Count(), 1u);
+}
+
+// Rows of 8 pixels need no padding: the clipboard's bitmap is the very
+// storage the camera wrote, and two frames take turns rather than one
+// being made for every grab.
+TEST_F(CaptureWindow, TheClipboardGetsTheFrameWhereTheCameraWroteIt) {
+    script.frame = Pattern(8, 4, 0);
+    ConnectScripted();
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), TRUE);
+        ASSERT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), TRUE);
+        ASSERT_NE(ClipboardDib(), nullptr);
+        EXPECT_EQ(ClipboardDib()->bits.data(), script.written.back()) << "round " << round;
+        EXPECT_EQ(ClipboardDib()->bits, script.frame.bgr);
+    }
+    std::vector<const std::uint8_t*> storages = script.written;
+    std::sort(storages.begin(), storages.end());
+    EXPECT_EQ(std::unique(storages.begin(), storages.end()) - storages.begin(), 2);
+    EXPECT_EQ(sys.gdi().Count(), 1u);
+}
+
+// The clipboard's bitmap is its own until it is replaced: a grab meanwhile
+// writes elsewhere.
+TEST_F(CaptureWindow, AGrabLeavesTheFrameOnTheClipboardAsItWas) {
+    for (const int width : {8, 5}) {
+        script.frame = Pattern(width, 3, 0);
+        ConnectScripted();
+        ASSERT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), TRUE);
+        ASSERT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), TRUE);
+        const win::Dib before = *ClipboardDib();
+        script.frame = Pattern(width, 3, 1);
+        ASSERT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), TRUE);
+        EXPECT_EQ(ClipboardDib()->bits, before.bits) << width;
+        ASSERT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), TRUE);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x)
+                ASSERT_EQ(win::GetDibPixel(*ClipboardDib(), x, y), PixelOf(script.frame, x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(CaptureWindow, ConnectingAgainReleasesTheCameraItHad) {

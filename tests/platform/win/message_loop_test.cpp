@@ -245,7 +245,7 @@ TEST(Clipboard, SettingABitmapReplacesTextAndFreesTheOldBitmap) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
     EmptyClipboard();
-    const HBITMAP bitmap = CreateDibBitmap(win::Dib::Make(2, 2, 24));
+    const HBITMAP bitmap = win::emulation::CreateDibBitmap(win::Dib::Make(2, 2, 24));
     EXPECT_EQ(SetClipboardData(CF_BITMAP, reinterpret_cast<HANDLE>(bitmap)), reinterpret_cast<HANDLE>(bitmap));
     CloseClipboard();
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));

@@ -45,7 +45,7 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
     sys.clipboard().PutTextFromOtherProgram("bonjour");
     Press();
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
-    const win::Dib* screen = GetDibOfBitmap(sys.clipboard().Bitmap());
+    const win::Dib* screen = win::emulation::GetDibOfBitmap(sys.clipboard().Bitmap());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->width, 200);
     EXPECT_EQ(screen->height, 150);

@@ -5,9 +5,9 @@
 
 #include "tools/scan/frame_photos.h"
 
-#include "archive/jpeg_encoder.h"
 #include "platform/host/files.h"
 #include "platform/host/image_files.h"
+#include "platform/vcl/Jpeg.h"
 #include "platform/win/gdi.h"
 #include "tools/scan/scan_error.h"
 
@@ -48,10 +48,10 @@ std::vector<std::uint8_t> ProgramPhoto(const host::Frame& picture, const std::op
     for (int y = 0; y < picture.height; ++y)
         std::memcpy(dib.Row(y), picture.bgr.data() + static_cast<std::size_t>(y) * picture.width * 3,
                     static_cast<std::size_t>(picture.width) * 3);
-    TPhotoEncoder encoder;
-    encoder.SetCompressionQuality(80);
-    const std::vector<std::uint8_t> jpeg = encoder.Encode(dib);
-    return at ? scan::with_exif_time(jpeg, *at) : jpeg;
+    TJPEGImage jpeg;
+    jpeg.SetCompressionQuality(80);
+    jpeg.Assign(TBitmap(std::move(dib)));
+    return at ? scan::with_exif_time(jpeg.Data(), *at) : jpeg.Data();
 }
 
 std::vector<std::uint8_t> Bytes(const std::string& path) {

@@ -1,4 +1,4 @@
-#include "archive/jpeg_encoder.h"
+#include "platform/vcl/Jpeg.h"
 
 #include "platform/vcl/SysUtils.h"
 
@@ -80,7 +80,7 @@ void TermDestination(j_compress_ptr Info) {
 
 }  // namespace
 
-struct TPhotoEncoder::Codec {
+struct TJPEGImage::Codec {
     jpeg_compress_struct Info;
     ErrorManager Errors;
     MemoryDestination Destination;
@@ -128,11 +128,16 @@ struct TPhotoEncoder::Codec {
     }
 };
 
-TPhotoEncoder::TPhotoEncoder() : FCodec(std::make_unique<Codec>()) {}
-TPhotoEncoder::~TPhotoEncoder() = default;
+TJPEGImage::TJPEGImage() : FCodec(std::make_unique<Codec>()) {}
+TJPEGImage::~TJPEGImage() = default;
 
-std::vector<std::uint8_t> TPhotoEncoder::Encode(const win::Dib& Frame) {
-    if (Frame.bits_per_pixel != 24) return Encode(win::ConvertDib(Frame, 24));
+void TJPEGImage::Assign(const TBitmap& Source) {
+    FData.clear();
+    const win::Dib& Frame = Source.Dib();
+    if (Frame.bits_per_pixel != 24) {
+        Assign(TBitmap(win::ConvertDib(Frame, 24)));
+        return;
+    }
 
     std::vector<std::uint8_t> Photo;
     // About a byte for every four pixels at this quality; growing past that
@@ -141,12 +146,12 @@ std::vector<std::uint8_t> TPhotoEncoder::Encode(const win::Dib& Frame) {
                   OutputBufferSize);
     FCodec->Destination.Output = &Photo;
 
-    // The frame's own rows, top first; libjpeg only reads them.
+    // The bitmap's own rows, top first; libjpeg only reads them.
     std::vector<JSAMPROW> Rows(static_cast<std::size_t>(std::max(Frame.height, 0)));
     for (int y = 0; y < Frame.height; ++y) Rows[y] = const_cast<JSAMPROW>(Frame.Row(y));
 
     const int Code = FCodec->Compress(Frame, FQuality, Rows.data());
     FCodec->Destination.Output = nullptr;
     if (Code != 0) throw EJPEG(Format("Erreur JPEG #%d", {Code}));
-    return Photo;
+    FData = std::move(Photo);
 }
