@@ -66,7 +66,8 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc)
 
 build() {
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFULGRENIX_TESTS=ON -DFULGRENIX_BENCH=ON &&
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFULGRENIX_TESTS=ON -DFULGRENIX_BENCH=ON \
+    -DFULGRENIX_WERROR=ON &&
     cmake --build "$build_dir" -j "$jobs"
 }
 

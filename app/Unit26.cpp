@@ -116,7 +116,7 @@ TForm26::TForm26(TComponent* AOwner) : TForm(AOwner) {
     UpDown1->SetWrap(false);
     UpDown1->SetCursor(crCross);
     UpDown1->SetTabOrder(3);
-    UpDown1->OnClick = [this](TObject* Sender, TUDBtnType Button) { UpDown1Click(Sender, Button); };
+    UpDown1->OnArrowClick = [this](TObject* Sender, TUDBtnType Button) { UpDown1Click(Sender, Button); };
 
     Button2 = Create<TButton>(this, "Button2");
     Button2->SetParent(this);

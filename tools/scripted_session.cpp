@@ -4,6 +4,7 @@
 #include "app/launch.h"
 #include "app/startup.h"
 #include "platform/host/camera.h"
+#include "platform/host/wav_file_audio.h"
 
 #include <iostream>
 #include "platform/host/files.h"

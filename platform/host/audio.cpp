@@ -2,43 +2,57 @@
 
 #include "platform/host/pulse_audio.h"
 #include "platform/host/sdl_audio.h"
+#include "platform/host/wav_file_audio.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
+#include <cstddef>
 #include <mutex>
-#include <numbers>
 
 namespace host {
 namespace {
 
-constexpr double tone_amplitude = 16000.0;
-constexpr int header_bytes = 44;
-// The RIFF size fields are 32 bits; a file stops growing before they wrap.
-constexpr std::int64_t max_data_bytes = 0xFFFFFFFFLL - (header_bytes - 8);
-
-std::int64_t samples_for_ms(std::int64_t ms, int sample_rate) { return (ms * sample_rate + 500) / 1000; }
-
-void put_le(std::string& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+[[noreturn]] void refuse(const std::string& setting) {
+    throw AudioError("unknown audio setting '" + setting + "'");
 }
 
-std::string wav_header(int sample_rate, std::int64_t samples) {
-    const auto data_bytes = static_cast<std::uint32_t>(samples * 2);
-    std::string h;
-    h += "RIFF";
-    put_le(h, data_bytes + header_bytes - 8, 4);
-    h += "WAVEfmt ";
-    put_le(h, 16, 4);  // fmt chunk size
-    put_le(h, 1, 2);   // PCM
-    put_le(h, 1, 2);   // mono
-    put_le(h, static_cast<std::uint32_t>(sample_rate), 4);
-    put_le(h, static_cast<std::uint32_t>(sample_rate) * 2, 4);  // bytes per second
-    put_le(h, 2, 2);                                            // bytes per sample frame
-    put_le(h, 16, 2);                                           // bits per sample
-    h += "data";
-    put_le(h, data_bytes, 4);
-    return h;
+bool always() { return true; }
+
+bool only_when_named() { return false; }
+
+// The outputs that take nothing after their name.
+void expect_bare(const std::string& setting, const char* name) {
+    if (setting != name) refuse(setting);
+}
+
+std::unique_ptr<AudioSink> create_pulse(const std::string& setting, AudioNote note, AudioFallback next) {
+    expect_bare(setting, "pulse");
+    return open_pulse_audio(std::move(note), std::move(next));
+}
+
+// A device that cannot open leaves the session silent: there is nothing
+// after the device worth handing over to.
+std::unique_ptr<AudioSink> create_sdl(const std::string& setting, AudioNote note, AudioFallback) {
+    expect_bare(setting, "sdl");
+    return open_sdl_audio(std::move(note));
+}
+
+std::unique_ptr<AudioSink> create_wav(const std::string& setting, AudioNote, AudioFallback) {
+    if (!setting.starts_with("wav:")) refuse(setting);
+    const std::string path = setting.substr(4);
+    if (path.empty()) throw AudioError("the audio setting 'wav:' names no file");
+    return std::make_unique<WavFileAudio>(path);
+}
+
+std::unique_ptr<AudioSink> create_silent(const std::string& setting, AudioNote, AudioFallback) {
+    expect_bare(setting, "none");
+    return std::make_unique<SilentAudio>();
+}
+
+// The default's chain from `index` on: each output hands over to the next
+// available one.
+std::unique_ptr<AudioSink> open_chain(std::vector<const AudioBackend*> chain, std::size_t index, AudioNote note) {
+    AudioFallback next;
+    if (index + 1 < chain.size()) next = [chain, index, note] { return open_chain(chain, index + 1, note); };
+    return chain[index]->create(chain[index]->name, note, std::move(next));
 }
 
 }  // namespace
@@ -59,99 +73,42 @@ std::vector<Silence> ToneRecorder::silences() const {
     return out;
 }
 
-// ---- Rendering
-
-std::vector<std::int16_t> render_tone(int frequency_hz, std::int64_t length_ms, int sample_rate) {
-    const std::int64_t count = std::max<std::int64_t>(0, samples_for_ms(length_ms, sample_rate));
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
-    const double step = 2.0 * std::numbers::pi * frequency_hz / sample_rate;
-    for (std::int64_t n = 0; n < count; ++n)
-        samples[static_cast<std::size_t>(n)] =
-            static_cast<std::int16_t>(std::lround(tone_amplitude * std::sin(step * static_cast<double>(n))));
-    return samples;
-}
-
-// ---- WavFileAudio
-
-WavFileAudio::WavFileAudio(const std::string& path, int sample_rate) : sample_rate_(sample_rate) {
-    if (sample_rate_ <= 0) throw AudioError("bad sample rate for '" + path + "'");
-    file_.open(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!file_) throw AudioError("cannot create the sound file '" + path + "'");
-    update_header();
-    if (!file_) throw AudioError("cannot write the sound file '" + path + "'");
-}
-
-bool WavFileAudio::play(const Tone& tone) {
-    if (!file_ || tone.length_ms <= 0) return false;
-    if (!started_) {
-        started_ = true;
-        origin_ms_ = tone.start_ms;
-    }
-    // A tone that starts before the last one ended (a clock that stepped
-    // back by rounding) simply follows it.
-    const std::int64_t at = samples_for_ms(tone.start_ms - origin_ms_, sample_rate_);
-    const bool ok = append_silence(at - written_) && append(render_tone(tone.frequency_hz, tone.length_ms, sample_rate_));
-    update_header();
-    return ok && static_cast<bool>(file_);
-}
-
-bool WavFileAudio::append(const std::vector<std::int16_t>& samples) {
-    const auto count = static_cast<std::int64_t>(samples.size());
-    if ((written_ + count) * 2 > max_data_bytes) return false;
-    std::string bytes;
-    bytes.reserve(samples.size() * 2);
-    for (std::int16_t s : samples) put_le(bytes, static_cast<std::uint16_t>(s), 2);
-    file_.seekp(0, std::ios::end);
-    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file_) return false;
-    written_ += count;
-    return true;
-}
-
-bool WavFileAudio::append_silence(std::int64_t samples) {
-    if (samples <= 0) return true;
-    if ((written_ + samples) * 2 > max_data_bytes) return false;
-    static const std::array<char, 8192> zeros{};
-    file_.seekp(0, std::ios::end);
-    for (std::int64_t left = samples * 2; left > 0;) {
-        const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(left, zeros.size()));
-        file_.write(zeros.data(), n);
-        if (!file_) return false;
-        left -= n;
-    }
-    written_ += samples;
-    return true;
-}
-
-void WavFileAudio::update_header() {
-    const std::string header = wav_header(sample_rate_, written_);
-    file_.seekp(0, std::ios::beg);
-    file_.write(header.data(), static_cast<std::streamsize>(header.size()));
-    file_.flush();
-}
-
 // ---- Settings
 
+const std::vector<AudioBackend>& audio_backends() {
+    static const std::vector<AudioBackend> backends = {
+        // Both find out in the background whether they can play, so
+        // neither is probed first.
+        {"pulse", always, create_pulse},
+        {"sdl", always, create_sdl},
+        {"wav", only_when_named, create_wav},
+        {"none", only_when_named, create_silent},
+    };
+    return backends;
+}
+
 std::unique_ptr<AudioSink> open_audio(const std::string& setting, AudioNote silent) {
-    if (setting == "none") return std::make_unique<SilentAudio>();
-    if (setting.starts_with("wav:")) {
-        const std::string path = setting.substr(4);
-        if (path.empty()) throw AudioError("the audio setting 'wav:' names no file");
-        return std::make_unique<WavFileAudio>(path);
-    }
-    if (setting == "sdl") return open_sdl_audio(std::move(silent));
-    if (setting == "pulse") return open_pulse_audio(std::move(silent));
     if (setting.empty()) {
-        // Whichever of the two ends up silent, the session hears of it once.
+        // Whichever output ends up silent, the session hears of it once.
         auto told = std::make_shared<std::once_flag>();
         AudioNote once = [told, silent = std::move(silent)](const std::string& why) {
             std::call_once(*told, [&] {
                 if (silent) silent(why);
             });
         };
-        return open_pulse_audio(once, [once] { return open_sdl_audio(once); });
+        std::vector<const AudioBackend*> chain;
+        for (const AudioBackend& backend : audio_backends())
+            if (backend.available()) chain.push_back(&backend);
+        if (chain.empty()) {
+            once("no sound output");
+            return std::make_unique<SilentAudio>();
+        }
+        return open_chain(std::move(chain), 0, std::move(once));
     }
-    throw AudioError("unknown audio setting '" + setting + "'");
+    const std::string kind = setting.substr(0, setting.find(':'));
+    for (const AudioBackend& backend : audio_backends())
+        if (kind == backend.name) return backend.create(setting, std::move(silent), {});
+    refuse(setting);
 }
 
 }  // namespace host

@@ -5,13 +5,13 @@
 // an output only has to start the tone and return, and keep the tones in
 // step with that clock.
 //
-// Outputs: the desktop's sound server (pulse_audio.h), the sound device
-// through SDL (sdl_audio.h), a recorder for tests, a WAV file writer, and
-// a silent one.
+// Outputs, one table (audio_backends): the desktop's sound server
+// (pulse_audio.h), the sound device through SDL (sdl_audio.h), a WAV file
+// writer (wav_file_audio.h) and a silent one, the last two chosen only when
+// named; and a recorder for tests.
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -67,7 +67,8 @@ public:
     virtual bool ready() const { return true; }
 };
 
-// No sound at all: the setting "none", and any machine without a device.
+// No sound at all: the setting "none", and the output of a speaker that
+// was given none.
 class SilentAudio : public AudioSink {
 public:
     bool play(const Tone&) override { return false; }
@@ -88,45 +89,32 @@ private:
     std::vector<Tone> tones_;
 };
 
-constexpr int default_sample_rate = 44100;
+// Makes the output that plays in place of one that finds nothing to play
+// on.
+using AudioFallback = std::function<std::unique_ptr<AudioSink>()>;
 
-// A sine of `frequency_hz` starting at phase 0, `length_ms` long rounded to
-// whole samples, at a little under half of full scale.
-std::vector<std::int16_t> render_tone(int frequency_hz, std::int64_t length_ms, int sample_rate);
-
-// Writes a 16-bit PCM mono WAV file. The file begins with the first tone;
-// each later tone follows after the silence the clock saw since the last
-// one ended, placed by its start time so that rounding never accumulates.
-// The header is brought up to date after every tone, so the file is whole
-// whenever the program stops.
-class WavFileAudio : public AudioSink {
-public:
-    // Creates or replaces the file; throws AudioError when it cannot.
-    explicit WavFileAudio(const std::string& path, int sample_rate = default_sample_rate);
-
-    bool play(const Tone& tone) override;
-
-    int sample_rate() const { return sample_rate_; }
-    // Samples written so far.
-    std::int64_t sample_count() const { return written_; }
-
-private:
-    bool append(const std::vector<std::int16_t>& samples);
-    bool append_silence(std::int64_t samples);
-    void update_header();
-
-    int sample_rate_;
-    std::fstream file_;
-    bool started_ = false;
-    std::int64_t origin_ms_ = 0;
-    std::int64_t written_ = 0;
+struct AudioBackend {
+    const char* name;
+    // Whether it can be chosen when the user names none: false for an
+    // output that must be named.
+    bool (*available)();
+    // Opens the output `setting` names: the backend's name, and for a file
+    // writer ":FILE" after it. Throws AudioError for a setting it does not
+    // take or a file it cannot create. `next`, when given, plays in its place
+    // should it find no server or device at all; `note` is then next's to
+    // give.
+    std::unique_ptr<AudioSink> (*create)(const std::string& setting, AudioNote note, AudioFallback next);
 };
+
+// Every output, in the order the default tries them.
+const std::vector<AudioBackend>& audio_backends();
 
 // Opens the output a setting names:
 //   pulse | sdl | wav:FILE | none
-// or, for an empty setting, the desktop's own: the PulseAudio server (or
-// PipeWire's) where one answers, else the sound device through SDL.
-// Throws AudioError for a setting it does not know or a file it cannot
+// or, for an empty setting, the first available one, handing over to the
+// next available one when it finds nothing to play on: the PulseAudio
+// server (or PipeWire's) where one answers, else the sound device through
+// SDL. Throws AudioError for a setting it does not know or a file it cannot
 // create. Servers and devices open in the background: `silent` is called,
 // once and from any thread, when none can open or a server does not answer
 // soon (see pulse_audio.h and sdl_audio.h).

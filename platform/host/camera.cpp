@@ -9,10 +9,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -33,13 +32,34 @@ bool parse_decimal(std::string_view text, Int& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::unique_ptr<Camera> open_storm(const std::string& setting, std::string_view args) {
+// What follows the colon of a setting; nothing when it has none.
+std::optional<std::string_view> argument(const std::string& setting) {
+    const auto colon = setting.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    return std::string_view(setting).substr(colon + 1);
+}
+
+[[noreturn]] void refuse_unknown(const std::string& setting) {
+    refuse(setting,
+           "unknown camera; use v4l2:/dev/videoN[@WxH[/FPS]], storm[:WxH[:seed]], still:FILE, y4m:FILE, video:FILE, "
+           "frames:FILE or none");
+}
+
+bool only_when_named() { return false; }
+
+bool always() { return true; }
+
+bool has_capture_device() { return !v4l2_capture_devices().empty(); }
+
+// storm[:WxH[:seed]]
+std::unique_ptr<Camera> create_storm(const std::string& setting) {
     int width = 640;
     int height = 480;
     std::uint32_t seed = 1;
-    if (!args.empty()) {
-        const auto colon = args.find(':');
-        const std::string_view size = args.substr(0, colon);
+    if (const std::optional<std::string_view> args = argument(setting)) {
+        if (args->empty()) refuse(setting, "nothing follows 'storm:'");
+        const auto colon = args->find(':');
+        const std::string_view size = args->substr(0, colon);
         const auto x = size.find('x');
         long long w = 0;
         long long h = 0;
@@ -51,7 +71,7 @@ std::unique_ptr<Camera> open_storm(const std::string& setting, std::string_view 
                                 std::to_string(max_frame_side));
         width = static_cast<int>(w);
         height = static_cast<int>(h);
-        if (colon != std::string_view::npos && !parse_decimal(args.substr(colon + 1), seed))
+        if (colon != std::string_view::npos && !parse_decimal(args->substr(colon + 1), seed))
             refuse(setting, "the seed must be a whole number from 0 to 4294967295");
     }
     return open_storm_camera(width, height, seed);
@@ -59,7 +79,8 @@ std::unique_ptr<Camera> open_storm(const std::string& setting, std::string_view 
 
 // v4l2:PATH[@WxH[/FPS]]: the size and rate are set on the device before the
 // program connects, as v4l2-ctl would.
-std::unique_ptr<Camera> open_v4l2(const std::string& setting, std::string_view args) {
+std::unique_ptr<Camera> create_v4l2(const std::string& setting) {
+    const std::string_view args = argument(setting).value_or(std::string_view());
     CameraRequest request;
     const auto at = args.rfind('@');
     const std::string_view path = args.substr(0, at);
@@ -87,52 +108,64 @@ std::unique_ptr<Camera> open_v4l2(const std::string& setting, std::string_view a
     }
 }
 
+// KIND:FILE, a recording or a picture read by `open`.
+template <std::unique_ptr<Camera> (*open)(const std::string&)>
+std::unique_ptr<Camera> create_from_file(const std::string& setting) {
+    const std::string path(argument(setting).value_or(std::string_view()));
+    if (path.empty()) refuse(setting, "a path must follow '" + setting.substr(0, setting.find(':')) + ":'");
+    // Reading a pipe or a device as a recording would wait for ever or
+    // never end; a missing file is the opener's to report.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        refuse(setting, path + " is not a regular file (" +
+                            (S_ISFIFO(st.st_mode)  ? "a pipe"
+                             : S_ISDIR(st.st_mode) ? "a folder"
+                                                   : "a device") +
+                            ")");
+    try {
+        return open(path);
+    } catch (const CameraError& e) {
+        refuse(setting, e.what());
+    }
+}
+
+std::unique_ptr<Camera> create_none(const std::string& setting) {
+    if (setting != "none") refuse_unknown(setting);
+    return nullptr;
+}
+
 }  // namespace
 
+const std::vector<CameraBackend>& camera_backends() {
+    static const std::vector<CameraBackend> backends = {
+        {"v4l2", has_capture_device, create_v4l2},
+        {"storm", only_when_named, create_storm},
+        {"still", only_when_named, create_from_file<open_still_camera>},
+        {"y4m", only_when_named, create_from_file<open_y4m_camera>},
+        {"video", only_when_named, create_from_file<open_video_camera>},
+        {"frames", only_when_named, create_from_file<open_frames_camera>},
+        // Always there, so that the default ends with it.
+        {"none", always, create_none},
+    };
+    return backends;
+}
+
 std::unique_ptr<Camera> open_camera(const std::string& setting) {
-    if (setting == "none") return nullptr;
-    const auto colon = setting.find(':');
-    const std::string kind = setting.substr(0, colon);
-    const std::string_view args =
-        colon == std::string::npos ? std::string_view() : std::string_view(setting).substr(colon + 1);
-
-    if (kind == "storm") {
-        if (colon != std::string::npos && args.empty()) refuse(setting, "nothing follows 'storm:'");
-        return open_storm(setting, args);
-    }
-
-    if (kind == "v4l2") return open_v4l2(setting, args);
-
-    using Opener = std::unique_ptr<Camera> (*)(const std::string&);
-    static constexpr std::pair<std::string_view, Opener> file_kinds[] = {
-        {"still", open_still_camera}, {"y4m", open_y4m_camera},
-        {"video", open_video_camera}, {"frames", open_frames_camera}};
-    for (const auto& [name, opener] : file_kinds) {
-        if (kind != name) continue;
-        if (args.empty()) refuse(setting, "a path must follow '" + kind + ":'");
-        // Reading a pipe or a device as a recording would wait for ever or
-        // never end; a missing file is the opener's to report.
-        struct stat st {};
-        if (kind != "v4l2" && ::stat(std::string(args).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            refuse(setting, std::string(args) + " is not a regular file (" +
-                                (S_ISFIFO(st.st_mode)  ? "a pipe"
-                                 : S_ISDIR(st.st_mode) ? "a folder"
-                                                       : "a device") +
-                                ")");
-        try {
-            return opener(std::string(args));
-        } catch (const CameraError& e) {
-            refuse(setting, e.what());
-        }
-    }
-    refuse(setting,
-           "unknown camera; use v4l2:/dev/videoN[@WxH[/FPS]], storm[:WxH[:seed]], still:FILE, y4m:FILE, video:FILE, "
-           "frames:FILE or none");
+    const std::string kind = setting.substr(0, setting.find(':'));
+    for (const CameraBackend& backend : camera_backends())
+        if (kind == backend.name) return backend.create(setting);
+    refuse_unknown(setting);
 }
 
 std::string default_camera_setting() {
-    const std::vector<std::string> devices = v4l2_capture_devices();
-    return devices.empty() ? "none" : "v4l2:" + devices.front();
+    for (const CameraBackend& backend : camera_backends()) {
+        if (!backend.available()) continue;
+        if (backend.name != std::string_view("v4l2")) return backend.name;
+        // The device itself is named, so that the driver list says which.
+        const std::vector<std::string> devices = v4l2_capture_devices();
+        if (!devices.empty()) return "v4l2:" + devices.front();
+    }
+    return "none";
 }
 
 }  // namespace host

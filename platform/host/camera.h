@@ -1,8 +1,9 @@
 #pragma once
-// Cameras of the real machine, behind one interface: a V4L2 device, the
-// built-in storm simulator, a still image and recordings (Y4M, or any video
-// file FFmpeg's libraries decode). The emulated
-// capture driver list (platform/win) holds one of these as driver 0.
+// Cameras of the real machine, behind one interface. Backends, one table
+// (camera_backends): a V4L2 device when there is one, else none; and, only
+// when named, the built-in storm simulator, a still image and recordings
+// (Y4M, or any video file FFmpeg's libraries decode). The emulated capture
+// driver list (platform/win) holds one of these as driver 0.
 
 #include <cstdint>
 #include <memory>
@@ -54,14 +55,27 @@ public:
     virtual std::optional<double> progress() const { return std::nullopt; }
 };
 
+struct CameraBackend {
+    const char* name;
+    // Whether it can be chosen when the user names none: false for a
+    // backend that must be named.
+    bool (*available)();
+    // Opens the camera `setting` names: the backend's name, and after a
+    // colon what it reads or how. Throws CameraError.
+    std::unique_ptr<Camera> (*create)(const std::string& setting);
+};
+
+// Every backend, in the order the default tries them.
+const std::vector<CameraBackend>& camera_backends();
+
 // Opens the camera a setting names:
 //   v4l2:/dev/videoN | storm[:WxH[:seed]] | still:FILE | y4m:FILE |
 //   video:FILE | frames:FILE | none
 // "none" gives a null pointer. Throws CameraError for a bad setting or file.
 std::unique_ptr<Camera> open_camera(const std::string& setting);
 
-// The setting used when the user names none: the first V4L2 device there
-// is, else "none".
+// The setting used when the user names none, the first available
+// backend's: the first V4L2 device there is, else "none".
 std::string default_camera_setting();
 
 }  // namespace host

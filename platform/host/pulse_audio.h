@@ -22,13 +22,9 @@
 
 #include "platform/host/audio.h"
 
-#include <functional>
 #include <memory>
 
 namespace host {
-
-// Makes the output that plays instead when no sound server is there.
-using AudioFallback = std::function<std::unique_ptr<AudioSink>()>;
 
 // Never throws and never waits for the server. When there is no server to
 // talk to at all (nothing listens, the connection is refused) and

@@ -23,6 +23,9 @@ namespace host {
 namespace {
 
 constexpr AVRational microseconds{1, 1000000};
+// The container's durations: AV_TIME_BASE_Q, spelt out, since that macro is
+// a C compound literal.
+constexpr AVRational container_time_base{1, AV_TIME_BASE};
 
 // A decoder that keeps refusing pictures without taking more input would
 // otherwise spin; this many refusals in a row end the stream.
@@ -438,7 +441,7 @@ std::optional<std::int64_t> VideoDecoder::duration_us() const {
     if (d.stream->duration != AV_NOPTS_VALUE && d.stream->duration > 0)
         return av_rescale_q(d.stream->duration, d.stream->time_base, microseconds);
     if (d.format->duration != AV_NOPTS_VALUE && d.format->duration > 0)
-        return av_rescale_q(d.format->duration, AV_TIME_BASE_Q, microseconds);
+        return av_rescale_q(d.format->duration, container_time_base, microseconds);
     return std::nullopt;
 }
 

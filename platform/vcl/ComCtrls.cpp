@@ -221,7 +221,7 @@ void TUpDown::Step(TUDBtnType Button) {
     if (next == FPosition) return;
     FPosition = static_cast<std::int16_t>(next);
     Invalidate();
-    if (OnClick) OnClick(this, Button);
+    if (OnArrowClick) OnArrowClick(this, Button);
 }
 
 void TUpDown::EndPress() {

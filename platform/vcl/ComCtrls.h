@@ -93,10 +93,10 @@ using enum TUDBtnType;
 enum class TUDOrientation { udHorizontal, udVertical };
 using enum TUDOrientation;
 
+using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
+
 class TUpDown : public TWinControl {
 public:
-    using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
-
     explicit TUpDown(TComponent* AOwner);
 
     std::int16_t Min() const { return FMin; }
@@ -104,7 +104,7 @@ public:
     void SetMin(std::int16_t Value) { FMin = Value; }
     void SetMax(std::int16_t Value) { FMax = Value; }
     std::int16_t Position() const { return FPosition; }
-    // From the program: stored and shown, never an OnClick.
+    // From the program: stored and shown, never an OnArrowClick.
     void SetPosition(int Value);
     int Increment() const { return FIncrement; }
     void SetIncrement(int Value) { FIncrement = Value; }
@@ -116,8 +116,10 @@ public:
     // Fires after each step of an arrow that changed the position, with
     // the new position already held; at a limit without Wrap nothing
     // changes and nothing fires. Up (or right) is btNext and raises the
-    // position; the up arrow is the top half of a vertical control.
-    TUDClickEvent OnClick;
+    // position; the up arrow is the top half of a vertical control. Named
+    // apart from TControl::OnClick, which it would otherwise hide with
+    // another type.
+    TUDClickEvent OnArrowClick;
 
     LRESULT WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) override;
     void Paint(TCanvas& Canvas) override;

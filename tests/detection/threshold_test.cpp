@@ -22,7 +22,7 @@ protected:
             ++slider_changes;
             if (wired) wired(Sender);
         };
-        form().UpDown1->OnClick = [this, wired = form().UpDown1->OnClick](TObject* Sender, TUDBtnType Button) {
+        form().UpDown1->OnArrowClick = [this, wired = form().UpDown1->OnArrowClick](TObject* Sender, TUDBtnType Button) {
             ++arrow_clicks;
             if (wired) wired(Sender, Button);
         };

@@ -1,3 +1,4 @@
+#include "platform/host/wav_file_audio.h"
 #include "support/program_fixture.h"
 #include "support/wav_analysis.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host/audio.h"
+#include "platform/host/wav_file_audio.h"
 
 #include "support/wav_analysis.h"
 

@@ -26,7 +26,7 @@ protected:
         arrows->SetParent(form);
         arrows->SetBounds(20, 20, 17, 25);
         arrows->SetPosition(50);
-        arrows->OnClick = [this](TObject*, TUDBtnType Button) {
+        arrows->OnArrowClick = [this](TObject*, TUDBtnType Button) {
             seen.push_back(std::string(Button == btNext ? "up " : "down ") + std::to_string(arrows->Position()));
             times.push_back(sys.clock().NowMs());
         };
