@@ -11,6 +11,7 @@
 #include "platform/vcl/Locator.h"
 #include "platform/win/host_folders.h"
 #include "platform/win/input.h"
+#include "platform/win/machine.h"
 #include "platform/win/operator.h"
 #include "platform/win/screen.h"
 #include "platform/win/stop_signals.h"
@@ -190,10 +191,11 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     const std::string desktop = DesktopFolder(options);
     const BeepCounter& beeps = *speaker;
 
-    win::SystemOptions machine;
-    machine.clock = options.clock;
-    machine.dpi = options.dpi;
-    win::System system(machine);
+    win::SystemOptions made_as;
+    made_as.clock = options.clock;
+    made_as.dpi = options.dpi;
+    win::Machine machine(made_as);
+    win::System& system = machine.system();
     win::MountHostFolders(system, "/", desktop);
     const std::string setting = options.camera;
     system.capture_drivers().Add(setting, [camera, setting]() -> std::unique_ptr<host::Camera> {
@@ -211,7 +213,7 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     const fs::path folder = fs::path(desktop) / "Fulgrenix";
     const PhotoFiles before = ListPhotos(folder);
     std::string why;
-    if (!LaunchProgram(SW_SHOWNORMAL, why)) throw std::runtime_error(why);
+    if (!LaunchProgram(machine, SW_SHOWNORMAL, why)) throw std::runtime_error(why);
     try {
         win::Operator person(system, ControlLocator());
         system.RunUntilIdle();

@@ -9,13 +9,16 @@ namespace win {
 std::unique_ptr<Machine> Machine::Boot(const HostSettings& settings) {
     std::unique_ptr<host::Display> display = OpenHostDisplay(settings);
     if (display == nullptr) return nullptr;
-    std::unique_ptr<Machine> machine(new Machine);
-    machine->display_ = std::move(display);
-    machine->system_ = std::make_unique<System>(MachineOptions(settings, machine->display_.get()));
-    ApplyHostSettings(*machine->system_, settings);
-    machine->screen_ = std::make_unique<HostDisplay>(*machine->system_, *machine->display_);
-    return machine;
+    return std::unique_ptr<Machine>(new Machine(settings, std::move(display)));
 }
+
+Machine::Machine(const HostSettings& settings, std::unique_ptr<host::Display> display)
+    : display_(std::move(display)), system_(std::make_unique<System>(MachineOptions(settings, display_.get()))) {
+    ApplyHostSettings(*system_, settings);
+    screen_ = std::make_unique<HostDisplay>(*system_, *display_);
+}
+
+Machine::Machine(const SystemOptions& options) : system_(std::make_unique<System>(options)) {}
 
 Machine::~Machine() {
     // The real windows go before the session whose windows they show, and
@@ -24,5 +27,7 @@ Machine::~Machine() {
     system_.reset();
     display_.reset();
 }
+
+bool Machine::IsCurrent() const { return System::HasCurrent() && &System::Current() == system_.get(); }
 
 }  // namespace win

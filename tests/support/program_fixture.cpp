@@ -35,27 +35,27 @@ TBitmap SolidFrame(int Width, int Height, TColor Color, TPixelFormat Format) {
 }
 
 ProgramSession::ProgramSession(win::SystemOptions Options)
-    : system_(std::make_unique<win::System>(Options)) {
+    : machine_(std::make_unique<win::Machine>(Options)) {
     Start();
 }
 
 ProgramSession::ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::SystemOptions Options, int ShowCommand)
-    : show_command_(ShowCommand), system_(std::make_unique<win::System>(Options)) {
-    system_->capture_drivers().Add("test camera", std::move(OpenCamera));
+    : show_command_(ShowCommand), machine_(std::make_unique<win::Machine>(Options)) {
+    System().capture_drivers().Add("test camera", std::move(OpenCamera));
     Start();
 }
 
 void ProgramSession::Start() {
-    system_->speaker().SetOutput(std::make_unique<RecordInto>(tones_));
+    System().speaker().SetOutput(std::make_unique<RecordInto>(tones_));
     drive_c_ = host::make_temp_folder("fulgrenix-test-");
     std::filesystem::create_directories(drive_c_ + "/Users/test/Desktop");
-    win::MountHostFolders(*system_, drive_c_, drive_c_ + "/Users/test/Desktop");
+    win::MountHostFolders(System(), drive_c_, drive_c_ + "/Users/test/Desktop");
     error_boxes_ = std::make_unique<ErrorBoxOperator>();
     try {
         // The program starts as the loader starts it in main().
         std::string why;
-        if (!LaunchProgram(show_command_, why)) throw std::runtime_error(why);
-        operator_ = std::make_unique<win::Operator>(*system_, ControlLocator());
+        if (!LaunchProgram(*machine_, show_command_, why)) throw std::runtime_error(why);
+        operator_ = std::make_unique<win::Operator>(System(), ControlLocator());
     } catch (...) {
         host::remove_tree(drive_c_);
         throw;
@@ -68,11 +68,11 @@ ProgramSession::~ProgramSession() {
 }
 
 std::string ProgramSession::HostPath(const std::string& WindowsPath) const {
-    return system_->files().Resolve(WindowsPath).host;
+    return machine_->system().files().Resolve(WindowsPath).host;
 }
 
 COLORREF ProgramSession::Pixel(const TControl* Control, int X, int Y) {
-    system_->RunUntilIdle();
+    System().RunUntilIdle();
     const TControl* top = Control;
     while (top->Parent() != nullptr) top = top->Parent();
     const auto* window = dynamic_cast<const TWinControl*>(top);
@@ -83,12 +83,12 @@ COLORREF ProgramSession::Pixel(const TControl* Control, int X, int Y) {
     return win::GetDibPixel(*surface, at.left + X, at.top + Y);
 }
 
-void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard().PutBitmapFromOtherProgram(Frame.Dib()); }
+void ProgramSession::PutOnClipboard(const TBitmap& Frame) { System().clipboard().PutBitmapFromOtherProgram(Frame.Dib()); }
 
 void ProgramSession::Click(TControl* Control) { operator_->Click(Control->Name()); }
 
 std::int64_t ProgramSession::RunFrames(int Count) {
-    win::System& sys = *system_;
+    win::System& sys = System();
     const int target = Form26->FrameCount + Count;
     // A program that never gets back to its ticks fails the test, not hangs it.
     const std::int64_t give_up = sys.clock().NowMs() + 41 * Count + 600000;

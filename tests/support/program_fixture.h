@@ -6,6 +6,7 @@
 #include "tools/error_box_operator.h"
 #include "platform/host/audio.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/win/machine.h"
 #include "platform/win/operator.h"
 #include "platform/win/system.h"
 
@@ -28,7 +29,8 @@ public:
     ProgramSession(const ProgramSession&) = delete;
     ProgramSession& operator=(const ProgramSession&) = delete;
 
-    win::System& System() { return *system_; }
+    win::Machine& Machine() { return *machine_; }
+    win::System& System() { return machine_->system(); }
     TForm26& Form() { return *Form26; }
 
     // Another program copies this picture onto the clipboard.
@@ -37,7 +39,7 @@ public:
     win::Operator& Operator() { return *operator_; }
     // A click at the centre of a control, as the user gives it.
     void Click(TControl* Control);
-    void RunFor(std::int64_t Ms) { system_->RunFor(Ms); }
+    void RunFor(std::int64_t Ms) { System().RunFor(Ms); }
     // Runs until `Count` more frames have been fetched (failed ticks that
     // got their frame count too); returns the clock at the last of them.
     std::int64_t RunFrames(int Count);
@@ -72,7 +74,7 @@ private:
 
     int show_command_ = SW_SHOWNORMAL;
     host::ToneRecorder tones_;
-    std::unique_ptr<win::System> system_;
+    std::unique_ptr<win::Machine> machine_;
     std::string drive_c_;
     std::unique_ptr<win::Operator> operator_;
     std::unique_ptr<ErrorBoxOperator> error_boxes_;
