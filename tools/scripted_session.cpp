@@ -215,8 +215,9 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     std::string why;
     if (!LaunchProgram(machine, SW_SHOWNORMAL, why)) throw std::runtime_error(why);
     try {
-        win::Operator person(system, ControlLocator());
-        system.RunUntilIdle();
+        const std::unique_ptr<win::Operator> hands = machine.Hands(ControlLocator());
+        win::Operator& person = *hands;
+        machine.RunUntilIdle();
         if (options.threshold) SetLevel(person, *options.threshold);
         if (options.sound) SetSound(person, *options.sound);
 
@@ -233,9 +234,9 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
 
         person.PressKey(VK_F4, {VK_MENU});
         // A window that took no keys (a box still open) gets the close command.
-        if (!system.QuitReceived()) {
+        if (!machine.QuitReceived()) {
             PostMessageA(Form26->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-            system.RunUntilIdle();
+            machine.RunUntilIdle();
         }
     } catch (...) {
         EndProgram();

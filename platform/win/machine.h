@@ -7,17 +7,25 @@
 // program's Windows calls act on its session.
 
 #include "platform/win/host_settings.h"
+#include "platform/win/message_pump.h"
+#include "platform/win/other_program.h"
 #include "platform/win/system_options.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace host {
 class Display;
+class ToneRecorder;
 }
 
 namespace win {
 
 class HostDisplay;
+class Operator;
 class System;
 
 class Machine {
@@ -39,9 +47,27 @@ public:
 
     System& system() { return *system_; }
 
+    // What tests and scripted runs work the machine with.
+    // The clock: let the program run for `ms`, or until nothing is left to
+    // do, or until `done` holds (see MessagePump::SpinUntil).
+    std::int64_t NowMs() const;
+    void RunFor(std::int64_t ms);
+    void RunUntilIdle();
+    MessagePump::Spin SpinUntil(const std::function<bool()>& done, std::int64_t give_up_ms);
+    bool QuitReceived() const;
+    // The person at the keyboard and mouse, finding controls with `locate`
+    // (a control's name to its place on the screen).
+    std::unique_ptr<Operator> Hands(std::function<std::optional<RECT>(const std::string& name)> locate);
+    // Another program on the same desktop.
+    OtherProgram AnotherProgram() { return OtherProgram(*system_); }
+    // From now on every tone the session's Beep calls play is recorded, by
+    // the session clock, until another sound output is installed.
+    const host::ToneRecorder& RecordBeeps();
+
 private:
     Machine(const HostSettings& settings, std::unique_ptr<host::Display> display);
 
+    std::unique_ptr<host::ToneRecorder> beeps_;
     std::unique_ptr<host::Display> display_;
     std::unique_ptr<System> system_;
     std::unique_ptr<HostDisplay> screen_;

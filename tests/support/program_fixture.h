@@ -39,7 +39,7 @@ public:
     win::Operator& Operator() { return *operator_; }
     // A click at the centre of a control, as the user gives it.
     void Click(TControl* Control);
-    void RunFor(std::int64_t Ms) { System().RunFor(Ms); }
+    void RunFor(std::int64_t Ms) { machine_->RunFor(Ms); }
     // Runs until `Count` more frames have been fetched (failed ticks that
     // got their frame count too); returns the clock at the last of them.
     std::int64_t RunFrames(int Count);
@@ -55,7 +55,7 @@ public:
     ErrorBoxOperator& ErrorBoxes() { return *error_boxes_; }
     // Every tone the session's Beep calls played, by the session clock. The
     // recorder is the session's sound output until a test installs another.
-    const host::ToneRecorder& Tones() const { return tones_; }
+    const host::ToneRecorder& Tones() const { return *tones_; }
 
     // Drive C is a fresh temporary folder, removed at the end, holding the
     // desktop that the registry's "Desktop" value names.
@@ -73,7 +73,7 @@ private:
     void Start();
 
     int show_command_ = SW_SHOWNORMAL;
-    host::ToneRecorder tones_;
+    const host::ToneRecorder* tones_ = nullptr;
     std::unique_ptr<win::Machine> machine_;
     std::string drive_c_;
     std::unique_ptr<win::Operator> operator_;
