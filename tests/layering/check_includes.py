@@ -25,7 +25,7 @@ WIN_INSIDES = {
     for name in (
         "capture_drivers", "clipboard", "clock", "gdi_table", "host_display", "host_folders",
         "host_settings", "last_error", "machine", "message_pump", "message_queue", "operator",
-        "system", "system_options", "timer_table", "window_table",
+        "other_program", "system", "system_options", "timer_table", "window_table",
     )
 }
 # Booting the machine, in main(), and launching the program on it.
