@@ -3,7 +3,6 @@
 #include "app/startup.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/console.h"
-#include "platform/win/host_settings.h"
 #include "platform/win/machine.h"
 #include "platform/win/stop_signals.h"
 
@@ -29,7 +28,7 @@ int main(int argc, char** argv) {
         }
 
         std::string why;
-        if (!LaunchProgram(settings.show_command, why)) {
+        if (!LaunchProgram(*machine, settings.show_command, why)) {
             win::WriteErrorLine("fulgrenix: " + why);
             return 1;
         }

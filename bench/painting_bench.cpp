@@ -47,7 +47,7 @@ void BM_Repaint(benchmark::State& state) {
     TForm26& form = session.Form();
     form.Image1->Picture()->SetBitmap(std::make_unique<TBitmap>(bench_support::CameraLikeFrame(640, 480)));
     form.Image2->Picture()->SetBitmap(std::make_unique<TBitmap>(bench_support::CameraLikeFrame(80, 60)));
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     const HWND window = form.Handle();
     std::vector<double> full, tick;
     std::int64_t tick_area = 0, full_area = 0;

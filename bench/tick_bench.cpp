@@ -26,10 +26,10 @@ void BM_TickVsThreeCopies(benchmark::State& state) {
     const host::Frame picture = bench_support::CameraLikePicture(width, height);
     testing_support::ProgramSession session([&] { return std::make_unique<bench_support::StillCamera>(picture); });
     TForm26& form = session.Form();
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     // The gauge's scale settles on the sky's level, as it does in a run.
     for (int i = 0; i < 20; ++i) form.Timer1Timer(form.Timer1);
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     const int photos = form.PhotoCount;
 
     const std::size_t bytes = picture.bgr.size();
@@ -40,7 +40,7 @@ void BM_TickVsThreeCopies(benchmark::State& state) {
         win::TakePresentedRects(form.Handle());
         const double t0 = ThreadSeconds();
         form.Timer1Timer(form.Timer1);
-        session.System().RunUntilIdle();
+        session.Machine().RunUntilIdle();
         const double t1 = ThreadSeconds();
         std::memcpy(a.data(), picture.bgr.data(), bytes);
         std::memcpy(b.data(), a.data(), bytes);

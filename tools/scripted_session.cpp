@@ -12,6 +12,7 @@
 #include "platform/vcl/Locator.h"
 #include "platform/win/host_folders.h"
 #include "platform/win/input.h"
+#include "platform/win/machine.h"
 #include "platform/win/operator.h"
 #include "platform/win/screen.h"
 #include "platform/win/stop_signals.h"
@@ -191,10 +192,11 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     const std::string desktop = DesktopFolder(options);
     const BeepCounter& beeps = *speaker;
 
-    win::SystemOptions machine;
-    machine.clock = options.clock;
-    machine.dpi = options.dpi;
-    win::System system(machine);
+    win::SystemOptions made_as;
+    made_as.clock = options.clock;
+    made_as.dpi = options.dpi;
+    win::Machine machine(made_as);
+    win::System& system = machine.system();
     win::MountHostFolders(system, "/", desktop);
     const std::string setting = options.camera;
     system.capture_drivers().Add(setting, [camera, setting]() -> std::unique_ptr<host::Camera> {
@@ -212,10 +214,11 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     const fs::path folder = fs::path(desktop) / "Fulgrenix";
     const PhotoFiles before = ListPhotos(folder);
     std::string why;
-    if (!LaunchProgram(SW_SHOWNORMAL, why)) throw std::runtime_error(why);
+    if (!LaunchProgram(machine, SW_SHOWNORMAL, why)) throw std::runtime_error(why);
     try {
-        win::Operator person(system, ControlLocator());
-        system.RunUntilIdle();
+        const std::unique_ptr<win::Operator> hands = machine.Hands(ControlLocator());
+        win::Operator& person = *hands;
+        machine.RunUntilIdle();
         if (options.threshold) SetLevel(person, *options.threshold);
         if (options.sound) SetSound(person, *options.sound);
 
@@ -232,9 +235,9 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
 
         person.PressKey(VK_F4, {VK_MENU});
         // A window that took no keys (a box still open) gets the close command.
-        if (!system.QuitReceived()) {
+        if (!machine.QuitReceived()) {
             PostMessageA(Form26->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-            system.RunUntilIdle();
+            machine.RunUntilIdle();
         }
     } catch (...) {
         EndProgram();

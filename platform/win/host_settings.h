@@ -15,7 +15,8 @@
 //                      maximized; default normal
 // An empty variable counts as unset.
 
-#include "platform/win/system.h"
+#include "platform/win/system_options.h"
+#include "platform/win/types.h"
 
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@ class Display;
 }
 
 namespace win {
+
+class System;
 
 // A setting that cannot be used; the message names the variable and the
 // values it takes.

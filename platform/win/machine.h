@@ -1,36 +1,73 @@
 #pragma once
-// The real machine a program runs on: the display the host settings name,
-// the emulated system sized by it with the settings applied, and the real
-// windows kept in line with the session's.
+// The machine a program runs on: one emulated session and, under it, either
+// the real host (the display, camera, sound and folders the host settings
+// name, with the real windows kept in line with the session's) or no host at
+// all, for tests and scripted runs that give the session their own camera,
+// sound and folders. The newest machine that lives is the current one: the
+// program's Windows calls act on its session.
 
 #include "platform/win/host_settings.h"
+#include "platform/win/message_pump.h"
+#include "platform/win/other_program.h"
+#include "platform/win/system_options.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace host {
 class Display;
+class ToneRecorder;
 }
 
 namespace win {
 
 class HostDisplay;
+class Operator;
 class System;
 
 class Machine {
 public:
-    // Boots the machine the settings describe; nullptr when no display was
-    // named and none can be reached, where nobody would see a window.
-    // Throws HostSettingError for a setting it cannot follow.
+    // Boots the real machine the settings describe, on the real clock;
+    // nullptr when no display was named and none can be reached, where
+    // nobody would see a window. Throws HostSettingError for a setting it
+    // cannot follow.
     static std::unique_ptr<Machine> Boot(const HostSettings& settings);
+    // A machine without a host: no display, no camera, silent, no drives;
+    // its clock and screen as `options` say.
+    explicit Machine(const SystemOptions& options = {});
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
+    // Whether the program's Windows calls act on this machine's session.
+    bool IsCurrent() const;
+
     System& system() { return *system_; }
 
-private:
-    Machine() = default;
+    // What tests and scripted runs work the machine with.
+    // The clock: let the program run for `ms`, or until nothing is left to
+    // do, or until `done` holds (see MessagePump::SpinUntil).
+    std::int64_t NowMs() const;
+    void RunFor(std::int64_t ms);
+    void RunUntilIdle();
+    MessagePump::Spin SpinUntil(const std::function<bool()>& done, std::int64_t give_up_ms);
+    bool QuitReceived() const;
+    // The person at the keyboard and mouse, finding controls with `locate`
+    // (a control's name to its place on the screen).
+    std::unique_ptr<Operator> Hands(std::function<std::optional<RECT>(const std::string& name)> locate);
+    // Another program on the same desktop.
+    OtherProgram AnotherProgram() { return OtherProgram(*system_); }
+    // From now on every tone the session's Beep calls play is recorded, by
+    // the session clock, until another sound output is installed.
+    const host::ToneRecorder& RecordBeeps();
 
+private:
+    Machine(const HostSettings& settings, std::unique_ptr<host::Display> display);
+
+    std::unique_ptr<host::ToneRecorder> beeps_;
     std::unique_ptr<host::Display> display_;
     std::unique_ptr<System> system_;
     std::unique_ptr<HostDisplay> screen_;

@@ -16,6 +16,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/registry.h"
 #include "platform/win/sound.h"
+#include "platform/win/system_options.h"
 #include "platform/win/timer_table.h"
 #include "platform/win/types.h"
 #include "platform/win/window_table.h"
@@ -24,17 +25,6 @@
 #include <cstdint>
 
 namespace win {
-
-struct SystemOptions {
-    ClockKind clock = ClockKind::Virtual;
-    // Timers the session can hand out at once; tests lower it to make
-    // SetTimer fail.
-    std::size_t timer_limit = TimerTable::kDefaultLimit;
-    int screen_width = 1024;
-    int screen_height = 768;
-    // Screen density in dots per inch; the desktop's layout unit is 96.
-    int dpi = 96;
-};
 
 class System {
 public:

@@ -80,7 +80,7 @@ TEST(AboutWindow, EnterHidesItAndEscapeDoesNot) {
     person.Click("Button2");
     person.PressKey(VK_F4, {VK_MENU});
     EXPECT_FALSE(IsWindowVisible(AboutBox->Handle()));
-    EXPECT_FALSE(session.System().QuitReceived()) << "only the main window's closing ends the program";
+    EXPECT_FALSE(session.Machine().QuitReceived()) << "only the main window's closing ends the program";
 }
 
 TEST(AboutWindow, DetectionGoesOnSavingPhotosWhileItIsOpen) {

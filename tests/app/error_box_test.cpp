@@ -197,7 +197,7 @@ TEST(ErrorBox, ALostCameraShowsOneBoxAndNoStalePhotos) {
     person.Click("TrackBar1");
     person.PressKey(VK_END);  // every frame it delivers is a photo
     person.Click("Button1");
-    person.Wait(2000 - session.System().clock().NowMs());
+    person.Wait(2000 - session.Machine().NowMs());
     const int frames = form.FrameCount, photos = form.PhotoCount;
     EXPECT_GT(photos, 30);
     // Gone for two seconds: every tick fails at the clipboard, one box.

@@ -72,7 +72,7 @@ TEST(MainWindow, SitsAtTheScreensCornerWithItsDesignedClientArea) {
     EXPECT_EQ(outer.top, 0);
     EXPECT_EQ(client.right, 436);
     EXPECT_EQ(client.bottom, 262);
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     const win::Dib* surface = win::WindowSurface(session.Form().Handle());
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(surface->width, 436);
@@ -143,7 +143,7 @@ TEST(MainWindow, TheGaugeFigureAndTheCheckMarkGrowWithTheDensity) {
     for (const int i : {0, 1}) {
         const int dpi = i == 0 ? 96 : 144;
         ProgramSession session({}, AtDpi(dpi));
-        session.System().RunUntilIdle();
+        session.Machine().RunUntilIdle();
         const TForm26& form = session.Form();
         if (i == 1) scale = form.ClientWidth() / 436.0;
         figure[i] = InkExtent(session, form.Gauge1, clWhite);
@@ -241,10 +241,10 @@ TEST(MainWindow, TheThumbnailIsStretchedFromTheFrameToTheScaledBox) {
 TEST(MainWindow, ARepaintRedrawsOnlyWhatChanged) {
     ProgramSession session;
     TForm26& form = session.Form();
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     win::TakePresentedRects(form.Handle());
     form.Label1->SetCaption("7");
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     const std::vector<RECT> painted = win::TakePresentedRects(form.Handle());
     ASSERT_EQ(painted.size(), 1u);
     EXPECT_EQ(painted[0].left, 328);
@@ -279,13 +279,13 @@ TEST_P(MainWindowTick, RepaintsOnlyWhatTheTickChanged) {
     if (GetParam().photo) form.TrackBar1->SetPosition(100);  // level 0 %: every frame
     session.PutOnClipboard(testing_support::SolidFrame(640, 480, 0x506070));
     for (int i = 0; i < 3; ++i) form.Timer1Timer(form.Timer1);
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     win::TakePresentedRects(form.Handle());
 
     const int column = form.StripColumn;
     const int photos = form.PhotoCount;
     form.Timer1Timer(form.Timer1);
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     ASSERT_EQ(form.PhotoCount, photos + (GetParam().photo ? 1 : 0));
     const std::vector<RECT> painted = win::TakePresentedRects(form.Handle());
 

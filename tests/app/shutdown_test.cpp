@@ -116,13 +116,13 @@ TEST(Shutdown, ClosingTheMainWindowWithTheAboutWindowOpenEndsTheProgram) {
 TEST(Shutdown, AMinimisedStartShowsNoWindowUntilRestored) {
     ProgramSession session({}, {}, SW_SHOWMINNOACTIVE);
     const HWND main = session.Form().Handle();
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     EXPECT_TRUE(IsIconic(main));
     EXPECT_NE(GetActiveWindow(), main);
     const win::Dib screen = win::ComposeScreen(session.System());
     EXPECT_EQ(win::GetDibPixel(screen, 100, 100), win::kDesktopColor) << "only the taskbar entry";
     PostMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     EXPECT_FALSE(IsIconic(main));
     EXPECT_EQ(GetActiveWindow(), main);
     EXPECT_NE(win::GetDibPixel(win::ComposeScreen(session.System()), 100, 100), win::kDesktopColor);

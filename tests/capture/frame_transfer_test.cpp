@@ -91,7 +91,7 @@ TEST(FrameTransferWithCamera, TextCopiedBetweenTicksIsReplacedByTheNextFrame) {
     CameraScript script{[](std::int64_t now) { return Pattern(8, 6, static_cast<int>(now)); }};
     ProgramSession session(Camera(script));
     RunTicks(session, 1);
-    session.System().clipboard().PutTextFromOtherProgram("bonjour");
+    session.Machine().AnotherProgram().CopyTextToClipboard("bonjour");
     RunTicks(session, 1);
     EXPECT_TRUE(session.ErrorReports().empty());
     EXPECT_EQ(session.Form().FrameCount, 2);
@@ -103,13 +103,13 @@ TEST(FrameTransferWithCamera, ClipboardHeldOpenElsewhereFailsTicksOnlyWhileItIsH
     CameraScript script{[](std::int64_t now) { return Pattern(8, 6, static_cast<int>(now)); }};
     ProgramSession session(Camera(script));
     RunTicks(session, 1);
-    session.System().clipboard().HoldOpenByOtherProgram(true);
+    session.Machine().AnotherProgram().HoldClipboardOpen(true);
     RunTicks(session, 2);
     EXPECT_EQ(session.ErrorReports(), std::vector<std::string>(2, "Impossible d'ouvrir le Presse-papiers"));
     EXPECT_EQ(session.Form().FrameCount, 1);
     EXPECT_EQ(session.Form().Label1->Caption(), "1");
     EXPECT_EQ(Frame(session)->Canvas()->Pixels(0, 0), PixelOf(Pattern(8, 6, 41), 0, 0));
-    session.System().clipboard().HoldOpenByOtherProgram(false);
+    session.Machine().AnotherProgram().HoldClipboardOpen(false);
     RunTicks(session, 1);
     EXPECT_EQ(session.ErrorReports().size(), 2u);
     EXPECT_EQ(session.Form().FrameCount, 2);
@@ -186,7 +186,7 @@ TEST(FrameTransferWithoutCamera, ClipboardWithoutABitmapFailsEveryTickAndKeepsTh
     ProgramSession session(ScreenOf800x600());
     RunTicks(session, 1);
     const TBitmap* shown = Frame(session);
-    session.System().clipboard().PutTextFromOtherProgram("bonjour");
+    session.Machine().AnotherProgram().CopyTextToClipboard("bonjour");
     RunTicks(session, 3);
     EXPECT_EQ(session.ErrorReports(), std::vector<std::string>(3, "Format de Presse-papiers non supporté"));
     EXPECT_EQ(session.Form().FrameCount, 1);
@@ -195,7 +195,7 @@ TEST(FrameTransferWithoutCamera, ClipboardWithoutABitmapFailsEveryTickAndKeepsTh
     EXPECT_EQ(Frame(session)->Width(), 800);
     EXPECT_EQ(Frame(session)->Canvas()->Pixels(0, 0), win::kDesktopColor);
 
-    session.System().clipboard().HoldOpenByOtherProgram(true);
+    session.Machine().AnotherProgram().HoldClipboardOpen(true);
     RunTicks(session, 1);
     EXPECT_EQ(session.ErrorReports().back(), "Impossible d'ouvrir le Presse-papiers");
     EXPECT_EQ(session.Form().FrameCount, 1);
@@ -231,7 +231,7 @@ TEST(FrameTransferWithoutCamera, EveryDepthArrivesAt24BitsWithTheSameColours) {
             for (int y = 0; y < 2; ++y) win::SetDibPixel(dib, x, y, c.colours[(x + y) % c.colours.size()]);
         if (c.bits == 32)
             for (int x = 0; x < width; ++x) dib.Row(1)[4 * x + 3] = 0xFF;  // the unused byte is not a colour
-        session.System().clipboard().PutBitmapFromOtherProgram(dib);
+        session.Machine().AnotherProgram().CopyToClipboard(dib);
         FetchFrame(session.Form().Image1);
         TBitmap* frame = Frame(session);
         EXPECT_EQ(frame->PixelFormat(), pf24bit) << c.bits;
@@ -261,7 +261,7 @@ TEST(FrameTransferWithoutCamera, ABitmapWhoseLayoutDoesNotAddUpFailsTheTickWithW
     oversized.stride = win::Dib::StrideFor(9000, 24);
     oversized.bits.assign(static_cast<std::size_t>(oversized.stride) * 2, 0xFF);
     for (const win::Dib& dib : {short_rows, short_bits, oversized}) {
-        session.System().clipboard().PutBitmapFromOtherProgram(dib);
+        session.Machine().AnotherProgram().CopyToClipboard(dib);
         RunTicks(session, 1);
         ASSERT_FALSE(session.ErrorReports().empty());
         EXPECT_EQ(session.ErrorReports().back().rfind("Image bitmap non valide : ", 0), 0u)
@@ -270,7 +270,7 @@ TEST(FrameTransferWithoutCamera, ABitmapWhoseLayoutDoesNotAddUpFailsTheTickWithW
     EXPECT_EQ(session.ErrorReports().size(), 3u);
     EXPECT_EQ(session.Form().FrameCount, 1);
     EXPECT_EQ(Frame(session), shown);
-    session.System().clipboard().PutBitmapFromOtherProgram(win::Dib::Make(4, 3, 24));
+    session.Machine().AnotherProgram().CopyToClipboard(win::Dib::Make(4, 3, 24));
     RunTicks(session, 1);
     EXPECT_EQ(session.ErrorReports().size(), 3u);
     EXPECT_EQ(session.Form().FrameCount, 2);
@@ -281,7 +281,7 @@ TEST(FrameTransferWithoutCamera, A24BitBitmapComesAcrossByteForByte) {
     ProgramSession session;
     win::Dib dib = win::Dib::Make(5, 3, 24);  // 15 bytes of pixels in a 16-byte row
     for (std::size_t i = 0; i < dib.bits.size(); ++i) dib.bits[i] = static_cast<std::uint8_t>(i * 29 + 1);
-    session.System().clipboard().PutBitmapFromOtherProgram(dib);
+    session.Machine().AnotherProgram().CopyToClipboard(dib);
     FetchFrame(session.Form().Image1);
     EXPECT_EQ(Frame(session)->PixelFormat(), pf24bit);
     EXPECT_EQ(Frame(session)->Dib().bits, dib.bits);

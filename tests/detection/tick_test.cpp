@@ -66,7 +66,7 @@ TEST_F(DetectionTick, StopKeepsTheCountAndAThirdPressResumesIt) {
 TEST_F(DetectionTick, SlowTicksDoNotCauseABurstOfCatchUpTicks) {
     std::vector<std::int64_t> tick_times;
     form().Timer1->SetOnTimer([&](TObject* Sender) {
-        tick_times.push_back(session.System().clock().NowMs());
+        tick_times.push_back(session.Machine().NowMs());
         form().Timer1Timer(Sender);
         session.System().clock().Wait(150);  // a slow save, say
     });
@@ -83,7 +83,7 @@ TEST_F(DetectionTick, FailedTransferLeavesTheCountAndTheNextTickRunsNormally) {
     session.Click(form().Button1);
     session.RunFor(41);
     ASSERT_EQ(form().FrameCount, 1);
-    session.System().clipboard().PutTextFromOtherProgram("du texte");
+    session.Machine().AnotherProgram().CopyTextToClipboard("du texte");
     session.RunFor(41 * 2);
     EXPECT_EQ(form().FrameCount, 1);
     EXPECT_EQ(form().Label1->Caption(), "1");

@@ -30,7 +30,7 @@ public:
         session.PutOnClipboard(dark);
         return at;
     }
-    std::int64_t Now() { return session.System().clock().NowMs(); }
+    std::int64_t Now() { return session.Machine().NowMs(); }
     const std::vector<host::Tone>& Tones() { return session.Tones().tones(); }
 
     testing_support::ProgramSession session;

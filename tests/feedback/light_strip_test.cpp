@@ -153,11 +153,11 @@ TEST_F(StripOfTheProgram, StoppingAndStartingContinuesTheSweep) {
 
 TEST_F(StripOfTheProgram, AFailedTickLeavesNoGap) {
     session.RunFrames(2, dark);
-    session.System().clipboard().HoldOpenByOtherProgram(true);
+    session.Machine().AnotherProgram().HoldClipboardOpen(true);
     session.RunFor(41);
     EXPECT_EQ(session.ErrorReports().size(), 1u);
     EXPECT_EQ(form.StripColumn, 2);
-    session.System().clipboard().HoldOpenByOtherProgram(false);
+    session.Machine().AnotherProgram().HoldClipboardOpen(false);
     session.RunFrames(1, bright);
     EXPECT_EQ(form.StripColumn, 3);
     EXPECT_EQ(ColumnOf(Strip(), 2), Triggered(0));

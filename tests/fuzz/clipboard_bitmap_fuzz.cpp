@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     TForm26& form = Session().Form();
-    Session().System().clipboard().PutBitmapFromOtherProgram(dib);
+    Session().Machine().AnotherProgram().CopyToClipboard(dib);
     try {
         FetchFrame(form.Image1);
         fuzzing::Expect(trusted, "only a trusted layout reaches the live picture");

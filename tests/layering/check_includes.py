@@ -4,7 +4,8 @@
   circles   no header of platform/win reaches itself through its includes
   program   app/, detection/, capture/, archive/ and feedback/ include no
             host header and, of platform/win, only the Windows calls the
-            program makes (main() alone also boots the machine)
+            program makes (main() also boots the machine, and the
+            launch starts the program on it)
   vcl       platform/vcl includes no host header and no part of the
             emulated session's insides
 
@@ -24,11 +25,12 @@ WIN_INSIDES = {
     for name in (
         "capture_drivers", "clipboard", "clock", "gdi_table", "host_display", "host_folders",
         "host_settings", "last_error", "machine", "message_pump", "message_queue", "operator",
-        "system", "timer_table", "window_table",
+        "other_program", "system", "system_options", "timer_table", "window_table",
     )
 }
-# What starting the program on the machine takes, in main() only.
-BOOT = {"platform/win/machine.h", "platform/win/host_settings.h"}
+# Booting the machine, in main(), and launching the program on it.
+BOOT_FILES = {"app/main.cpp", "app/launch.cpp"}
+BOOT = {"platform/win/machine.h"}
 PROGRAM_DIRS = ("app", "detection", "capture", "archive", "feedback")
 
 
@@ -81,7 +83,7 @@ def wrong_includes(root, folders, allowed):
 def program_rule(path, inc):
     if inc.startswith("platform/host/"):
         return "the program never reaches the host"
-    if inc in WIN_INSIDES and not (path == "app/main.cpp" and inc in BOOT):
+    if inc in WIN_INSIDES and not (path in BOOT_FILES and inc in BOOT):
         return "the program reaches the session only through Windows calls"
     return None
 

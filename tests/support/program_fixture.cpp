@@ -13,20 +13,6 @@
 #include <filesystem>
 
 namespace testing_support {
-namespace {
-
-// Lends the session's output to a recorder that the session does not own.
-class RecordInto : public host::AudioSink {
-public:
-    explicit RecordInto(host::ToneRecorder& Recorder) : recorder_(Recorder) {}
-    bool play(const host::Tone& Tone) override { return recorder_.play(Tone); }
-
-private:
-    host::ToneRecorder& recorder_;
-};
-
-}  // namespace
-
 TBitmap SolidFrame(int Width, int Height, TColor Color, TPixelFormat Format) {
     TBitmap frame(Width, Height, Format);
     for (int y = 0; y < Height; ++y)
@@ -35,27 +21,27 @@ TBitmap SolidFrame(int Width, int Height, TColor Color, TPixelFormat Format) {
 }
 
 ProgramSession::ProgramSession(win::SystemOptions Options)
-    : system_(std::make_unique<win::System>(Options)) {
+    : machine_(std::make_unique<win::Machine>(Options)) {
     Start();
 }
 
 ProgramSession::ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::SystemOptions Options, int ShowCommand)
-    : show_command_(ShowCommand), system_(std::make_unique<win::System>(Options)) {
-    system_->capture_drivers().Add("test camera", std::move(OpenCamera));
+    : show_command_(ShowCommand), machine_(std::make_unique<win::Machine>(Options)) {
+    System().capture_drivers().Add("test camera", std::move(OpenCamera));
     Start();
 }
 
 void ProgramSession::Start() {
-    system_->speaker().SetOutput(std::make_unique<RecordInto>(tones_));
+    tones_ = &machine_->RecordBeeps();
     drive_c_ = host::make_temp_folder("fulgrenix-test-");
     std::filesystem::create_directories(drive_c_ + "/Users/test/Desktop");
-    win::MountHostFolders(*system_, drive_c_, drive_c_ + "/Users/test/Desktop");
+    win::MountHostFolders(System(), drive_c_, drive_c_ + "/Users/test/Desktop");
     error_boxes_ = std::make_unique<ErrorBoxOperator>();
     try {
         // The program starts as the loader starts it in main().
         std::string why;
-        if (!LaunchProgram(show_command_, why)) throw std::runtime_error(why);
-        operator_ = std::make_unique<win::Operator>(*system_, ControlLocator());
+        if (!LaunchProgram(*machine_, show_command_, why)) throw std::runtime_error(why);
+        operator_ = machine_->Hands(ControlLocator());
     } catch (...) {
         host::remove_tree(drive_c_);
         throw;
@@ -68,11 +54,11 @@ ProgramSession::~ProgramSession() {
 }
 
 std::string ProgramSession::HostPath(const std::string& WindowsPath) const {
-    return system_->files().Resolve(WindowsPath).host;
+    return machine_->system().files().Resolve(WindowsPath).host;
 }
 
 COLORREF ProgramSession::Pixel(const TControl* Control, int X, int Y) {
-    system_->RunUntilIdle();
+    machine_->RunUntilIdle();
     const TControl* top = Control;
     while (top->Parent() != nullptr) top = top->Parent();
     const auto* window = dynamic_cast<const TWinControl*>(top);
@@ -83,17 +69,17 @@ COLORREF ProgramSession::Pixel(const TControl* Control, int X, int Y) {
     return win::GetDibPixel(*surface, at.left + X, at.top + Y);
 }
 
-void ProgramSession::PutOnClipboard(const TBitmap& Frame) { system_->clipboard().PutBitmapFromOtherProgram(Frame.Dib()); }
+void ProgramSession::PutOnClipboard(const TBitmap& Frame) { machine_->AnotherProgram().CopyToClipboard(Frame.Dib()); }
 
 void ProgramSession::Click(TControl* Control) { operator_->Click(Control->Name()); }
 
 std::int64_t ProgramSession::RunFrames(int Count) {
-    win::System& sys = *system_;
+    win::Machine& machine = *machine_;
     const int target = Form26->FrameCount + Count;
     // A program that never gets back to its ticks fails the test, not hangs it.
-    const std::int64_t give_up = sys.clock().NowMs() + 41 * Count + 600000;
-    switch (sys.pump().SpinUntil([&] { return Form26->FrameCount >= target; }, give_up)) {
-        case win::MessagePump::Spin::Done: return sys.clock().NowMs();
+    const std::int64_t give_up = machine.NowMs() + 41 * Count + 600000;
+    switch (machine.SpinUntil([&] { return Form26->FrameCount >= target; }, give_up)) {
+        case win::MessagePump::Spin::Done: return machine.NowMs();
         case win::MessagePump::Spin::GaveUp: throw std::logic_error("the frames did not come");
         case win::MessagePump::Spin::Stalled: break;
     }

@@ -6,6 +6,7 @@
 #include "tools/error_box_operator.h"
 #include "platform/host/audio.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/win/machine.h"
 #include "platform/win/operator.h"
 #include "platform/win/system.h"
 
@@ -28,7 +29,8 @@ public:
     ProgramSession(const ProgramSession&) = delete;
     ProgramSession& operator=(const ProgramSession&) = delete;
 
-    win::System& System() { return *system_; }
+    win::Machine& Machine() { return *machine_; }
+    win::System& System() { return machine_->system(); }
     TForm26& Form() { return *Form26; }
 
     // Another program copies this picture onto the clipboard.
@@ -37,7 +39,7 @@ public:
     win::Operator& Operator() { return *operator_; }
     // A click at the centre of a control, as the user gives it.
     void Click(TControl* Control);
-    void RunFor(std::int64_t Ms) { system_->RunFor(Ms); }
+    void RunFor(std::int64_t Ms) { machine_->RunFor(Ms); }
     // Runs until `Count` more frames have been fetched (failed ticks that
     // got their frame count too); returns the clock at the last of them.
     std::int64_t RunFrames(int Count);
@@ -53,7 +55,7 @@ public:
     ErrorBoxOperator& ErrorBoxes() { return *error_boxes_; }
     // Every tone the session's Beep calls played, by the session clock. The
     // recorder is the session's sound output until a test installs another.
-    const host::ToneRecorder& Tones() const { return tones_; }
+    const host::ToneRecorder& Tones() const { return *tones_; }
 
     // Drive C is a fresh temporary folder, removed at the end, holding the
     // desktop that the registry's "Desktop" value names.
@@ -71,8 +73,8 @@ private:
     void Start();
 
     int show_command_ = SW_SHOWNORMAL;
-    host::ToneRecorder tones_;
-    std::unique_ptr<win::System> system_;
+    const host::ToneRecorder* tones_ = nullptr;
+    std::unique_ptr<win::Machine> machine_;
     std::string drive_c_;
     std::unique_ptr<win::Operator> operator_;
     std::unique_ptr<ErrorBoxOperator> error_boxes_;

@@ -153,12 +153,12 @@ std::vector<std::uint8_t> SurfaceOf(HWND hwnd) {
 class RealWindows : public ::testing::Test {
 protected:
     // The host looks when the program is idle: its windows are painted.
-    RealWindows() : link(session.System(), display) { session.System().RunUntilIdle(); }
+    RealWindows() : link(session.System(), display) { session.Machine().RunUntilIdle(); }
 
     // What the thread does between host events: hand them over and run.
     void Deliver() {
         link.Pump();
-        session.System().RunUntilIdle();
+        session.Machine().RunUntilIdle();
         link.Sync();
     }
     host::WindowId Main() const { return link.RealWindowOf(Form26->Handle()); }
@@ -276,7 +276,7 @@ TEST_F(RealWindows, TheRealKeyboardTypesIntoTheFocusedControl) {
     alt.kind = host::EventKind::key_up;
     display.events.push_back(alt);
     Deliver();
-    EXPECT_TRUE(session.System().QuitReceived());
+    EXPECT_TRUE(session.Machine().QuitReceived());
 }
 
 TEST(VirtualKeys, HostKeysNameTheirVirtualKeys) {
@@ -315,12 +315,12 @@ TEST_F(RealWindows, TheWindowManagersMovesMinimisingAndClosingReachTheProgram) {
 
     display.Push(host::EventKind::close, Main());
     Deliver();
-    EXPECT_TRUE(session.System().QuitReceived());
+    EXPECT_TRUE(session.Machine().QuitReceived());
 }
 
 TEST_F(RealWindows, AMaximisedWindowTakesTheSizeTheWindowManagerGivesIt) {
     ShowWindow(Form26->Handle(), SW_SHOWMAXIMIZED);
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     link.Sync();
     RecordingDisplay::Window& main = display.windows.at(Main());
     // The manager maximises it over its work area, a size of its own.
@@ -342,7 +342,7 @@ TEST_F(RealWindows, AMaximisedWindowTakesTheSizeTheWindowManagerGivesIt) {
 
     // Back to normal it keeps its own size again, whatever the host says.
     ShowWindow(Form26->Handle(), SW_RESTORE);
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     link.Sync();
     EXPECT_EQ(main.width, 436);
     display.Push(host::EventKind::resized, Main(), 500, 300);
@@ -355,7 +355,7 @@ TEST_F(RealWindows, AMaximisedWindowTakesTheSizeTheWindowManagerGivesIt) {
 TEST(RealWindowsAtStart, AWindowShownMaximisedIsMadeMaximised) {
     ProgramSession session;
     ShowWindow(Form26->Handle(), SW_SHOWMAXIMIZED);
-    session.System().RunUntilIdle();
+    session.Machine().RunUntilIdle();
     RecordingDisplay display;
     win::HostDisplay link(session.System(), display);
     link.Sync();
@@ -431,7 +431,7 @@ TEST_F(RealWindows, AnErrorBoxIsModalForItsOwnerWhichTakesNoCommandsMeanwhile) {
     bool seen = false;
     session.ErrorBoxes().OnShown = [&](TErrorBox& box) {
         seen = true;
-        session.System().RunUntilIdle();  // the box paints itself
+        session.Machine().RunUntilIdle();  // the box paints itself
         link.Sync();
         const host::WindowId real = link.RealWindowOf(box.Handle());
         EXPECT_NE(real, 0u);
@@ -448,7 +448,7 @@ TEST_F(RealWindows, AnErrorBoxIsModalForItsOwnerWhichTakesNoCommandsMeanwhile) {
     };
     session.Operator().Click("Button1");
     EXPECT_TRUE(seen);
-    EXPECT_FALSE(session.System().QuitReceived());
+    EXPECT_FALSE(session.Machine().QuitReceived());
 }
 
 }  // namespace

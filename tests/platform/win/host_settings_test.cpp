@@ -2,6 +2,7 @@
 #include "platform/host/display.h"
 #include "platform/host/files.h"
 #include "platform/win/host_settings.h"
+#include "platform/win/system.h"
 
 #include <gtest/gtest.h>
 
