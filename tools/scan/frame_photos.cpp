@@ -70,6 +70,14 @@ host::Frame FramePhotos::save(host::Frame picture, std::int64_t time_us, std::st
     return spare;
 }
 
+host::Frame FramePhotos::spare() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.empty()) return {};
+    host::Frame picture = std::move(spare_.back());
+    spare_.pop_back();
+    return picture;
+}
+
 void FramePhotos::finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return (waiting_.empty() && !writing_) || failure_; });

@@ -37,6 +37,10 @@ public:
     // for the next picture to be converted into. Throws ScanError when an
     // earlier photo could not be made or written; none is written after it.
     host::Frame save(host::Frame picture, std::int64_t time_us, std::string name);
+    // The buffer of a photo written since (or an empty frame), for a
+    // picture about to be converted: a buffer used again costs nothing,
+    // while a new one costs a fault on each of its pages at first touch.
+    host::Frame spare();
     // Waits until every photo handed over is written. Throws ScanError for
     // the first that could not be.
     void finish();

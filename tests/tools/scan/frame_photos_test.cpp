@@ -133,6 +133,25 @@ TEST_F(FramePhotosTest, EachPhotoKeepsItsOwnPictureWhileTheBuffersGoRound) {
     EXPECT_NEAR(MeanGreen(host::read_image_file(folder_ + "/late-1.jpeg")), 159.5, 2.0);
 }
 
+TEST_F(FramePhotosTest, GivesBackEachWrittenPhotosBufferOnceForTheNextPicture) {
+    scan::FramePhotos photos(folder_, std::nullopt);
+    EXPECT_EQ(photos.spare().bgr.capacity(), 0u) << "nothing written yet";
+    // Rows that are the bitmap's own, and rows copied into padded ones.
+    for (const int width : {320, 322}) {
+        host::Frame picture = Gradient(width, 180, 40);
+        const std::uint8_t* buffer = picture.bgr.data();
+        const std::string name = "w" + std::to_string(width) + ".jpeg";
+        photos.save(std::move(picture), 0, name);
+        photos.finish();
+        const host::Frame back = photos.spare();
+        EXPECT_EQ(back.bgr.data(), buffer) << name << ": the picture's own buffer";
+        EXPECT_EQ(photos.spare().bgr.capacity(), 0u) << name << ": handed out twice";
+        const host::Frame photo = host::read_image_file(folder_ + "/" + name);
+        EXPECT_EQ(photo.width, width);
+        EXPECT_NEAR(MeanGreen(photo), 59.5, 2.0) << name;
+    }
+}
+
 TEST_F(FramePhotosTest, AFolderThatCannotBeWrittenEndsThePhotosSayingWhichFile) {
     const std::string gone = folder_ + "/gone";
     scan::FramePhotos photos(gone, std::nullopt);
