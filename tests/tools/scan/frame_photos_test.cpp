@@ -8,7 +8,9 @@
 #include "archive/jpeg_encoder.h"
 #include "platform/host/files.h"
 #include "platform/host/image_files.h"
+#include "platform/host/video_decoder.h"
 #include "platform/win/gdi.h"
+#include "support/video_writer.h"
 #include "tools/scan/scan_error.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,37 @@ TEST_F(FramePhotosTest, GivesBackEachWrittenPhotosBufferOnceForTheNextPicture) {
         const host::Frame photo = host::read_image_file(folder_ + "/" + name);
         EXPECT_EQ(photo.width, width);
         EXPECT_NEAR(MeanGreen(photo), 59.5, 2.0) << name;
+    }
+}
+
+TEST_F(FramePhotosTest, ADecodedPictureIsConvertedOnTheirThreadAsTheDecoderWouldConvertIt) {
+    testing_support::VideoSpec spec;
+    spec.width = 160;
+    spec.height = 90;
+    spec.frame_count = 4;
+    spec.rotate_clockwise = 90;
+    const std::string video = folder_ + "/night.mp4";
+    testing_support::WriteVideo(video, spec, [&](int i) { return Gradient(spec.width, spec.height, 30 * i); });
+    const scan::FilmedTime filmed{1784062991000000, 0};
+    std::vector<host::Frame> upright;
+    {
+        scan::FramePhotos photos(folder_, filmed);
+        host::VideoDecoder decoder(video);
+        for (int i = 0;; ++i) {
+            upright.emplace_back();
+            decoder.convert(upright.back());
+            photos.save(decoder.hold(), decoder.time_us(), "held-" + std::to_string(i) + ".jpeg");
+            if (!decoder.next_time_us()) break;
+            decoder.advance();
+        }
+        photos.finish();
+    }
+    ASSERT_EQ(upright.size(), 4u);
+    for (std::size_t i = 0; i < upright.size(); ++i) {
+        const std::string name = "held-" + std::to_string(i) + ".jpeg";
+        EXPECT_EQ(upright[i].width, 90) << "turned upright";
+        const scan::FilmedTime at{filmed.utc_us + static_cast<std::int64_t>(i) * 40000, 0};
+        EXPECT_EQ(Difference(Bytes(folder_ + "/" + name), ProgramPhoto(upright[i], at)), "") << name;
     }
 }
 
