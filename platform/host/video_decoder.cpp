@@ -231,7 +231,6 @@ struct Converter {
     std::vector<std::uint8_t> scratch;
 };
 
-
 }  // namespace
 
 struct VideoDecoder::Impl {
