@@ -130,25 +130,23 @@ void BM_ScanMeasureVsDecode4K(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanMeasureVsDecode4K)->Unit(benchmark::kMillisecond)->Iterations(96);
 
-// A lightning frame saved: converted to upright BGR, encoded as the
-// program's photos are, given its EXIF moment and written. The encoding and
-// writing go to a worker thread, waited for here; `photo_ms` is the
-// processor time of the whole photo, both threads (the film's decoder has
-// none of its own), and `on_decoding_thread_ms` what is left on the thread
-// that decodes.
+// A lightning frame saved: the decoded picture held, converted to upright
+// BGR, encoded as the program's photos are, given its EXIF moment and
+// written. All but the hold goes to a worker thread, waited for here;
+// `photo_ms` is the processor time of the whole photo, both threads (the
+// film's decoder has none of its own), and `on_decoding_thread_ms` what is
+// left on the thread that decodes.
 void BM_ScanSavePhotoVsDecode4K(benchmark::State& state) {
     auto video = NightFilm::Get().Open();
     const std::string folder = host::make_temp_folder("fulgrenix-bench-");
     std::vector<double> decode, photo, handed;
     {
         scan::FramePhotos photos(folder, scan::FilmedTime{1784062991000000, 0});
-        host::Frame picture;
         int n = 0;
         for (auto _ : state) {
             const double d = TimedAdvance(state, video);
             const double p0 = ProcessSeconds(), t0 = ThreadSeconds();
-            video->convert(picture);
-            picture = photos.save(std::move(picture), video->time_us(), "night-" + std::to_string(n++) + ".jpeg");
+            photos.save(video->hold(), video->time_us(), "night-" + std::to_string(n++) + ".jpeg");
             const double t1 = ThreadSeconds();
             photos.finish();
             const double p1 = ProcessSeconds();

@@ -156,11 +156,88 @@ struct MemorySource {
 
 constexpr int memory_buffer_size = 32 * 1024;
 
+// Decoded pictures made upright BGR, with a scaler of its own kept from one
+// picture to the next.
+struct Converter {
+    Converter() = default;
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    ~Converter() { sws_freeContext(scaler); }
+
+    void convert(const AVFrame& f, int turns, Frame& out) {
+        bool full_range = f.color_range == AVCOL_RANGE_JPEG;
+        const AVPixelFormat pixels = without_jpeg_range(static_cast<AVPixelFormat>(f.format), full_range);
+        const int colour_space = f.colorspace;
+        scaler = sws_getCachedContext(scaler, f.width, f.height, pixels, f.width, f.height, AV_PIX_FMT_BGR24,
+                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (scaler != nullptr) {
+            const ScalerSetting wanted{f.width, f.height, pixels, full_range, colour_space};
+            if (!(wanted == scaler_set)) {
+                sws_setColorspaceDetails(scaler, sws_getCoefficients(colour_space), full_range ? 1 : 0,
+                                         sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+                scaler_set = wanted;
+            }
+        }
+        const std::size_t row = static_cast<std::size_t>(f.width) * 3;
+        const std::size_t size = row * static_cast<std::size_t>(f.height);
+        // An upright picture whose rows are as swscale's vector code likes
+        // them (sixteen-byte multiples) is converted straight into the
+        // frame, with room behind its last row for the code's last stores;
+        // the frame's buffer is kept from one picture to the next.
+        if (turns == 0 && scaler != nullptr && row % 16 == 0) {
+            // A buffer too small is replaced rather than grown: growing would
+            // copy the old picture first.
+            if (out.bgr.capacity() < size + 64) out.bgr = std::vector<std::uint8_t>();
+            out.bgr.resize(size + 64);
+            if (reinterpret_cast<std::uintptr_t>(out.bgr.data()) % 16 == 0) {
+                std::uint8_t* dest[4] = {out.bgr.data(), nullptr, nullptr, nullptr};
+                const int dest_stride[4] = {static_cast<int>(row), 0, 0, 0};
+                sws_scale(scaler, f.data, f.linesize, 0, f.height, dest, dest_stride);
+                out.bgr.resize(size);
+                out.width = f.width;
+                out.height = f.height;
+                return;
+            }
+        }
+        // Otherwise into rows padded and aligned for it, then copied or turned.
+        const int stride = (f.width * 3 + 63) / 64 * 64;
+        scratch.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(f.height) + 64);
+        if (scaler == nullptr) {
+            std::fill(scratch.begin(), scratch.end(), std::uint8_t{0});
+        } else {
+            std::uint8_t* dest[4] = {scratch.data(), nullptr, nullptr, nullptr};
+            const int dest_stride[4] = {stride, 0, 0, 0};
+            sws_scale(scaler, f.data, f.linesize, 0, f.height, dest, dest_stride);
+        }
+        if (turns != 0) {
+            turn(scratch.data(), f.width, f.height, stride, turns, out);
+            return;
+        }
+        out.width = f.width;
+        out.height = f.height;
+        out.bgr.resize(size);
+        for (int y = 0; y < f.height; ++y)
+            std::memcpy(out.bgr.data() + row * static_cast<std::size_t>(y),
+                        scratch.data() + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), row);
+    }
+
+    SwsContext* scaler = nullptr;
+    // What the scaler's colour details were last set for.
+    struct ScalerSetting {
+        int width = 0;
+        int height = 0;
+        AVPixelFormat format = AV_PIX_FMT_NONE;
+        bool full_range = false;
+        int colour_space = -1;
+        bool operator==(const ScalerSetting&) const = default;
+    } scaler_set;
+    std::vector<std::uint8_t> scratch;
+};
+
 }  // namespace
 
 struct VideoDecoder::Impl {
     ~Impl() {
-        sws_freeContext(scaler);
         av_frame_free(&next);
         av_frame_free(&current);
         av_packet_free(&packet);
@@ -242,63 +319,7 @@ struct VideoDecoder::Impl {
         return last_time = std::max(time, last_time);
     }
 
-    void convert(Frame& out) {
-        const AVFrame& f = *current;
-        bool full_range = f.color_range == AVCOL_RANGE_JPEG;
-        const AVPixelFormat pixels = without_jpeg_range(static_cast<AVPixelFormat>(f.format), full_range);
-        const int colour_space = f.colorspace;
-        scaler = sws_getCachedContext(scaler, f.width, f.height, pixels, f.width, f.height, AV_PIX_FMT_BGR24,
-                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (scaler != nullptr) {
-            const ScalerSetting wanted{f.width, f.height, pixels, full_range, colour_space};
-            if (!(wanted == scaler_set)) {
-                sws_setColorspaceDetails(scaler, sws_getCoefficients(colour_space), full_range ? 1 : 0,
-                                         sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-                scaler_set = wanted;
-            }
-        }
-        const std::size_t row = static_cast<std::size_t>(f.width) * 3;
-        const std::size_t size = row * static_cast<std::size_t>(f.height);
-        // An upright picture whose rows are as swscale's vector code likes
-        // them (sixteen-byte multiples) is converted straight into the
-        // frame, with room behind its last row for the code's last stores;
-        // the frame's buffer is kept from one picture to the next.
-        if (turns == 0 && scaler != nullptr && row % 16 == 0) {
-            // A buffer too small is replaced rather than grown: growing would
-            // copy the old picture first.
-            if (out.bgr.capacity() < size + 64) out.bgr = std::vector<std::uint8_t>();
-            out.bgr.resize(size + 64);
-            if (reinterpret_cast<std::uintptr_t>(out.bgr.data()) % 16 == 0) {
-                std::uint8_t* dest[4] = {out.bgr.data(), nullptr, nullptr, nullptr};
-                const int dest_stride[4] = {static_cast<int>(row), 0, 0, 0};
-                sws_scale(scaler, f.data, f.linesize, 0, f.height, dest, dest_stride);
-                out.bgr.resize(size);
-                out.width = f.width;
-                out.height = f.height;
-                return;
-            }
-        }
-        // Otherwise into rows padded and aligned for it, then copied or turned.
-        const int stride = (f.width * 3 + 63) / 64 * 64;
-        scratch.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(f.height) + 64);
-        if (scaler == nullptr) {
-            std::fill(scratch.begin(), scratch.end(), std::uint8_t{0});
-        } else {
-            std::uint8_t* dest[4] = {scratch.data(), nullptr, nullptr, nullptr};
-            const int dest_stride[4] = {stride, 0, 0, 0};
-            sws_scale(scaler, f.data, f.linesize, 0, f.height, dest, dest_stride);
-        }
-        if (turns != 0) {
-            turn(scratch.data(), f.width, f.height, stride, turns, out);
-            return;
-        }
-        out.width = f.width;
-        out.height = f.height;
-        out.bgr.resize(size);
-        for (int y = 0; y < f.height; ++y)
-            std::memcpy(out.bgr.data() + row * static_cast<std::size_t>(y),
-                        scratch.data() + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), row);
-    }
+    void convert(Frame& out) { converter.convert(*current, turns, out); }
 
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;  // the reader of bytes in memory, if any
@@ -325,18 +346,36 @@ struct VideoDecoder::Impl {
     std::optional<std::int64_t> origin;  // the stream time that is time 0
     std::int64_t last_time = 0;
 
-    SwsContext* scaler = nullptr;
-    // What the scaler's colour details were last set for.
-    struct ScalerSetting {
-        int width = 0;
-        int height = 0;
-        AVPixelFormat format = AV_PIX_FMT_NONE;
-        bool full_range = false;
-        int colour_space = -1;
-        bool operator==(const ScalerSetting&) const = default;
-    } scaler_set;
-    std::vector<std::uint8_t> scratch;
+    Converter converter;
 };
+
+struct HeldPicture::Impl {
+    ~Impl() { av_frame_free(&frame); }
+    AVFrame* frame = nullptr;
+    int turns = 0;
+    Converter converter;
+};
+
+HeldPicture::HeldPicture() = default;
+HeldPicture::~HeldPicture() = default;
+HeldPicture::HeldPicture(HeldPicture&&) noexcept = default;
+HeldPicture& HeldPicture::operator=(HeldPicture&&) noexcept = default;
+
+bool HeldPicture::empty() const { return impl_ == nullptr; }
+
+void HeldPicture::convert(Frame& out) {
+    if (impl_ != nullptr) impl_->converter.convert(*impl_->frame, impl_->turns, out);
+}
+
+HeldPicture VideoDecoder::hold() const {
+    HeldPicture held;
+    auto kept = std::make_unique<HeldPicture::Impl>();
+    kept->frame = av_frame_clone(impl_->current);
+    if (kept->frame == nullptr) fail("out of memory for a picture kept");
+    kept->turns = impl_->turns;
+    held.impl_ = std::move(kept);
+    return held;
+}
 
 VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Impl>()) {
     quiet_libraries();

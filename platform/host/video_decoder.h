@@ -19,6 +19,26 @@
 
 namespace host {
 
+// A decoded picture kept past the decoder's advance(), to be converted
+// later, on any one thread at a time, while decoding goes on: the picture's
+// own buffer is kept (the decoder takes others meanwhile), nothing copied.
+class HeldPicture {
+public:
+    HeldPicture();
+    ~HeldPicture();
+    HeldPicture(HeldPicture&&) noexcept;
+    HeldPicture& operator=(HeldPicture&&) noexcept;
+
+    bool empty() const;
+    // What VideoDecoder::convert() made of it while it was current.
+    void convert(Frame& out);
+
+private:
+    friend class VideoDecoder;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 class VideoDecoder {
 public:
     // Opens the file's best video stream and decodes its first picture.
@@ -47,6 +67,9 @@ public:
     // The current picture as the video is meant to be seen: its own size,
     // turned as the file's rotation says.
     void convert(Frame& out);
+
+    // The current picture, kept to be converted later or elsewhere.
+    HeldPicture hold() const;
 
     // The stream's length, measured from its first picture; nothing when
     // the file does not say.

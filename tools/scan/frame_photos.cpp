@@ -57,9 +57,7 @@ FramePhotos::~FramePhotos() {
 
 host::Frame FramePhotos::save(host::Frame picture, std::int64_t time_us, std::string name) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return waiting_.empty() || failure_; });
-    throw_failure();
-    waiting_.push_back({std::move(picture), time_us, std::move(name)});
+    hand_over(lock, {std::move(picture), {}, time_us, std::move(name)});
     host::Frame spare;
     if (!spare_.empty()) {
         spare = std::move(spare_.back());
@@ -68,6 +66,28 @@ host::Frame FramePhotos::save(host::Frame picture, std::int64_t time_us, std::st
     lock.unlock();
     changed_.notify_all();
     return spare;
+}
+
+void FramePhotos::save(host::HeldPicture picture, std::int64_t time_us, std::string name) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        hand_over(lock, {{}, std::move(picture), time_us, std::move(name)});
+    }
+    changed_.notify_all();
+}
+
+void FramePhotos::hand_over(std::unique_lock<std::mutex>& lock, Photo photo) {
+    changed_.wait(lock, [&] { return waiting_.empty() || failure_; });
+    throw_failure();
+    waiting_.push_back(std::move(photo));
+}
+
+host::Frame FramePhotos::spare() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.empty()) return {};
+    host::Frame picture = std::move(spare_.back());
+    spare_.pop_back();
+    return picture;
 }
 
 void FramePhotos::finish() {
@@ -92,22 +112,28 @@ void FramePhotos::work() {
         lock.unlock();
         changed_.notify_all();
         std::optional<std::string> failed;
+        const bool held = !photo.held.empty();
         try {
-            write(photo);
+            if (held) {
+                photo.held.convert(converted_);
+                // The decoder's buffer goes back before the encoding.
+                photo.held = {};
+            }
+            write(held ? converted_ : photo.picture, photo.time_us, photo.name);
         } catch (const std::exception& e) {
             failed = e.what();
         }
         lock.lock();
         writing_ = false;
         if (failed && !failure_) failure_ = failed;
-        spare_.push_back(std::move(photo.picture));
+        if (!held) spare_.push_back(std::move(photo.picture));
         changed_.notify_all();
     }
 }
 
-void FramePhotos::write(Photo& photo) const {
+void FramePhotos::write(host::Frame& picture, std::int64_t time_us, const std::string& name) const {
     bool borrowed = false;
-    TBitmap bitmap(bitmap_of(photo.picture, borrowed));
+    TBitmap bitmap(bitmap_of(picture, borrowed));
     struct GiveBack {
         TBitmap& bitmap;
         host::Frame& picture;
@@ -115,13 +141,13 @@ void FramePhotos::write(Photo& photo) const {
         ~GiveBack() {
             if (borrowed) picture.bgr = bitmap.ReleaseDib().bits;
         }
-    } give_back{bitmap, photo.picture, borrowed};
+    } give_back{bitmap, picture, borrowed};
     TJPEGImage jpeg;
     jpeg.SetCompressionQuality(80);
     jpeg.Assign(bitmap);
-    const std::string path = folder_ + "/" + photo.name;
+    const std::string path = folder_ + "/" + name;
     if (filmed_)
-        write_file(path, with_exif_time(jpeg.Data(), {filmed_->utc_us + photo.time_us, filmed_->offset_minutes}));
+        write_file(path, with_exif_time(jpeg.Data(), {filmed_->utc_us + time_us, filmed_->offset_minutes}));
     else
         write_file(path, jpeg.Data());
 }

@@ -176,6 +176,10 @@ ScanSummary scan_video(const ScanSettings& settings) {
         if (plane && plane->width == stored_w && plane->height == stored_h) {
             level = luma_level(*plane, stored);
         } else {
+            // The picture's buffer went with the last photo: one written
+            // since serves rather than a new one, whose pages all fault on
+            // first touch.
+            if (picture.bgr.capacity() == 0) picture = photos.spare();
             decoder->convert(picture);
             converted = true;
             level = picture.width == upright_w && picture.height == upright_h ? bgr_level(picture, region) : 0;
@@ -190,9 +194,13 @@ ScanSummary scan_video(const ScanSettings& settings) {
         if (!settings.threshold && frame % 16 == 0) early_guess = statistics.threshold(spreads_above / 2);
         const double keep_from = settings.threshold ? *settings.threshold : early_guess;
         if (jump >= keep_from) {
-            if (!converted) decoder->convert(picture);
             const std::string name = frame_file_name(stem, time, frame);
-            picture = photos.save(std::move(picture), time, name);
+            // Converted already to be measured, or converted on the photos'
+            // thread from the decoded picture while decoding goes on.
+            if (converted)
+                picture = photos.save(std::move(picture), time, name);
+            else
+                photos.save(decoder->hold(), time, name);
             saved[frame] = name;
         }
         const Row row{frame, time, level, expected, jump};

@@ -156,6 +156,39 @@ TEST_P(EveryFormat, FromMemoryDecodesWhatTheFileHolds) {
     EXPECT_THROW(host::VideoDecoder(bytes.data(), bytes.size(), 32), host::CameraError) << "wider than allowed";
 }
 
+// The scanner keeps lightning pictures to be converted on another thread
+// while it decodes on: each held picture stays what it was when current,
+// after the decoder has moved on and after it is gone.
+TEST_P(EveryFormat, AHeldPictureConvertsAsItDidWhenCurrent) {
+    constexpr int count = 12;
+    const std::string path = Write(std::string("held.") + GetParam().extension, SpecFor(GetParam(), count));
+    std::vector<host::Frame> current;
+    std::vector<host::HeldPicture> held;
+    {
+        host::VideoDecoder video(path);
+        for (;;) {
+            current.emplace_back();
+            video.convert(current.back());
+            held.push_back(video.hold());
+            if (!video.next_time_us()) break;
+            video.advance();
+        }
+    }
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(count));
+    // Converted from last to first, into one buffer, as the photos' thread does.
+    host::Frame converted;
+    for (int i = count - 1; i >= 0; --i) {
+        ASSERT_FALSE(held[static_cast<std::size_t>(i)].empty());
+        held[static_cast<std::size_t>(i)].convert(converted);
+        ASSERT_EQ(NumberShown(converted), i);
+        EXPECT_EQ(converted.width, current[static_cast<std::size_t>(i)].width);
+        EXPECT_EQ(converted.bgr, current[static_cast<std::size_t>(i)].bgr) << "picture " << i;
+    }
+    host::HeldPicture moved = std::move(held.front());
+    EXPECT_FALSE(moved.empty());
+    EXPECT_TRUE(host::HeldPicture().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(formats), FormatName);
 
 // Phones film at a varying rate; each picture comes at its own time.
@@ -228,6 +261,13 @@ TEST_P(RotatedVideo, IsDeliveredUpright) {
         EXPECT_EQ(frame.height, sideways ? 64 : 48);
         EXPECT_EQ(Corners(frame), r.upright);
     }
+    host::VideoDecoder video(path);
+    host::HeldPicture held = video.hold();
+    video.advance();
+    host::Frame frame;
+    held.convert(frame);
+    EXPECT_EQ(frame.width, sideways ? 48 : 64) << "held";
+    EXPECT_EQ(Corners(frame), r.upright) << "held";
 }
 
 std::string RotationName(const ::testing::TestParamInfo<Rotation>& info) { return info.param.name; }

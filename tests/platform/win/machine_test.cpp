@@ -78,7 +78,7 @@ TEST(Machine, AnotherProgramHoldsTheClipboardAndFilesAndCopiesOntoTheClipboard) 
     other.CopyToClipboard(win::Dib::Make(4, 3, 24));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
     ASSERT_TRUE(OpenClipboard(nullptr));
-    const win::Dib* picture = GetDibOfBitmap(reinterpret_cast<HBITMAP>(GetClipboardData(CF_BITMAP)));
+    const win::Dib* picture = win::emulation::GetDibOfBitmap(reinterpret_cast<HBITMAP>(GetClipboardData(CF_BITMAP)));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width, 4);
     EXPECT_EQ(picture->height, 3);

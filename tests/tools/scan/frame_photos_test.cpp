@@ -7,8 +7,10 @@
 
 #include "platform/host/files.h"
 #include "platform/host/image_files.h"
+#include "platform/host/video_decoder.h"
 #include "platform/vcl/Jpeg.h"
 #include "platform/win/gdi.h"
+#include "support/video_writer.h"
 #include "tools/scan/scan_error.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +133,56 @@ TEST_F(FramePhotosTest, EachPhotoKeepsItsOwnPictureWhileTheBuffersGoRound) {
     }
     EXPECT_NEAR(MeanGreen(host::read_image_file(folder_ + "/late-0.jpeg")), 119.5, 2.0);
     EXPECT_NEAR(MeanGreen(host::read_image_file(folder_ + "/late-1.jpeg")), 159.5, 2.0);
+}
+
+TEST_F(FramePhotosTest, GivesBackEachWrittenPhotosBufferOnceForTheNextPicture) {
+    scan::FramePhotos photos(folder_, std::nullopt);
+    EXPECT_EQ(photos.spare().bgr.capacity(), 0u) << "nothing written yet";
+    // Rows that are the bitmap's own, and rows copied into padded ones.
+    for (const int width : {320, 322}) {
+        host::Frame picture = Gradient(width, 180, 40);
+        const std::uint8_t* buffer = picture.bgr.data();
+        const std::string name = "w" + std::to_string(width) + ".jpeg";
+        photos.save(std::move(picture), 0, name);
+        photos.finish();
+        const host::Frame back = photos.spare();
+        EXPECT_EQ(back.bgr.data(), buffer) << name << ": the picture's own buffer";
+        EXPECT_EQ(photos.spare().bgr.capacity(), 0u) << name << ": handed out twice";
+        const host::Frame photo = host::read_image_file(folder_ + "/" + name);
+        EXPECT_EQ(photo.width, width);
+        EXPECT_NEAR(MeanGreen(photo), 59.5, 2.0) << name;
+    }
+}
+
+TEST_F(FramePhotosTest, ADecodedPictureIsConvertedOnTheirThreadAsTheDecoderWouldConvertIt) {
+    testing_support::VideoSpec spec;
+    spec.width = 160;
+    spec.height = 90;
+    spec.frame_count = 4;
+    spec.rotate_clockwise = 90;
+    const std::string video = folder_ + "/night.mp4";
+    testing_support::WriteVideo(video, spec, [&](int i) { return Gradient(spec.width, spec.height, 30 * i); });
+    const scan::FilmedTime filmed{1784062991000000, 0};
+    std::vector<host::Frame> upright;
+    {
+        scan::FramePhotos photos(folder_, filmed);
+        host::VideoDecoder decoder(video);
+        for (int i = 0;; ++i) {
+            upright.emplace_back();
+            decoder.convert(upright.back());
+            photos.save(decoder.hold(), decoder.time_us(), "held-" + std::to_string(i) + ".jpeg");
+            if (!decoder.next_time_us()) break;
+            decoder.advance();
+        }
+        photos.finish();
+    }
+    ASSERT_EQ(upright.size(), 4u);
+    for (std::size_t i = 0; i < upright.size(); ++i) {
+        const std::string name = "held-" + std::to_string(i) + ".jpeg";
+        EXPECT_EQ(upright[i].width, 90) << "turned upright";
+        const scan::FilmedTime at{filmed.utc_us + static_cast<std::int64_t>(i) * 40000, 0};
+        EXPECT_EQ(Difference(Bytes(folder_ + "/" + name), ProgramPhoto(upright[i], at)), "") << name;
+    }
 }
 
 TEST_F(FramePhotosTest, AFolderThatCannotBeWrittenEndsThePhotosSayingWhichFile) {
