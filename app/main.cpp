@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
         case LauncherRequest::Version: std::cout << LauncherVersion(); return 0;
         case LauncherRequest::Run: break;
     }
+    // Ctrl-C while the program starts closes it once it runs, not halfway.
+    win::KeepStopSignals();
     try {
         const win::HostSettings settings = win::ReadHostSettings();
         const std::unique_ptr<win::Machine> machine = win::Machine::Boot(settings);

@@ -11,6 +11,8 @@ StopSignals::StopSignals(System& system, std::function<void(int signal)> on_stop
     host::catch_stop_signals();
 }
 
+void KeepStopSignals() { host::catch_stop_signals(); }
+
 StopSignals::~StopSignals() {
     host::release_stop_signals();
     system_.pump().WatchStopSignals(nullptr);

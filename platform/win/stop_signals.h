@@ -27,6 +27,11 @@ private:
     System& system_;
 };
 
+// From now on the first SIGINT or SIGTERM is kept instead of ending the
+// process, for the StopSignals made once the program runs: Ctrl-C while
+// it is still starting closes it as soon as its loop looks.
+void KeepStopSignals();
+
 // What Alt+F4 on `window` does: its close command, posted.
 void PostCloseCommand(HWND window);
 

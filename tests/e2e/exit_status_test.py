@@ -114,11 +114,18 @@ def test(folder):
         wav = os.path.join(folder, "quiet-%s.wav" % number.name)
         env = dict(os.environ, FULGRENIX_DISPLAY="headless", FULGRENIX_AUDIO="wav:" + wav,
                    FULGRENIX_CAMERA="storm:64x48", FULGRENIX_DESKTOP=folder)
-        program = subprocess.Popen([os.path.join(desktop.build_dir(), "fulgrenix")], env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(2)
+        log_path = os.path.join(folder, "quiet-%s.log" % number.name)
+        with open(log_path, "w") as log:
+            program = subprocess.Popen([os.path.join(desktop.build_dir(), "fulgrenix")], env=env,
+                                       stdout=log, stderr=log)
+        # Signalled once it runs: a loaded machine may take seconds just to
+        # load the program's libraries, and until then a signal ends any
+        # process as it would.
+        desktop.wait_for(lambda: "camera storm" in open(log_path).read() or program.poll() is not None, 60,
+                         "the program to start")
+        time.sleep(1)
         if program.poll() is not None:
-            raise desktop.Fail("the headless program stopped by itself: %r" % (program.communicate(),))
+            raise desktop.Fail("the headless program stopped by itself: %r" % open(log_path).read())
         program.send_signal(number)
         try:
             program.wait(timeout=20)

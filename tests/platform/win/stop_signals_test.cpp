@@ -43,6 +43,22 @@ TEST_P(StopSignalsTest, ASignalReachesTheLoopOnceAndTheProcessLives) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalsTest, ::testing::Values(SIGINT, SIGTERM));
 
+// Ctrl-C while the program is still starting: kept, and handed to the loop
+// once the program runs.
+TEST(StopSignals, ASignalKeptBeforeTheLoopRunsReachesItThen) {
+    win::KeepStopSignals();
+    EXPECT_FALSE(DefaultAction(SIGINT));
+    std::raise(SIGINT);
+    win::System system;
+    std::vector<int> received;
+    {
+        const win::StopSignals signals(system, [&received](int number) { received.push_back(number); });
+        system.RunUntilIdle();
+    }
+    EXPECT_EQ(received, std::vector<int>{SIGINT});
+    EXPECT_TRUE(DefaultAction(SIGINT));
+}
+
 TEST(StopSignals, ASignalOnTheRealClockEndsAnEndlessWait) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
