@@ -37,10 +37,8 @@ constexpr milliseconds request_size{5};
 // A caller late by up to the difference between the two still has its
 // tone start where it was due.
 constexpr milliseconds tone_latency{12};
-// A tone handed over late lands no sooner than this ahead of what is heard:
-// the server reads a request's worth ahead, and what overwrites the silence
-// there has to reach it first, from a thread that may itself wake late.
-constexpr milliseconds tone_lead{9};
+// A tone handed over late lands no sooner than this ahead of what is heard.
+constexpr milliseconds tone_lead{6};
 // How often the server is asked which sample is being heard.
 constexpr milliseconds timing_period{50};
 // At the end, a tone still playing is given this long to finish.
