@@ -195,9 +195,7 @@ TEST_F(SoundServer, TonesFollowingEachOtherKeepTheirLengthsAndPause) {
     ASSERT_TRUE(output->play({550, 0, 100}));
     ASSERT_TRUE(output->play({880, 100, 100}));
     std::this_thread::sleep_until(began + 250ms);
-    // The caller says how late it woke, as Beep's paced clock does.
-    const auto late = std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - (began + 250ms));
-    ASSERT_TRUE(output->play({550, 250, 200, late.count()}));
+    ASSERT_TRUE(output->play({550, 250, 200}));
     std::this_thread::sleep_for(500ms);
     const auto runs = Runs(recording.stop(), PrivatePulseServer::rate);
 
@@ -205,6 +203,7 @@ TEST_F(SoundServer, TonesFollowingEachOtherKeepTheirLengthsAndPause) {
     const int ms = PrivatePulseServer::rate / 1000;
     EXPECT_NEAR(runs[0].sample_count, 200 * ms, 5);
     EXPECT_NEAR(runs[1].sample_count, 200 * ms, 5);
+    // The pause comes from this thread's sleep, which may wake late.
     const auto pause = runs[1].first_sample - (runs[0].first_sample + runs[0].sample_count);
     EXPECT_GE(pause, 48 * ms);
     EXPECT_LE(pause, 60 * ms);
