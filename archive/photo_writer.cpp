@@ -26,11 +26,10 @@ bool Exists(const std::string& Path) { return GetFileAttributesA(Path.c_str()) !
 // ends and full stop, ready to follow other text.
 std::string SystemErrorText(DWORD Code) {
     char Buffer[256];
-    DWORD Length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                      FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                  nullptr, Code, 0, Buffer, sizeof Buffer, nullptr);
-    while (Length > 0 && (static_cast<unsigned char>(Buffer[Length - 1]) <= ' ' || Buffer[Length - 1] == '.'))
-        --Length;
+    DWORD Length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                       nullptr, Code, 0, Buffer, sizeof Buffer, nullptr);
+    while (Length > 0 && (static_cast<unsigned char>(Buffer[Length - 1]) <= ' ' || Buffer[Length - 1] == '.')) --Length;
     return std::string(Buffer, Length);
 }
 

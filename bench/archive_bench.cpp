@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-using testing_support::EncodeJpeg;
-using testing_support::ProgramSession;
-using testing_support::RgbRowsOf;
 using bench_support::CameraLikeFrame;
 using bench_support::Median;
 using bench_support::ThreadSeconds;
+using testing_support::EncodeJpeg;
+using testing_support::ProgramSession;
+using testing_support::RgbRowsOf;
 
 namespace {
 

@@ -38,7 +38,8 @@ void BM_ResidentMemoryEveryFrameSaved(benchmark::State& state) {
         person.Click("TrackBar1");
         person.PressKey(VK_END);
         person.Click("Button1");
-        const std::string folder = session.HostPath(std::string(testing_support::ProgramSession::Desktop) + "\\Fulgrenix");
+        const std::string folder =
+            session.HostPath(std::string(testing_support::ProgramSession::Desktop) + "\\Fulgrenix");
         std::int64_t after_first_minute = 0, highest_seen = 0;
         bool peak_kept = false;
         for (int second = 1; second <= minutes * 60; ++second) {
@@ -53,8 +54,8 @@ void BM_ResidentMemoryEveryFrameSaved(benchmark::State& state) {
         person.Click("Button1");
         // Where the system keeps no resettable peak, the once-a-second
         // readings stand for it.
-        const std::int64_t peak =
-            peak_kept ? std::max(highest_seen, testing_support::PeakResidentBytes()) : highest_seen;
+        const std::int64_t peak = peak_kept ? std::max(highest_seen, testing_support::PeakResidentBytes())
+                                            : highest_seen;
         if (!session.ErrorReports().empty()) state.SkipWithError(session.ErrorReports().front().c_str());
         if (form.PhotoCount != form.FrameCount) state.SkipWithError("a frame was not saved");
         state.counters["photos"] = form.PhotoCount;

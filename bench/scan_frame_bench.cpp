@@ -58,7 +58,8 @@ private:
         spec.frame_count = kFrames;
         if (spec.encoder == "libx264") {
             spec.quantiser = 0;
-            spec.options = {{"preset", "ultrafast"}, {"x264-params", "bitrate=14000:vbv-maxrate=14000:vbv-bufsize=14000"}};
+            spec.options = {{"preset", "ultrafast"},
+                            {"x264-params", "bitrate=14000:vbv-maxrate=14000:vbv-bufsize=14000"}};
         }
         const std::string path = folder + "/night.mp4";
         testing_support::WriteVideo(path, spec, [](int i) {

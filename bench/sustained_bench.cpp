@@ -37,8 +37,7 @@ void BM_SustainedEveryFrame(benchmark::State& state) {
     for (auto _ : state) {
         win::SystemOptions options;
         options.clock = win::ClockKind::Real;
-        testing_support::ProgramSession session([&] { return host::open_camera("still:" + still.string()); },
-                                                options);
+        testing_support::ProgramSession session([&] { return host::open_camera("still:" + still.string()); }, options);
         TForm26& form = session.Form();
         win::Operator& person = session.Operator();
         person.Click("TrackBar1");

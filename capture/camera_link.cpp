@@ -27,8 +27,9 @@ bool BindCaptureLibrary(std::string& Why) {
     const FARPROC proc = GetProcAddress(library, "capCreateCaptureWindowA");
     if (proc == nullptr) {
         FreeLibrary(library);
-        Why = std::string("Le point d'entrée de procédure capCreateCaptureWindowA est introuvable dans la "
-                          "bibliothèque de liens dynamiques ") +
+        Why = std::string(
+                  "Le point d'entrée de procédure capCreateCaptureWindowA est introuvable dans la "
+                  "bibliothèque de liens dynamiques ") +
               kCaptureLibrary + ".";
         return false;
     }

@@ -22,7 +22,9 @@ public:
     }
 
     // Uniform in 0 .. n-1.
-    int Below(int n) { return static_cast<int>((static_cast<std::uint64_t>(Next()) * static_cast<std::uint32_t>(n)) >> 32); }
+    int Below(int n) {
+        return static_cast<int>((static_cast<std::uint64_t>(Next()) * static_cast<std::uint32_t>(n)) >> 32);
+    }
 
 private:
     std::uint64_t state_;
@@ -52,7 +54,8 @@ int MeasureBrightnessSeeded(TBitmap& Frame, std::uint64_t Seed) {
 int MeasureBrightness(TImage* Image1, TLabel* Label4) {
     std::int64_t counter = 0;
     QueryPerformanceCounter(&counter);
-    const int BrightnessSum = MeasureBrightnessSeeded(*Image1->Picture()->Bitmap(), static_cast<std::uint64_t>(counter));
+    const int BrightnessSum =
+        MeasureBrightnessSeeded(*Image1->Picture()->Bitmap(), static_cast<std::uint64_t>(counter));
     Label4->SetCaption(IntToStr(BrightnessSum / 1000));
     return BrightnessSum;
 }

@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     try {
         const SessionReport report = RunScriptedSession(options);
         if (report.stop_signal != 0)
-            std::cerr << "fulgrenix-session: stopped early by "
-                      << (report.stop_signal == SIGINT ? "SIGINT" : "SIGTERM") << '\n';
+            std::cerr << "fulgrenix-session: stopped early by " << (report.stop_signal == SIGINT ? "SIGINT" : "SIGTERM")
+                      << '\n';
         std::cout << "frames: " << report.frames << '\n'
                   << "photos: " << report.photos << '\n'
                   << "beeps: " << report.beeps << '\n'

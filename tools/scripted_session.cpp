@@ -116,7 +116,9 @@ std::string DesktopFolder(const SessionOptions& options) {
     // The path as given when it cannot even be looked at (a name too long).
     if (ec || !fs::is_directory(folder))
         throw SessionSetupError("cannot make the desktop folder " + asked.string() +
-                                (made ? ": " + made.message() : ec ? ": " + ec.message() : ""));
+                                (made ? ": " + made.message()
+                                 : ec ? ": " + ec.message()
+                                      : ""));
     return folder.string();
 }
 

@@ -10,9 +10,7 @@
 namespace host {
 namespace {
 
-[[noreturn]] void refuse(const std::string& setting) {
-    throw AudioError("unknown audio setting '" + setting + "'");
-}
+[[noreturn]] void refuse(const std::string& setting) { throw AudioError("unknown audio setting '" + setting + "'"); }
 
 bool always() { return true; }
 

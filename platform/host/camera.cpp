@@ -90,11 +90,13 @@ std::unique_ptr<Camera> create_v4l2(const std::string& setting) {
         const auto slash = want.find('/');
         const std::string_view size = want.substr(0, slash);
         const auto x = size.find('x');
-        const char* form = "the size and rate must be written @WIDTHxHEIGHT or @WIDTHxHEIGHT/FPS, e.g. v4l2:/dev/video0@640x480/30";
+        const char* form =
+            "the size and rate must be written @WIDTHxHEIGHT or @WIDTHxHEIGHT/FPS, e.g. v4l2:/dev/video0@640x480/30";
         if (x == std::string_view::npos || !parse_decimal(size.substr(0, x), request.width) ||
             !parse_decimal(size.substr(x + 1), request.height))
             refuse(setting, form);
-        if (request.width < 1 || request.height < 1 || request.width > max_frame_side || request.height > max_frame_side)
+        if (request.width < 1 || request.height < 1 || request.width > max_frame_side ||
+            request.height > max_frame_side)
             refuse(setting, "the frame size must be between 1x1 and " + std::to_string(max_frame_side) + "x" +
                                 std::to_string(max_frame_side));
         if (slash != std::string_view::npos &&

@@ -58,7 +58,7 @@ struct WindowSpec {
     // frame gives it.
     bool centred = false;
     WindowKind kind = WindowKind::normal;
-    WindowId owner = 0;  // modal windows: the window it blocks; 0 for none
+    WindowId owner = 0;      // modal windows: the window it blocks; 0 for none
     bool minimized = false;  // starts minimised and not activated
     // Starts maximised over the work area, at the size the window manager
     // gives it (told by a `resized` event).
@@ -101,18 +101,18 @@ enum class Key {
 };
 
 enum class EventKind {
-    mouse_move,    // x, y in the window's client area
-    button_down,   // the left button; x, y as for moves
+    mouse_move,   // x, y in the window's client area
+    button_down,  // the left button; x, y as for moves
     button_up,
-    key_down,      // `pressed`, `character`; repeats come as more downs
+    key_down,  // `pressed`, `character`; repeats come as more downs
     key_up,
     focus_gained,  // the window got the keyboard focus
     moved,         // x, y: the outer top-left corner's new place on the screen
     resized,       // x, y: the client area's new width and height; its picture is lost
     minimized,
     restored,
-    close,         // the user asked the window to close
-    repaint,       // the window lost its picture: present all of it again
+    close,    // the user asked the window to close
+    repaint,  // the window lost its picture: present all of it again
 };
 
 struct DisplayEvent {

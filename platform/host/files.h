@@ -13,13 +13,13 @@ namespace host {
 
 enum class file_error {
     none,
-    not_found,        // the last part of the path does not exist
-    parent_missing,   // a folder on the way does not exist or is a file
-    exists,           // the name is taken
-    is_directory,     // a file was asked for and a folder is there
+    not_found,       // the last part of the path does not exist
+    parent_missing,  // a folder on the way does not exist or is a file
+    exists,          // the name is taken
+    is_directory,    // a file was asked for and a folder is there
     access_denied,
     no_space,
-    name_too_long,    // the path or one of its names is longer than the system takes
+    name_too_long,  // the path or one of its names is longer than the system takes
     other,
 };
 

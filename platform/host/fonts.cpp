@@ -212,7 +212,7 @@ private:
                 const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
                 for (int x = 0; x < g.width; ++x) {
                     const bool on = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1) != 0
-                                                                             : row[x] >= 128;
+                                                                            : row[x] >= 128;
                     g.ink[static_cast<std::size_t>(y) * g.width + x] = on ? 1 : 0;
                 }
             }
@@ -232,7 +232,8 @@ private:
             const int from_y = std::min(g.rows - 1, static_cast<int>(y / magnify_));
             for (int x = 0; x < width; ++x) {
                 const int from_x = std::min(g.width - 1, static_cast<int>(x / magnify_));
-                ink[static_cast<std::size_t>(y) * width + x] = g.ink[static_cast<std::size_t>(from_y) * g.width + from_x];
+                ink[static_cast<std::size_t>(y) * width + x] =
+                    g.ink[static_cast<std::size_t>(from_y) * g.width + from_x];
             }
         }
         g.advance = magnified(g.advance);

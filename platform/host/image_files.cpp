@@ -293,8 +293,9 @@ Frame read_image_file(const std::string& path) {
     if (!file) fail("cannot open the file: " + std::string(std::strerror(errno)));
     std::array<unsigned char, 8> magic{};
     const std::size_t got = std::fread(magic.data(), 1, magic.size(), file.get());
-    if (got == 0) fail(std::ferror(file.get()) ? "cannot read the file: " + std::string(std::strerror(errno))
-                                               : std::string("the file is empty"));
+    if (got == 0)
+        fail(std::ferror(file.get()) ? "cannot read the file: " + std::string(std::strerror(errno))
+                                     : std::string("the file is empty"));
 
     static constexpr std::array<unsigned char, 8> png_magic{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (got == 8 && magic == png_magic) return read_png(file.get());

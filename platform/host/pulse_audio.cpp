@@ -267,8 +267,8 @@ void Connection::learn_timing() {
     timeval wall_now{};
     gettimeofday(&wall_now, nullptr);
     const double at = seconds_of(steady::now()) - (seconds_of(wall_now) - seconds_of(t->timestamp));
-    const double heard =
-        static_cast<double>(t->read_index) / sample_bytes - static_cast<double>(t->sink_usec) * 1e-6 * stream_rate;
+    const double heard = static_cast<double>(t->read_index) / sample_bytes -
+                         static_cast<double>(t->sink_usec) * 1e-6 * stream_rate;
     bool opened = false;
     {
         std::lock_guard lock(shared_->mutex);
@@ -311,15 +311,12 @@ void Connection::close() {
 void Connection::context_changed(pa_context* context, void* self) {
     auto* c = static_cast<Connection*>(self);
     switch (pa_context_get_state(context)) {
-        case PA_CONTEXT_READY:
-            c->start_stream();
-            break;
+        case PA_CONTEXT_READY: c->start_stream(); break;
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
             c->fail(std::string("no sound server: ") + pa_strerror(pa_context_errno(context)));
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -334,12 +331,13 @@ void Connection::stream_changed(pa_stream* stream, void* self) {
         case PA_STREAM_TERMINATED:
             c->fail(std::string("the sound server refuses a stream: ") + pa_strerror(pa_context_errno(c->context_)));
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
-void Connection::stream_wants(pa_stream*, std::size_t bytes, void* self) { static_cast<Connection*>(self)->refill(bytes); }
+void Connection::stream_wants(pa_stream*, std::size_t bytes, void* self) {
+    static_cast<Connection*>(self)->refill(bytes);
+}
 
 void Connection::timing_came(pa_stream*, int ok, void* self) {
     if (ok) static_cast<Connection*>(self)->learn_timing();
@@ -348,8 +346,7 @@ void Connection::timing_came(pa_stream*, int ok, void* self) {
 void Connection::timer_fired(pa_mainloop_api*, pa_time_event* event, const timeval*, void* self) {
     auto* c = static_cast<Connection*>(self);
     if (pa_operation* o = pa_stream_update_timing_info(c->stream_, timing_came, c)) pa_operation_unref(o);
-    pa_context_rttime_restart(c->context_, event,
-                              pa_rtclock_now() + std::chrono::microseconds(timing_period).count());
+    pa_context_rttime_restart(c->context_, event, pa_rtclock_now() + std::chrono::microseconds(timing_period).count());
 }
 
 void Connection::drained(pa_stream*, int, void* self) { static_cast<Connection*>(self)->quit_ = true; }
@@ -362,9 +359,8 @@ public:
         server_thread_ = std::thread([shared = shared_] { Connection(shared).run(); });
         watcher_ = std::thread([shared = shared_] {
             std::unique_lock lock(shared->mutex);
-            if (!shared->changed.wait_for(lock, sound_server_patience, [&] {
-                    return shared->state != Shared::State::opening || shared->finishing;
-                }))
+            if (!shared->changed.wait_for(lock, sound_server_patience,
+                                          [&] { return shared->state != Shared::State::opening || shared->finishing; }))
                 shared->tell("the sound server does not answer");
         });
     }
@@ -379,8 +375,8 @@ public:
             shared_->changed.notify_all();
             // The server thread gives up by itself after its patience; this
             // is only for a thread still held up inside the client library.
-            finished = shared_->changed.wait_for(lock, finish_patience + milliseconds(500),
-                                                 [&] { return shared_->finished; });
+            finished =
+                shared_->changed.wait_for(lock, finish_patience + milliseconds(500), [&] { return shared_->finished; });
             shared_->abandoned = true;
             fallback = std::move(shared_->fallback);
         }

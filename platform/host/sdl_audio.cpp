@@ -193,9 +193,8 @@ public:
         }).detach();
         watcher_ = std::thread([stream = stream_] {
             std::unique_lock lock(stream->mutex);
-            if (!stream->changed.wait_for(lock, sound_server_patience, [&] {
-                    return stream->state != Stream::State::opening || stream->abandoned;
-                }))
+            if (!stream->changed.wait_for(lock, sound_server_patience,
+                                          [&] { return stream->state != Stream::State::opening || stream->abandoned; }))
                 stream->tell("the sound server does not answer");
         });
     }

@@ -241,7 +241,8 @@ public:
             const int right = std::min({r.x + r.width, width, surface->w});
             const int bottom = std::min({r.y + r.height, height, surface->h});
             if (right <= left || bottom <= top) continue;
-            const std::uint8_t* from = bgrx + static_cast<std::size_t>(top) * stride + static_cast<std::size_t>(left) * 4;
+            const std::uint8_t* from = bgrx + static_cast<std::size_t>(top) * stride +
+                                       static_cast<std::size_t>(left) * 4;
             auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(top) * surface->pitch +
                        static_cast<std::size_t>(left) * surface->format->BytesPerPixel;
             SDL_ConvertPixels(right - left, bottom - top, kBgrx, from, static_cast<int>(stride),
@@ -268,8 +269,9 @@ public:
                 got = SDL_WaitEvent(&e);
             } else {
                 const Uint64 now = SDL_GetTicks64();
-                got = now >= deadline ? SDL_PollEvent(&e)
-                                      : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<Uint64>(deadline - now, 1 << 30)));
+                got = now >= deadline
+                          ? SDL_PollEvent(&e)
+                          : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<Uint64>(deadline - now, 1 << 30)));
             }
             if (got == 0) {
                 // A wait without end only returns empty on an error; the
@@ -411,7 +413,7 @@ private:
     bool x11_ = false;
     bool wayland_ = false;
     std::vector<SDL_Window*> parked_;  // destroyed windows SDL must not free yet
-    int x11_socket_ = -1;  // the X server connection, once a window has told it
+    int x11_socket_ = -1;              // the X server connection, once a window has told it
 };
 
 }  // namespace

@@ -403,8 +403,8 @@ private:
         for (int py = 0; py < height_; ++py)
             for (int px = 0; px < width_; ++px)
                 for (int c = 0; c < 3; ++c, ++at)
-                    flash_rise_[at] = static_cast<std::uint8_t>(
-                        clamp8(lit_[at] + glow[static_cast<std::size_t>(px)]) - base_[at]);
+                    flash_rise_[at] =
+                        static_cast<std::uint8_t>(clamp8(lit_[at] + glow[static_cast<std::size_t>(px)]) - base_[at]);
     }
 
     void add_segment(std::pair<double, double> a, std::pair<double, double> b, int half_width) {

@@ -25,9 +25,7 @@ void StreamClock::observe(double at_seconds, double heard_sample) {
     start_ = *middle;
 }
 
-double StreamClock::sample_at(double at_seconds) const {
-    return known() ? (at_seconds - start_) * rate_ : 0.0;
-}
+double StreamClock::sample_at(double at_seconds) const { return known() ? (at_seconds - start_) * rate_ : 0.0; }
 
 // ---- ToneStream
 

@@ -144,7 +144,8 @@ std::vector<std::string> nodes_named(const std::string& card, const std::string&
 // The frame rate `period` gives, e.g. "30 fps" or "29.97 fps".
 std::string rate_text(const v4l2_fract& period) {
     if (period.numerator == 0 || period.denominator == 0) return "unknown rate";
-    if (period.denominator % period.numerator == 0) return std::to_string(period.denominator / period.numerator) + " fps";
+    if (period.denominator % period.numerator == 0)
+        return std::to_string(period.denominator / period.numerator) + " fps";
     char text[32];
     std::snprintf(text, sizeof text, "%.2f fps", static_cast<double>(period.denominator) / period.numerator);
     return text;
@@ -325,8 +326,8 @@ private:
 
     int stall_wait_ms() const {
         if (period_.numerator == 0 || period_.denominator == 0) return stalled_after_ms;
-        const std::uint64_t ms =
-            (1000ull * stalled_after_periods * period_.numerator + period_.denominator - 1) / period_.denominator;
+        const std::uint64_t ms = (1000ull * stalled_after_periods * period_.numerator + period_.denominator - 1) /
+                                 period_.denominator;
         return static_cast<int>(std::clamp<std::uint64_t>(ms, stalled_after_ms, longest_wait_ms));
     }
 

@@ -19,8 +19,8 @@ enum class Kind { packed_422, semi_planar, planar, rgb, bgr, grey, jpeg, none };
 struct Shape {
     Kind kind = Kind::none;
     int y_offset = 0, u_offset = 0, v_offset = 0;  // packed 4:2:2: byte positions in a 4-byte pair
-    bool v_first = false;                           // semi-planar and planar: V before U
-    bool full_height_chroma = false;                // 4:2:2 planes rather than 4:2:0
+    bool v_first = false;                          // semi-planar and planar: V before U
+    bool full_height_chroma = false;               // 4:2:2 planes rather than 4:2:0
 };
 
 Shape shape_of(std::uint32_t fourcc) {
@@ -39,7 +39,8 @@ Shape shape_of(std::uint32_t fourcc) {
         case V4L2_PIX_FMT_RGB24: return {Kind::rgb};
         case V4L2_PIX_FMT_BGR24: return {Kind::bgr};
         case V4L2_PIX_FMT_GREY: return {Kind::grey};
-        case V4L2_PIX_FMT_MJPEG: case V4L2_PIX_FMT_JPEG: return {Kind::jpeg};
+        case V4L2_PIX_FMT_MJPEG:
+        case V4L2_PIX_FMT_JPEG: return {Kind::jpeg};
         default: return {};
     }
 }
@@ -92,9 +93,7 @@ struct JpegError {
 
 // libjpeg's error exit must not unwind through its C frames: jump back to
 // the frame that called it.
-void jpeg_error_exit(j_common_ptr cinfo) {
-    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->back, 1);
-}
+void jpeg_error_exit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->back, 1); }
 
 // A warning means damaged data (a picture cut short on the bus): the
 // picture is skipped, quietly.
@@ -150,8 +149,10 @@ std::size_t least_stride(std::uint32_t fourcc, int width) {
     const std::size_t w = static_cast<std::size_t>(width);
     switch (shape_of(fourcc).kind) {
         case Kind::packed_422: return (w + 1) / 2 * 4;
-        case Kind::rgb: case Kind::bgr: return w * 3;
-        case Kind::none: case Kind::jpeg: return 0;
+        case Kind::rgb:
+        case Kind::bgr: return w * 3;
+        case Kind::none:
+        case Kind::jpeg: return 0;
         default: return w;
     }
 }
@@ -160,7 +161,8 @@ std::size_t picture_bytes(const PictureLayout& l) {
     const Shape s = shape_of(l.fourcc);
     const std::size_t h = static_cast<std::size_t>(l.height);
     switch (s.kind) {
-        case Kind::none: case Kind::jpeg: return 0;
+        case Kind::none:
+        case Kind::jpeg: return 0;
         case Kind::semi_planar: return l.stride * h + l.stride * chroma_rows(s, l.height);
         case Kind::planar: return l.stride * h + 2 * (l.stride / 2) * chroma_rows(s, l.height);
         // The last line needs no padding after it.
@@ -213,14 +215,12 @@ bool picture_to_bgr(const PictureLayout& l, const std::uint8_t* src, std::size_t
                     o[2] = line[x * 3];
                 }
                 break;
-            case Kind::bgr:
-                std::copy(line, line + static_cast<std::size_t>(w) * 3, o);
-                break;
+            case Kind::bgr: std::copy(line, line + static_cast<std::size_t>(w) * 3, o); break;
             case Kind::grey:
                 for (int x = 0; x < w; ++x, o += 3) o[0] = o[1] = o[2] = clip(t.luma[line[x]] >> 16);
                 break;
-            case Kind::none: case Kind::jpeg:
-                break;
+            case Kind::none:
+            case Kind::jpeg: break;
         }
     }
     return true;

@@ -16,7 +16,7 @@ struct PictureLayout {
     std::uint32_t fourcc = 0;
     int width = 0;
     int height = 0;
-    std::size_t stride = 0;  // bytes per line of the first plane
+    std::size_t stride = 0;   // bytes per line of the first plane
     bool full_range = false;  // YUV values 0-255 rather than 16-235 (luma) and 16-240 (chroma)
     bool bt709 = false;       // the HD colour coefficients rather than the SD ones
 };

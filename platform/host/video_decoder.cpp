@@ -296,8 +296,8 @@ struct VideoDecoder::Impl {
     }
 
     bool usable(const AVFrame& f) const {
-        return f.width >= 1 && f.height >= 1 && f.width <= max_side && f.height <= max_side &&
-               f.format >= 0 && sws_isSupportedInput(static_cast<AVPixelFormat>(f.format)) > 0;
+        return f.width >= 1 && f.height >= 1 && f.width <= max_side && f.height <= max_side && f.format >= 0 &&
+               sws_isSupportedInput(static_cast<AVPixelFormat>(f.format)) > 0;
     }
 
     // Presentation time from the first picture on. A picture without a time
@@ -337,8 +337,8 @@ struct VideoDecoder::Impl {
     std::int64_t current_time = 0;
     std::int64_t next_time = 0;
     bool has_next = false;
-    bool draining = false;  // the end was sent to the decoder
-    bool over = false;      // no picture will come any more
+    bool draining = false;     // the end was sent to the decoder
+    bool over = false;         // no picture will come any more
     bool avcodec_eof = false;  // the decoder gave out its last picture
     bool broke = false;        // the stream ended where it broke
 
@@ -382,8 +382,7 @@ VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Imp
     impl_->open(path, "file", 0);
 }
 
-VideoDecoder::VideoDecoder(const std::uint8_t* data, std::size_t size, int max_side)
-    : impl_(std::make_unique<Impl>()) {
+VideoDecoder::VideoDecoder(const std::uint8_t* data, std::size_t size, int max_side) : impl_(std::make_unique<Impl>()) {
     quiet_libraries();
     Impl& d = *impl_;
     d.memory = MemorySource{data, size, 0};
@@ -493,8 +492,8 @@ std::optional<VideoDecoder::LumaPlane> VideoDecoder::luma() const {
     const AVFrame& f = *impl_->current;
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
     if (desc == nullptr || desc->nb_components < 1 || f.data[0] == nullptr) return std::nullopt;
-    constexpr auto not_planar_luma =
-        AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BE;
+    constexpr auto not_planar_luma = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                                     AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BE;
     const AVComponentDescriptor& y = desc->comp[0];
     const int bytes = y.depth > 8 ? 2 : 1;
     if ((desc->flags & not_planar_luma) != 0 || y.plane != 0 || y.offset != 0 || y.shift != 0 || y.step != bytes ||

@@ -70,7 +70,8 @@ bool WavFileAudio::play(const Tone& tone) {
     // A tone that starts before the last one ended (a clock that stepped
     // back by rounding) simply follows it.
     const std::int64_t at = samples_for_ms(tone.start_ms - origin_ms_, sample_rate_);
-    const bool ok = append_silence(at - written_) && append(render_tone(tone.frequency_hz, tone.length_ms, sample_rate_));
+    const bool ok = append_silence(at - written_) &&
+                    append(render_tone(tone.frequency_hz, tone.length_ms, sample_rate_));
     update_header();
     return ok && static_cast<bool>(file_);
 }

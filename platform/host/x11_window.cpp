@@ -78,8 +78,7 @@ void set_icon_name(::Display* display, ::Window window, const std::string& name)
     const int length = static_cast<int>(name.size());
     XChangeProperty(display, window, atom(display, "_NET_WM_ICON_NAME"), atom(display, "UTF8_STRING"), 8,
                     PropModeReplace, bytes, length);
-    XChangeProperty(display, window, XA_WM_ICON_NAME, atom(display, "UTF8_STRING"), 8, PropModeReplace, bytes,
-                    length);
+    XChangeProperty(display, window, XA_WM_ICON_NAME, atom(display, "UTF8_STRING"), 8, PropModeReplace, bytes, length);
 }
 
 void leave_group(::Display* display, ::Window window) {

@@ -188,7 +188,7 @@ private:
         } else {
             const long double exact = static_cast<long double>(elapsed_ms) * rate_num_ / per;
             frame = exact >= static_cast<long double>(last) ? static_cast<std::int64_t>(last)
-                                                              : static_cast<std::int64_t>(exact);
+                                                            : static_cast<std::int64_t>(exact);
         }
         return std::min(static_cast<std::size_t>(frame), last);
     }
@@ -210,7 +210,8 @@ private:
         picture_.bgr.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
         const std::uint8_t* luma = raw_.data();
         const std::uint8_t* cb = luma + static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-        const std::uint8_t* cr = cb + static_cast<std::size_t>(chroma_width_) * static_cast<std::size_t>(chroma_height_);
+        const std::uint8_t* cr = cb +
+                                 static_cast<std::size_t>(chroma_width_) * static_cast<std::size_t>(chroma_height_);
         std::uint8_t* out = picture_.bgr.data();
         const bool grey = step_x_ == 0;
         for (int y = 0; y < height_; ++y) {

@@ -122,8 +122,7 @@ void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
     const TRect clip = win::IntersectRects(ToBitmap(R), ClipRect());
     if (win::IsEmptyRect(clip)) return;
     if (Brush.Style == bsSolid) {
-        const TRect box = win::IntersectRects(
-            ToBitmap(TRect{X, Y, X + TextWidth(Text), Y + TextHeight(Text)}), clip);
+        const TRect box = win::IntersectRects(ToBitmap(TRect{X, Y, X + TextWidth(Text), Y + TextHeight(Text)}), clip);
         if (!win::IsEmptyRect(box)) win::FillDibRect(*FTarget, box, ColorToRGB(Brush.Color));
     }
     Font.Handle().Draw(*FTarget, X + FOrigin.x, Y + FOrigin.y, Text, ColorToRGB(Font.Color()), clip);

@@ -22,11 +22,15 @@ int MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) { return static_
 
 bool IsStepKey(WPARAM Key) {
     switch (Key) {
-        case VK_UP: case VK_LEFT: case VK_DOWN: case VK_RIGHT:
-        case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
-            return true;
-        default:
-            return false;
+        case VK_UP:
+        case VK_LEFT:
+        case VK_DOWN:
+        case VK_RIGHT:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END: return true;
+        default: return false;
     }
 }
 
@@ -75,7 +79,8 @@ int TTrackBar::ThumbCentre(int APosition) const {
 
 RECT TTrackBar::ThumbRect() const {
     const int c = ThumbCentre(FPosition);
-    if (FOrientation == trVertical) return RECT{kThumbSideInset, c - kThumbHalf, Width() - kThumbSideInset, c + kThumbHalf + 1};
+    if (FOrientation == trVertical)
+        return RECT{kThumbSideInset, c - kThumbHalf, Width() - kThumbSideInset, c + kThumbHalf + 1};
     return RECT{c - kThumbHalf, kThumbSideInset, c + kThumbHalf + 1, Height() - kThumbSideInset};
 }
 
@@ -171,8 +176,10 @@ LRESULT TTrackBar::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
             if (!IsStepKey(WParam)) break;
             FKeyStepped = true;
             switch (WParam) {
-                case VK_UP: case VK_LEFT: Scroll(FPosition - FLineSize); break;
-                case VK_DOWN: case VK_RIGHT: Scroll(FPosition + FLineSize); break;
+                case VK_UP:
+                case VK_LEFT: Scroll(FPosition - FLineSize); break;
+                case VK_DOWN:
+                case VK_RIGHT: Scroll(FPosition + FLineSize); break;
                 case VK_PRIOR: Scroll(FPosition - FPageSize); break;
                 case VK_NEXT: Scroll(FPosition + FPageSize); break;
                 case VK_HOME: Scroll(FMin); break;
@@ -185,11 +192,8 @@ LRESULT TTrackBar::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
             FKeyStepped = false;
             Changed();
             return 0;
-        case WM_KILLFOCUS:
-            FKeyStepped = false;
-            break;
-        default:
-            break;
+        case WM_KILLFOCUS: FKeyStepped = false; break;
+        default: break;
     }
     return TWinControl::WndProc(Msg, WParam, LParam);
 }
@@ -268,8 +272,7 @@ LRESULT TUpDown::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
         case WM_CAPTURECHANGED:
             if (FPressing) EndPress();
             return 0;
-        default:
-            break;
+        default: break;
     }
     return TWinControl::WndProc(Msg, WParam, LParam);
 }

@@ -344,9 +344,7 @@ bool TWinControl::RouteMouse(UINT Msg, WPARAM WParam, LPARAM LParam) {
             SetCapture(FHandle);
             target->MouseDown(mbLeft, shift, tx, ty);
             return true;
-        case WM_MOUSEMOVE:
-            target->MouseMove(shift, tx, ty);
-            return true;
+        case WM_MOUSEMOVE: target->MouseMove(shift, tx, ty); return true;
         case WM_LBUTTONUP: {
             const bool clicked = target->FClicked && Inside(target, tx, ty);
             target->FClicked = false;
@@ -357,8 +355,7 @@ bool TWinControl::RouteMouse(UINT Msg, WPARAM WParam, LPARAM LParam) {
             if (clicked) target->Click();
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -366,9 +363,7 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     switch (Msg) {
         case WM_LBUTTONDOWN:
         case WM_MOUSEMOVE:
-        case WM_LBUTTONUP:
-            RouteMouse(Msg, WParam, LParam);
-            return 0;
+        case WM_LBUTTONUP: RouteMouse(Msg, WParam, LParam); return 0;
         case WM_CAPTURECHANGED:
             // A press that lost the mouse is no click any more.
             if (FMouseControl != nullptr) FMouseControl->FClicked = false;
@@ -392,11 +387,8 @@ LRESULT TWinControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
             Invalidate();
             return 0;
         }
-        case WM_KILLFOCUS:
-            Invalidate();
-            return 0;
-        default:
-            break;
+        case WM_KILLFOCUS: Invalidate(); return 0;
+        default: break;
     }
     return DefWindowProcA(FHandle, Msg, WParam, LParam);
 }

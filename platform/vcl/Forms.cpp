@@ -243,12 +243,8 @@ void TForm::PaintWindow() {
 
 LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
     switch (Msg) {
-        case WM_PAINT:
-            PaintWindow();
-            return 0;
-        case WM_CLOSE:
-            Close();
-            return 0;
+        case WM_PAINT: PaintWindow(); return 0;
+        case WM_CLOSE: Close(); return 0;
         case WM_MOVE: {
             // The window was moved (by the user, or by the program through
             // SetBounds): Left and Top follow its outer corner.
@@ -283,8 +279,7 @@ LRESULT TForm::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
             if (next != nullptr) next->SetFocus();
             return 0;
         }
-        default:
-            break;
+        default: break;
     }
     return TWinControl::WndProc(Msg, WParam, LParam);
 }

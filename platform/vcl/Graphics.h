@@ -124,7 +124,10 @@ public:
     // Painting a control sets both; a plain bitmap's canvas covers it all.
     void SetOrigin(POINT Origin) { FOrigin = Origin; }
     POINT Origin() const { return FOrigin; }
-    void SetClip(const TRect& Clip) { FClip = Clip; FHasClip = true; }
+    void SetClip(const TRect& Clip) {
+        FClip = Clip;
+        FHasClip = true;
+    }
     void ResetClip() { FHasClip = false; }
 
     void FillRect(const TRect& R);

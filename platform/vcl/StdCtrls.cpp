@@ -153,8 +153,7 @@ LRESULT TButtonControl::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
             FSpacePressed = false;
             FMouseDown = false;
             break;
-        default:
-            break;
+        default: break;
     }
     return TWinControl::WndProc(Msg, WParam, LParam);
 }

@@ -38,8 +38,8 @@ bool CaptureDrivers::Connect(HWND window, std::size_t index) {
     } catch (const std::exception& e) {
         // A bad file or device must not take the program down: the window
         // simply stays without a driver, as if there were no camera.
-        std::string message =
-            "capture driver " + std::to_string(index) + " (" + drivers_[index].name + "): " + e.what();
+        std::string message = "capture driver " + std::to_string(index) + " (" + drivers_[index].name +
+                              "): " + e.what();
         std::cerr << host::printable(message) << '\n';
         failures_.push_back(std::move(message));
         return false;

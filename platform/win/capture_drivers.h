@@ -40,7 +40,7 @@ public:
     // into the spare.
     struct WindowState {
         std::unique_ptr<host::Camera> camera;
-        std::size_t driver = 0;  // whose camera it is
+        std::size_t driver = 0;      // whose camera it is
         std::shared_ptr<Dib> frame;  // the last grab's, once there was one
         std::shared_ptr<Dib> spare;
         bool has_frame = false;

@@ -64,9 +64,13 @@ void FillDibRect(Dib& target, const RECT& area, COLORREF color) {
         for (int x = r.left; x < r.right; ++x) SetDibPixel(target, x, y, color);
 }
 
-void DibHLine(Dib& target, int x0, int x1, int y, COLORREF color) { FillDibRect(target, RECT{x0, y, x1, y + 1}, color); }
+void DibHLine(Dib& target, int x0, int x1, int y, COLORREF color) {
+    FillDibRect(target, RECT{x0, y, x1, y + 1}, color);
+}
 
-void DibVLine(Dib& target, int x, int y0, int y1, COLORREF color) { FillDibRect(target, RECT{x, y0, x + 1, y1}, color); }
+void DibVLine(Dib& target, int x, int y0, int y1, COLORREF color) {
+    FillDibRect(target, RECT{x, y0, x + 1, y1}, color);
+}
 
 void DibFrame3D(Dib& target, const RECT& area, COLORREF top_left, COLORREF bottom_right, const RECT* clip) {
     if (IsEmptyRect(area)) return;

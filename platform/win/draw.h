@@ -59,8 +59,7 @@ void DibHLine(Dib& target, int x0, int x1, int y, COLORREF color);  // x1 exclus
 void DibVLine(Dib& target, int x, int y0, int y1, COLORREF color);  // y1 exclusive
 // A one-pixel edge: `top_left` along the top and left, `bottom_right`
 // along the bottom and right; only inside `clip` when one is given.
-void DibFrame3D(Dib& target, const RECT& area, COLORREF top_left, COLORREF bottom_right,
-                const RECT* clip = nullptr);
+void DibFrame3D(Dib& target, const RECT& area, COLORREF top_left, COLORREF bottom_right, const RECT* clip = nullptr);
 
 // Classic edges of two pixels each.
 enum class Edge { Raised, Sunken, Button, ButtonPressed };

@@ -39,5 +39,5 @@ constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
 // the caller's buffer; each ends in "\r\n" as the system's do. An unknown
 // code gives 0 with ERROR_MR_MID_NOT_FOUND, a buffer too small 0 with
 // ERROR_INSUFFICIENT_BUFFER.
-DWORD FormatMessageA(DWORD flags, const void* source, DWORD message_id, DWORD language_id, LPSTR buffer,
-                     DWORD size, va_list* arguments);
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD message_id, DWORD language_id, LPSTR buffer, DWORD size,
+                     va_list* arguments);

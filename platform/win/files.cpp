@@ -39,7 +39,8 @@ struct FileSystem::Impl {
             if (open.host_path != host_path) continue;
             const bool reads = (access & GENERIC_READ) != 0, writes = (access & GENERIC_WRITE) != 0;
             const bool they_read = (open.access & GENERIC_READ) != 0, they_write = (open.access & GENERIC_WRITE) != 0;
-            if ((reads && !(open.share & FILE_SHARE_READ)) || (writes && !(open.share & FILE_SHARE_WRITE))) return false;
+            if ((reads && !(open.share & FILE_SHARE_READ)) || (writes && !(open.share & FILE_SHARE_WRITE)))
+                return false;
             if ((they_read && !(share & FILE_SHARE_READ)) || (they_write && !(share & FILE_SHARE_WRITE))) return false;
         }
         return true;
@@ -289,8 +290,8 @@ HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share
         SetLastError(ERROR_FILE_EXISTS);
         return INVALID_HANDLE_VALUE;
     }
-    const bool existed =
-        being_made || (disposition != CREATE_NEW && host::stat_path(host_path, status) == host::file_error::none);
+    const bool existed = being_made ||
+                         (disposition != CREATE_NEW && host::stat_path(host_path, status) == host::file_error::none);
     if (existed) {
         if (status.is_directory || status.read_only) {
             SetLastError(ERROR_ACCESS_DENIED);
@@ -452,7 +453,9 @@ win::FileSystem& Files() { return win::System::Current().files(); }
 
 DWORD GetFileAttributesA(LPCSTR path) { return Files().GetAttributes(path != nullptr ? path : ""); }
 
-BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES*) { return Files().CreateDirectory(path != nullptr ? path : ""); }
+BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES*) {
+    return Files().CreateDirectory(path != nullptr ? path : "");
+}
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD, HANDLE) {
     return Files().CreateFile(path != nullptr ? path : "", access, share, disposition);

@@ -13,8 +13,8 @@
 namespace win {
 namespace {
 
-constexpr int kBorder = 3;          // fixed frames: two edge pixels and one of face
-constexpr int kCaption = 19;        // title bar and the line below it
+constexpr int kBorder = 3;    // fixed frames: two edge pixels and one of face
+constexpr int kCaption = 19;  // title bar and the line below it
 constexpr int kToolCaption = 16;
 constexpr int kButtonWidth = 16, kButtonHeight = 14;
 constexpr int kToolButton = 12;
@@ -55,8 +55,8 @@ void DrawCaptionButton(Dib& target, const RECT& r, int kind, bool enabled) {
     DibEdge(target, r, Edge::Button);
     static const char* const close_glyph[] = {"##    ##", " ##  ## ", "  ####  ", "   ##   ",
                                               "  ####  ", " ##  ## ", "##    ##"};
-    static const char* const small_close[] = {"#     #", " #   # ", "  # #  ", "   #   ", "  # #  ", " #   # ",
-                                              "#     #"};
+    static const char* const small_close[] = {"#     #", " #   # ", "  # #  ", "   #   ",
+                                              "  # #  ", " #   # ", "#     #"};
     static const char* const minimize_glyph[] = {"######", "######"};
     static const char* const maximize_glyph[] = {"#########", "#########", "#       #", "#       #",
                                                  "#       #", "#       #", "#       #", "#########"};

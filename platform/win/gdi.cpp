@@ -41,7 +41,13 @@ int NearestPaletteIndex(const std::vector<std::uint32_t>& palette, COLORREF c) {
 
 bool KnownDepth(int bits_per_pixel) {
     switch (bits_per_pixel) {
-        case 1: case 4: case 8: case 15: case 16: case 24: case 32: return true;
+        case 1:
+        case 4:
+        case 8:
+        case 15:
+        case 16:
+        case 24:
+        case 32: return true;
         default: return false;
     }
 }
@@ -67,9 +73,8 @@ std::string DibLayoutProblem(const Dib& dib) {
     const int storage_bits = dib.bits_per_pixel == 15 ? 16 : dib.bits_per_pixel;
     const long long row_bytes = (static_cast<long long>(dib.width) * storage_bits + 7) / 8;
     if (dib.height > 0 && dib.stride < row_bytes)
-        return "lignes de " + std::to_string(dib.stride) + " octets pour " + std::to_string(dib.width) +
-               " pixels de " + std::to_string(dib.bits_per_pixel) + " bits (" + std::to_string(row_bytes) +
-               " au moins)";
+        return "lignes de " + std::to_string(dib.stride) + " octets pour " + std::to_string(dib.width) + " pixels de " +
+               std::to_string(dib.bits_per_pixel) + " bits (" + std::to_string(row_bytes) + " au moins)";
     const long long bytes = static_cast<long long>(dib.stride) * dib.height;
     if (static_cast<long long>(dib.bits.size()) < bytes)
         return std::to_string(dib.bits.size()) + " octets de pixels pour " + std::to_string(dib.height) +
@@ -143,8 +148,7 @@ COLORREF GetDibPixel(const Dib& dib, int x, int y) {
             const std::uint8_t* p = row + 4 * x;
             return Rgb(p[2], p[1], p[0]);
         }
-        default:
-            return CLR_INVALID;
+        default: return CLR_INVALID;
     }
 }
 
@@ -165,9 +169,7 @@ void SetDibPixel(Dib& dib, int x, int y, COLORREF color) {
             byte = static_cast<std::uint8_t>((x & 1) ? ((byte & 0xF0) | index) : ((byte & 0x0F) | (index << 4)));
             break;
         }
-        case 8:
-            row[x] = static_cast<std::uint8_t>(NearestPaletteIndex(dib.palette, color));
-            break;
+        case 8: row[x] = static_cast<std::uint8_t>(NearestPaletteIndex(dib.palette, color)); break;
         case 15: {
             const unsigned v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
             row[2 * x] = static_cast<std::uint8_t>(v & 0xFF);
@@ -195,8 +197,7 @@ void SetDibPixel(Dib& dib, int x, int y, COLORREF color) {
             p[3] = 0;
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -204,8 +205,7 @@ Dib ConvertDib(const Dib& source, int bits_per_pixel) {
     CheckDibLayout(source);
     if (source.bits_per_pixel == bits_per_pixel) return source;
     Dib target = Dib::Make(source.width, source.height, bits_per_pixel);
-    if (bits_per_pixel <= 8 && source.bits_per_pixel <= 8 &&
-        source.palette.size() <= target.palette.size()) {
+    if (bits_per_pixel <= 8 && source.bits_per_pixel <= 8 && source.palette.size() <= target.palette.size()) {
         std::copy(source.palette.begin(), source.palette.end(), target.palette.begin());
     }
     if (bits_per_pixel == 24) {

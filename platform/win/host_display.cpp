@@ -114,7 +114,8 @@ void HostDisplay::Create(HWND hwnd) {
         spec.icons.push_back(host::IconImage{w.small_icon.bits.data(), w.small_icon.width, w.small_icon.height,
                                              static_cast<std::size_t>(w.small_icon.stride)});
     // The program's taskbar entry reads the application window's text.
-    if (const Window* owner = system_.windows().Find(w.owner); owner != nullptr && !owner->visible && HasTaskbarEntry(w))
+    if (const Window* owner = system_.windows().Find(w.owner);
+        owner != nullptr && !owner->visible && HasTaskbarEntry(w))
         spec.taskbar_text = owner->text;
     RealWindow real;
     real.id = display_.create_window(spec);
@@ -304,12 +305,9 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
             }
             real.whole = true;
             return;
-        case host::EventKind::repaint:
-            real.whole = true;
-            return;
+        case host::EventKind::repaint: real.whole = true; return;
         case host::EventKind::key_down:
-        case host::EventKind::key_up:
-            return;
+        case host::EventKind::key_up: return;
     }
 }
 

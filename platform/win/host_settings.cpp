@@ -39,8 +39,8 @@ constexpr std::size_t kPhotoTail = 27;
 
 bool Inside(const std::string& folder, const std::string& root) {
     if (root == "/") return !folder.empty() && folder[0] == '/';
-    return folder == root || (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 &&
-                              folder[root.size()] == '/');
+    return folder == root ||
+           (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 && folder[root.size()] == '/');
 }
 
 // The desktop must be a folder the emulated machine can name on drive C
@@ -49,12 +49,14 @@ void CheckDesktop(const std::string& setting, const std::string& desktop, const 
     const char* name = "FULGRENIX_DESKTOP";
     if (setting[0] != '/') Refuse(name, setting, "use an absolute folder path");
     for (const char c : setting)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) Refuse(name, setting, "a folder path holds no control characters");
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            Refuse(name, setting, "a folder path holds no control characters");
     if (desktop.size() + kPhotoTail > kLongestPath)
         Refuse(name, setting,
                "the path is too long: the photos' paths must stay within " + std::to_string(kLongestPath) + " bytes");
     if (!Inside(desktop, drive_c))
-        Refuse(name, setting, "the desktop must lie inside drive C's folder " + Quoted(drive_c) + " (FULGRENIX_DRIVE_C)");
+        Refuse(name, setting,
+               "the desktop must lie inside drive C's folder " + Quoted(drive_c) + " (FULGRENIX_DRIVE_C)");
     // Below drive C each folder is named as Windows names them.
     const std::string below = drive_c == "/" ? desktop : desktop.substr(drive_c.size());
     std::size_t start = 0;

@@ -20,7 +20,7 @@
 namespace host {
 class Display;
 class ToneRecorder;
-}
+}  // namespace host
 
 namespace win {
 

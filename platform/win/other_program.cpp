@@ -12,6 +12,8 @@ void OtherProgram::CopyTextToClipboard(const std::string& text) { system_.clipbo
 
 void OtherProgram::HoldClipboardOpen(bool held) { system_.clipboard().HoldOpenByOtherProgram(held); }
 
-void OtherProgram::HoldFileOpen(const std::string& path, bool held) { system_.files().HoldOpenByOtherProgram(path, held); }
+void OtherProgram::HoldFileOpen(const std::string& path, bool held) {
+    system_.files().HoldOpenByOtherProgram(path, held);
+}
 
 }  // namespace win

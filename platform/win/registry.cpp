@@ -119,7 +119,9 @@ void Registry::RemoveKey(HKEY root, const std::string& key) {
     }
 }
 
-void Registry::SetAccess(HKEY root, const std::string& key, REGSAM granted) { Make(PathOrThrow(root, key)).granted = granted; }
+void Registry::SetAccess(HKEY root, const std::string& key, REGSAM granted) {
+    Make(PathOrThrow(root, key)).granted = granted;
+}
 
 LONG Registry::Open(HKEY parent, const char* sub_key, REGSAM desired, HKEY* result) {
     if (result == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);

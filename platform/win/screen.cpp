@@ -12,8 +12,8 @@ namespace win {
 namespace {
 
 bool Shows(const Window& w) {
-    const bool minimized =
-        w.show_state == SW_SHOWMINIMIZED || w.show_state == SW_MINIMIZE || w.show_state == SW_SHOWMINNOACTIVE;
+    const bool minimized = w.show_state == SW_SHOWMINIMIZED || w.show_state == SW_MINIMIZE ||
+                           w.show_state == SW_SHOWMINNOACTIVE;
     return w.parent == nullptr && w.visible && !minimized && w.rect.right > w.rect.left;
 }
 

@@ -15,7 +15,7 @@ struct Timer {
     UINT_PTR id = 0;
     UINT period = 0;
     std::int64_t due_ms = 0;
-    bool pending = false;  // one WM_TIMER waiting to be taken, never more
+    bool pending = false;          // one WM_TIMER waiting to be taken, never more
     std::int64_t fell_due_ms = 0;  // when the pending message fell due
     TIMERPROC proc = nullptr;
 };

@@ -100,14 +100,10 @@ LRESULT CaptureWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     CaptureDrivers::WindowState* state = drivers.StateOf(hwnd);
     if (state != nullptr) {
         switch (message) {
-            case WM_CAP_DRIVER_CONNECT:
-                return drivers.Connect(hwnd, wparam) ? TRUE : FALSE;
-            case WM_CAP_GRAB_FRAME:
-                return GrabFrame(*state);
-            case WM_CAP_EDIT_COPY:
-                return CopyFrame(hwnd, *state);
-            default:
-                break;
+            case WM_CAP_DRIVER_CONNECT: return drivers.Connect(hwnd, wparam) ? TRUE : FALSE;
+            case WM_CAP_GRAB_FRAME: return GrabFrame(*state);
+            case WM_CAP_EDIT_COPY: return CopyFrame(hwnd, *state);
+            default: break;
         }
     }
     return DefWindowProcA(hwnd, message, wparam, lparam);

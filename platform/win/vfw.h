@@ -28,7 +28,6 @@ namespace win {
 // (LoadLibraryA + GetProcAddress), which is why it is not a global call.
 // A style without WS_CHILD gives a top-level window owned by `parent`; 0
 // when the window cannot be made.
-HWND capCreateCaptureWindowA(LPCSTR window_name, DWORD style, int x, int y, int width, int height, HWND parent,
-                             int id);
+HWND capCreateCaptureWindowA(LPCSTR window_name, DWORD style, int x, int y, int width, int height, HWND parent, int id);
 
 }  // namespace win

@@ -103,7 +103,8 @@ void NotifyPlacement(HWND hwnd, const RECT& before) {
     if (w == nullptr) return;
     const RECT r = w->rect;
     if (r.left != before.left || r.top != before.top) SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
-    if (Find(hwnd) != nullptr && (r.right - r.left != before.right - before.left || r.bottom - r.top != before.bottom - before.top))
+    if (Find(hwnd) != nullptr &&
+        (r.right - r.left != before.right - before.left || r.bottom - r.top != before.bottom - before.top))
         SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(r.right - r.left, r.bottom - r.top));
 }
 
@@ -226,7 +227,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     // A child's rectangle on the screen.
     POINT origin;
     ClientToScreen(hwnd, &origin);
-    *rect = RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
+    *rect =
+        RECT{origin.x, origin.y, origin.x + (w->rect.right - w->rect.left), origin.y + (w->rect.bottom - w->rect.top)};
     return TRUE;
 }
 
@@ -305,12 +307,8 @@ void PostQuitMessage(int exit_code) {
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
     switch (message) {
-        case WM_PAINT:
-            ValidateRect(hwnd, nullptr);
-            return 0;
-        case WM_CLOSE:
-            DestroyWindow(hwnd);
-            return 0;
+        case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+        case WM_CLOSE: DestroyWindow(hwnd); return 0;
         case WM_SYSKEYDOWN:
             // Alt+F4 asks the window the keyboard is in to close.
             if (wparam == VK_F4) {
@@ -324,27 +322,17 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
             return 0;
         case WM_SYSCOMMAND:
             switch (wparam & 0xFFF0) {
-                case SC_CLOSE:
-                    SendMessageA(hwnd, WM_CLOSE, 0, 0);
-                    break;
-                case SC_MINIMIZE:
-                    ShowWindow(hwnd, SW_MINIMIZE);
-                    break;
-                case SC_MAXIMIZE:
-                    ShowWindow(hwnd, SW_SHOWMAXIMIZED);
-                    break;
-                case SC_RESTORE:
-                    ShowWindow(hwnd, SW_RESTORE);
-                    break;
-                default:
-                    break;
+                case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); break;
+                case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+                case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
+                case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+                default: break;
             }
             return 0;
         case WM_CANCELMODE:
             if (GetCapture() == hwnd) ReleaseCapture();
             return 0;
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
@@ -462,6 +450,7 @@ int MulDiv(int number, int numerator, int denominator) {
     const std::int64_t product = static_cast<std::int64_t>(number) * numerator;
     const std::int64_t half = (denominator < 0 ? -denominator : denominator) / 2;
     const bool negative = (product < 0) != (denominator < 0);
-    const std::int64_t magnitude = ((product < 0 ? -product : product) + half) / (denominator < 0 ? -denominator : denominator);
+    const std::int64_t magnitude = ((product < 0 ? -product : product) + half) /
+                                   (denominator < 0 ? -denominator : denominator);
     return static_cast<int>(negative ? -magnitude : magnitude);
 }

@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TextCase{"EndsInALetter", "Pas assez de timers disponibles", "Pas assez de timers disponibles."},
                       TextCase{"EndsInAFullStop", "Le fichier existe.", "Le fichier existe."},
                       TextCase{"EndsInAQuestionMark", "Quoi ?", "Quoi ?."},
-                      TextCase{"EndsInABracket", "Erreur (code 5)", "Erreur (code 5)"},
-                      TextCase{"Empty", "", ""}),
+                      TextCase{"EndsInABracket", "Erreur (code 5)", "Erreur (code 5)"}, TextCase{"Empty", "", ""}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ErrorBox, EnterAndEscapeBothDismissIt) {

@@ -50,8 +50,7 @@ private:
 
 class Surroundings {
 public:
-    Surroundings()
-        : session([this] { return std::make_unique<UnpluggableCamera>(plugged); }), form(session.Form()) {}
+    Surroundings() : session([this] { return std::make_unique<UnpluggableCamera>(plugged); }), form(session.Form()) {}
 
     bool plugged = true;
     ProgramSession session;
@@ -119,11 +118,11 @@ const Fault kFaults[] = {
      },
      Nothing, "", "", true, true},
     {"ClipboardHeldOpenByAnotherProgram", [](Surroundings& s) { s.Clipboard().HoldOpenByOtherProgram(true); },
-     [](Surroundings& s) { s.Clipboard().HoldOpenByOtherProgram(false); }, "Impossible d'ouvrir le Presse-papiers",
-     "", false, false},
+     [](Surroundings& s) { s.Clipboard().HoldOpenByOtherProgram(false); }, "Impossible d'ouvrir le Presse-papiers", "",
+     false, false},
     // With a camera the next frame replaces it.
-    {"ClipboardHoldsText", [](Surroundings& s) { s.Clipboard().PutTextFromOtherProgram("du texte"); }, Nothing, "",
-     "", true, true},
+    {"ClipboardHoldsText", [](Surroundings& s) { s.Clipboard().PutTextFromOtherProgram("du texte"); }, Nothing, "", "",
+     true, true},
     {"CameraDisappearsAndComesBack", [](Surroundings& s) { s.plugged = false; },
      [](Surroundings& s) { s.plugged = true; }, "Format de Presse-papiers non supporté", "", false, false},
     // Detection's own timer runs; the alert's cannot be had again.
@@ -228,8 +227,8 @@ TEST_P(Faults, AreReportedClearlyWhileDetectionGoesOnAndNothingSavedIsLost) {
     EXPECT_TRUE(ReportsSince(reports).empty()) << ReportsSince(reports).front();
     EXPECT_EQ(s.form.PhotoCount, photos + 5);
     EXPECT_EQ(s.form.Label2->Caption(), IntToStr(s.form.PhotoCount));
-    EXPECT_TRUE(fs::is_regular_file(s.session.HostPath(Surroundings::PhotoFolderPath() + "\\" +
-                                                         PhotoFileName(s.form.PhotoCount))));
+    EXPECT_TRUE(fs::is_regular_file(
+        s.session.HostPath(Surroundings::PhotoFolderPath() + "\\" + PhotoFileName(s.form.PhotoCount))));
     ExpectKept(mended);
     ExpectPhotosWhole();
 }

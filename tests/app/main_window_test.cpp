@@ -85,9 +85,9 @@ struct Placement {
 };
 
 const Placement kLayout[] = {
-    {"Image1", 3, 3, 320, 240},   {"Label1", 328, 29, 105, 13},  {"Label2", 328, 43, 105, 13},
-    {"Gauge1", 360, 144, 73, 89}, {"Label3", 326, 121, 30, 13},  {"Image3", 0, 241, 436, 21},
-    {"Image2", 356, 80, 80, 60},  {"Label4", 368, 56, 65, 13},   {"Button1", 325, 3, 55, 25},
+    {"Image1", 3, 3, 320, 240},     {"Label1", 328, 29, 105, 13},     {"Label2", 328, 43, 105, 13},
+    {"Gauge1", 360, 144, 73, 89},   {"Label3", 326, 121, 30, 13},     {"Image3", 0, 241, 436, 21},
+    {"Image2", 356, 80, 80, 60},    {"Label4", 368, 56, 65, 13},      {"Button1", 325, 3, 55, 25},
     {"CheckBox1", 324, 56, 40, 17}, {"TrackBar1", 328, 136, 25, 105}, {"UpDown1", 330, 96, 17, 25},
     {"Button2", 379, 3, 54, 25},
 };
@@ -167,10 +167,10 @@ TEST(MainWindow, TheGaugeFigureAndTheCheckMarkGrowWithTheDensity) {
     ASSERT_GT(scale, 1.3);
     EXPECT_EQ(mark[0].width, 7);
     EXPECT_EQ(mark[0].height, 7);
-    for (const auto& [name, small, large] :
-         {std::tuple{"figure width", figure[0].width, figure[1].width},
-          std::tuple{"figure height", figure[0].height, figure[1].height},
-          std::tuple{"mark width", mark[0].width, mark[1].width}, std::tuple{"mark height", mark[0].height, mark[1].height}}) {
+    for (const auto& [name, small, large] : {std::tuple{"figure width", figure[0].width, figure[1].width},
+                                             std::tuple{"figure height", figure[0].height, figure[1].height},
+                                             std::tuple{"mark width", mark[0].width, mark[1].width},
+                                             std::tuple{"mark height", mark[0].height, mark[1].height}}) {
         ASSERT_GT(small, 0) << name;
         EXPECT_NEAR(static_cast<double>(large) / small, scale, 0.25) << name << ": " << small << " -> " << large;
     }
@@ -322,7 +322,8 @@ TEST_P(MainWindowTick, RepaintsOnlyWhatTheTickChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, MainWindowTick,
-                         ::testing::Values(TickRepaintCase{"WithoutAPhoto", false}, TickRepaintCase{"WithAPhoto", true}),
+                         ::testing::Values(TickRepaintCase{"WithoutAPhoto", false},
+                                           TickRepaintCase{"WithAPhoto", true}),
                          [](const ::testing::TestParamInfo<TickRepaintCase>& c) { return c.param.name; });
 
 TEST(MainWindow, PicturesOfTheWindowsAreSavedAsPng) {

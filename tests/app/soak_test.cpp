@@ -98,7 +98,8 @@ TEST(Soak, AMillionTicksKeepMemoryFlatAndCountersLabelAndFilesAgree) {
     const std::string folder = session.HostPath(std::string(ProgramSession::Desktop) + "\\Fulgrenix");
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    EXPECT_EQ(names.size() + static_cast<std::size_t>(Application->ReportCount()), static_cast<std::size_t>(form.PhotoCount));
+    EXPECT_EQ(names.size() + static_cast<std::size_t>(Application->ReportCount()),
+              static_cast<std::size_t>(form.PhotoCount));
     int last_saved = 0;
     for (int n = 1; n <= form.PhotoCount; ++n) {
         if (names.count(PhotoFileName(n)) == 0) continue;

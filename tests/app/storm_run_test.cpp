@@ -40,7 +40,8 @@ TEST(StormRun, FlashesBecomeNumberedPhotosWithOneDoubleBeepPerBurst) {
 
     const std::string folder = session.HostPath("C:\\Users\\test\\Desktop\\Fulgrenix");
     for (int n = 1; n <= form.PhotoCount; ++n) {
-        const std::string name = folder + "/" + std::string(n < 10 ? "0000000" : "000000") + std::to_string(n) + ".jpeg";
+        const std::string name = folder + "/" + std::string(n < 10 ? "0000000" : "000000") + std::to_string(n) +
+                                 ".jpeg";
         EXPECT_TRUE(std::filesystem::exists(name)) << name;
         EXPECT_GT(std::filesystem::file_size(name), 1000u) << name;
     }

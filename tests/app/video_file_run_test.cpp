@@ -63,8 +63,8 @@ host::Frame StormPicture(int index) {
     const int mark = flash == flashes.end() ? -1 : static_cast<int>(flash - flashes.begin());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const bool in_mark =
-                mark >= 0 && x >= SlotX(mark) && x < SlotX(mark) + slot_side && y >= slot_y && y < slot_y + slot_side;
+            const bool in_mark = mark >= 0 && x >= SlotX(mark) && x < SlotX(mark) + slot_side && y >= slot_y &&
+                                 y < slot_y + slot_side;
             const int level = mark < 0 ? 10 + y / 16 : in_mark ? 0 : 255;
             std::fill_n(f.bgr.begin() + (static_cast<std::ptrdiff_t>(y) * width + x) * 3, 3, level);
         }

@@ -106,8 +106,7 @@ std::vector<Segment> Segments(const Bytes& f) {
         out.push_back({marker, length, Bytes(f.begin() + i + 2, f.begin() + i + length)});
         i += length;
         if (marker == 0xDA) {  // coded data runs to the next marker that is not a stuffed byte or restart
-            while (i + 1 < f.size() && !(f[i] == 0xFF && f[i + 1] != 0x00 && (f[i + 1] < 0xD0 || f[i + 1] > 0xD7)))
-                ++i;
+            while (i + 1 < f.size() && !(f[i] == 0xFF && f[i + 1] != 0x00 && (f[i + 1] < 0xD0 || f[i + 1] > 0xD7))) ++i;
         }
     }
     return out;
@@ -122,15 +121,15 @@ constexpr int kChrominance[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66
                                   24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
                                   99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
                                   99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
-constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+                             41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+                             30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // A table at quality 80: each entry scaled to 40 %, rounded, kept in 1..255.
 Bytes QualityEighty(const int (&table)[64]) {
     Bytes out;
-    for (int k = 0; k < 64; ++k) out.push_back(static_cast<std::uint8_t>(std::clamp((table[kZigzag[k]] * 40 + 50) / 100, 1, 255)));
+    for (int k = 0; k < 64; ++k)
+        out.push_back(static_cast<std::uint8_t>(std::clamp((table[kZigzag[k]] * 40 + 50) / 100, 1, 255)));
     return out;
 }
 
@@ -184,8 +183,8 @@ struct NameCase {
     int count;
     const char* name;
 };
-const NameCase kNames[] = {{1, "00000001.jpeg"},        {9, "00000009.jpeg"},         {10, "00000010.jpeg"},
-                           {99, "00000099.jpeg"},       {100, "00000100.jpeg"},       {9999999, "09999999.jpeg"},
+const NameCase kNames[] = {{1, "00000001.jpeg"},         {9, "00000009.jpeg"},         {10, "00000010.jpeg"},
+                           {99, "00000099.jpeg"},        {100, "00000100.jpeg"},       {9999999, "09999999.jpeg"},
                            {10000000, "010000000.jpeg"}, {INT_MAX, "02147483647.jpeg"}};
 
 TEST(PhotoFileNames, FollowThePrefixChain) {
@@ -313,7 +312,8 @@ TEST_F(PhotoWriter, TheThumbnailIsThePlainStretchOfTheWholeFrame) {
     ASSERT_EQ(thumb->Height(), 60);
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 80; ++x)
-            ASSERT_EQ(win::GetDibPixel(thumb->Dib(), x, y), win::GetDibPixel(frame.Dib(), 8 * x, 8 * y)) << x << "," << y;
+            ASSERT_EQ(win::GetDibPixel(thumb->Dib(), x, y), win::GetDibPixel(frame.Dib(), 8 * x, 8 * y))
+                << x << "," << y;
 
     // Its own copy: a later frame in Image1 leaves it as it was.
     const win::Dib before = thumb->Dib();
@@ -346,7 +346,8 @@ TEST_F(PhotoWriter, ReadsTheDesktopAfreshForTheFolderTestTheCreationAndThePath) 
     fs::create_directories(other);
     session.System().registry().after_query = [&, n = 0]() mutable {
         if (++n == 2)
-            session.System().registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Autre");
+            session.System().registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop",
+                                                  "C:\\Autre");
     };
     Save();
     EXPECT_TRUE(fs::is_regular_file(other + "/00000003.jpeg"));
@@ -422,9 +423,9 @@ TEST_F(PhotoWriter, AFreeNumberInAGapIsTakenAndNoTakenOneReplaced) {
     Save();
     EXPECT_EQ(form.PhotoCount, 2);
     EXPECT_EQ(form.Label2->Caption(), "2");
-    EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg", "00000002.jpeg", "00000003.jpeg",
-                                                         "00000004.jpeg", "00000005.jpeg", "00000006.jpeg",
-                                                         "00000007.jpeg"}));
+    EXPECT_EQ(FolderListing(),
+              (std::vector<std::string>{"00000001.jpeg", "00000002.jpeg", "00000003.jpeg", "00000004.jpeg",
+                                        "00000005.jpeg", "00000006.jpeg", "00000007.jpeg"}));
     EXPECT_EQ(ReadFile(Photo("00000005.jpeg")), Bytes({'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
 }
 

@@ -61,13 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "D:\\Bureau"},
         ResultCase{"ValueMissing",
-                   [](win::Registry& r) { r.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", "C:\\Docs"); },
+                   [](win::Registry& r) {
+                       r.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", "C:\\Docs");
+                   },
                    ""},
         ResultCase{"ValueOfZeroBytes", [](win::Registry& r) { SetDesktop(r, REG_SZ, ""); }, ""},
         ResultCase{"StringWithTerminator",
                    [](win::Registry& r) { SetDesktop(r, REG_SZ, std::string("C:\\Users\\ana\\Desktop\0", 21)); },
                    "C:\\Users\\ana\\Desktop"},
-        ResultCase{"StringWithoutTerminator", [](win::Registry& r) { SetDesktop(r, REG_SZ, "C:\\Bureau"); }, "C:\\Bureau"},
+        ResultCase{"StringWithoutTerminator", [](win::Registry& r) { SetDesktop(r, REG_SZ, "C:\\Bureau"); },
+                   "C:\\Bureau"},
         ResultCase{"StringWithInnerZero",
                    [](win::Registry& r) { SetDesktop(r, REG_SZ, std::string("C:\\A\0B\\C\0", 9)); }, "C:\\A"},
         ResultCase{"ExpandStringUnexpanded",
@@ -107,7 +110,8 @@ TEST_F(ShellFolderLookup, AValueThatGrowsBetweenSizeAndReadRaises) {
     int queries = 0;
     sys.registry().after_query = [&] {
         if (++queries == 1)
-            sys.registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Un bureau bien plus long");
+            sys.registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop",
+                                     "C:\\Un bureau bien plus long");
     };
     try {
         ReadShellFolder("Desktop");

@@ -21,8 +21,9 @@ TBitmap PatternFrame(const ThumbnailCase& c) {
     TBitmap frame(c.width, c.height, c.format);
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
-            frame.Canvas()->SetPixels(x, y, static_cast<TColor>((x * 37 + y * 11) % 256 | ((x * 5 + y * 71) % 256) << 8 |
-                                                                 ((x ^ y) * 13 % 256) << 16));
+            frame.Canvas()->SetPixels(x, y,
+                                      static_cast<TColor>((x * 37 + y * 11) % 256 | ((x * 5 + y * 71) % 256) << 8 |
+                                                          ((x ^ y) * 13 % 256) << 16));
     return frame;
 }
 

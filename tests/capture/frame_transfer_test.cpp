@@ -69,10 +69,10 @@ TEST(FrameTransferWithCamera, FrameKeepsTheCamerasSizeAt24Bits) {
         EXPECT_EQ(frame->Width(), width);
         EXPECT_EQ(frame->Height(), height);
         EXPECT_EQ(frame->PixelFormat(), pf24bit);
-        for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {width - 1, 0}, {0, height - 1},
-                                                            {width - 1, height - 1}, {width / 2, height / 3}})
-            EXPECT_EQ(frame->Canvas()->Pixels(x, y), PixelOf(still, x, y)) << width << "x" << height << " at " << x
-                                                                             << "," << y;
+        for (auto [x, y] : std::vector<std::pair<int, int>>{
+                 {0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}, {width / 2, height / 3}})
+            EXPECT_EQ(frame->Canvas()->Pixels(x, y), PixelOf(still, x, y))
+                << width << "x" << height << " at " << x << "," << y;
         EXPECT_EQ(session.Form().FrameCount, 1);
     }
 }

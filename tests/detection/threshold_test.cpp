@@ -22,7 +22,8 @@ protected:
             ++slider_changes;
             if (wired) wired(Sender);
         };
-        form().UpDown1->OnArrowClick = [this, wired = form().UpDown1->OnArrowClick](TObject* Sender, TUDBtnType Button) {
+        form().UpDown1->OnArrowClick = [this, wired = form().UpDown1->OnArrowClick](TObject* Sender,
+                                                                                    TUDBtnType Button) {
             ++arrow_clicks;
             if (wired) wired(Sender, Button);
         };
@@ -93,7 +94,8 @@ TEST_F(Threshold, DraggingTheThumbToTheBottomGives0PercentWithTheLabelFollowingL
         const int threshold = 100 - form().TrackBar1->Position();
         EXPECT_EQ(form().Label3->Caption(), std::to_string(threshold) + "%");
         EXPECT_EQ(form().UpDown1->Position(), threshold);
-        if (captions.empty() || captions.back() != form().Label3->Caption()) captions.push_back(form().Label3->Caption());
+        if (captions.empty() || captions.back() != form().Label3->Caption())
+            captions.push_back(form().Label3->Caption());
     });
     ExpectLevel(0);
     EXPECT_GE(captions.size(), 40u) << "a new level at every step of the drag";
@@ -120,8 +122,14 @@ TEST_F(Threshold, KeysOnTheSlider) {
         int threshold;
     };
     const std::vector<Case> cases = {
-        {{VK_END}, 0},           {{VK_END, VK_HOME}, 100}, {{VK_NEXT}, 98},          {{VK_DOWN}, 99},
-        {{VK_RIGHT, VK_RIGHT}, 98}, {{VK_NEXT, VK_UP}, 99},  {{VK_NEXT, VK_PRIOR}, 100}, {{VK_UP}, 100},
+        {{VK_END}, 0},
+        {{VK_END, VK_HOME}, 100},
+        {{VK_NEXT}, 98},
+        {{VK_DOWN}, 99},
+        {{VK_RIGHT, VK_RIGHT}, 98},
+        {{VK_NEXT, VK_UP}, 99},
+        {{VK_NEXT, VK_PRIOR}, 100},
+        {{VK_UP}, 100},
     };
     FocusSlider();
     for (const Case& c : cases) {

@@ -87,8 +87,8 @@ TEST_F(DetectionTick, FailedTransferLeavesTheCountAndTheNextTickRunsNormally) {
     session.RunFor(41 * 2);
     EXPECT_EQ(form().FrameCount, 1);
     EXPECT_EQ(form().Label1->Caption(), "1");
-    EXPECT_EQ(session.ErrorReports(),
-              (std::vector<std::string>{"Format de Presse-papiers non supporté", "Format de Presse-papiers non supporté"}));
+    EXPECT_EQ(session.ErrorReports(), (std::vector<std::string>{"Format de Presse-papiers non supporté",
+                                                                "Format de Presse-papiers non supporté"}));
     EXPECT_TRUE(form().Timer1->Enabled());
     session.PutOnClipboard(SolidFrame(320, 240, clRed));
     session.RunFor(41);

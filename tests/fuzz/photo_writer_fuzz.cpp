@@ -75,9 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     SavePhoto(form.Image1, form.Image2, form.Label2, form.PhotoCount);
     fuzzing::Expect(form.Label2->Caption() == IntToStr(form.PhotoCount), "the saved photo is counted");
-    const std::string path =
-        Session().HostPath(std::string(testing_support::ProgramSession::Desktop) + "\\Fulgrenix\\" +
-                           PhotoFileName(form.PhotoCount));
+    const std::string path = Session().HostPath(std::string(testing_support::ProgramSession::Desktop) +
+                                                "\\Fulgrenix\\" + PhotoFileName(form.PhotoCount));
     std::ifstream file(path, std::ios::binary);
     const std::vector<std::uint8_t> photo{std::istreambuf_iterator<char>(file), {}};
     const testing_support::JpegCheck check = testing_support::CheckJpeg(photo);

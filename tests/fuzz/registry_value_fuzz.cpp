@@ -56,14 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case Change::ValueRemoved:
                 sys.registry().RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop");
                 break;
-            case Change::KeyRemoved:
-                sys.registry().RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS);
-                break;
+            case Change::KeyRemoved: sys.registry().RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS); break;
             case Change::AccessDenied:
                 sys.registry().SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0);
                 break;
-            default:
-                break;
+            default: break;
         }
     };
 

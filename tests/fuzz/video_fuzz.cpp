@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host::Frame frame;
     for (int taken = 0; taken < kPicturesTaken; ++taken) {
         decoder->convert(frame);
-        fuzzing::Expect(frame.width >= 1 && frame.height >= 1 && frame.width <= kLargestSide &&
-                            frame.height <= kLargestSide,
-                        "the picture has a size within the limit");
+        fuzzing::Expect(
+            frame.width >= 1 && frame.height >= 1 && frame.width <= kLargestSide && frame.height <= kLargestSide,
+            "the picture has a size within the limit");
         fuzzing::Expect(frame.bgr.size() == static_cast<std::size_t>(frame.width) * frame.height * 3,
                         "the pixels fill the picture exactly");
         const std::int64_t now = decoder->time_us();

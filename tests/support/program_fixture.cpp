@@ -20,8 +20,7 @@ TBitmap SolidFrame(int Width, int Height, TColor Color, TPixelFormat Format) {
     return frame;
 }
 
-ProgramSession::ProgramSession(win::SystemOptions Options)
-    : machine_(std::make_unique<win::Machine>(Options)) {
+ProgramSession::ProgramSession(win::SystemOptions Options) : machine_(std::make_unique<win::Machine>(Options)) {
     Start();
 }
 

@@ -24,7 +24,8 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder)
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& folder)
     : out_path_(folder + "/program.out"), err_path_(folder + "/program.err") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

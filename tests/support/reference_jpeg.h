@@ -40,7 +40,6 @@ std::vector<std::uint8_t> RgbRowsOf(const TBitmap& Frame);
 
 // The frame with the photo writer's settings: quality 80, baseline, and
 // unless told otherwise the floating-point transform.
-std::vector<std::uint8_t> ReferenceJpeg(const TBitmap& Frame,
-                                        JpegTransform Transform = JpegTransform::FloatingPoint);
+std::vector<std::uint8_t> ReferenceJpeg(const TBitmap& Frame, JpegTransform Transform = JpegTransform::FloatingPoint);
 
 }  // namespace testing_support

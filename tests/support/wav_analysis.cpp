@@ -13,7 +13,8 @@ namespace {
 std::uint32_t Le(const std::string& bytes, std::size_t at, int count) {
     if (at + static_cast<std::size_t>(count) > bytes.size()) throw std::runtime_error("WAV file cut short");
     std::uint32_t v = 0;
-    for (int i = count - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = count - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
     return v;
 }
 

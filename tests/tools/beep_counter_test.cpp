@@ -13,9 +13,7 @@ TEST(BeepCounter, CountsEachDoubleBeepOnceAndPassesTheTonesOn) {
     const Case cases[] = {
         {"none", {}, 0},
         {"one double beep", {{550, 1000, 100}, {550, 1150, 400}}, 1},
-        {"two, half a second apart",
-         {{550, 1000, 100}, {550, 1150, 400}, {550, 2050, 100}, {550, 2200, 400}},
-         2},
+        {"two, half a second apart", {{550, 1000, 100}, {550, 1150, 400}, {550, 2050, 100}, {550, 2200, 400}}, 2},
         {"a lone tone", {{550, 0, 100}}, 1},
     };
     for (const Case& c : cases) {

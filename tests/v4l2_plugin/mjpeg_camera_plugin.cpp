@@ -47,7 +47,8 @@ int fail(int error) {
 
 // JPEG of the picture, its DHT segments taken out.
 std::vector<std::uint8_t> picture(const Camera& c) {
-    static const int bars[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0}, {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
+    static const int bars[8][3] = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
+                                   {1, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0}};
     const unsigned w = c.size.width, h = c.size.height;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
     for (unsigned y = 0; y < h; ++y)
@@ -80,7 +81,8 @@ std::vector<std::uint8_t> picture(const Camera& c) {
     for (std::size_t i = 2; i + 4 < jpeg.size() && !(jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA);) {
         const std::size_t length = static_cast<std::size_t>(jpeg[i + 2] << 8 | jpeg[i + 3]);
         if (jpeg[i + 1] == 0xC4)
-            jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(i), jpeg.begin() + static_cast<std::ptrdiff_t>(i + 2 + length));
+            jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(i),
+                       jpeg.begin() + static_cast<std::ptrdiff_t>(i + 2 + length));
         else
             i += 2 + length;
     }
@@ -197,11 +199,8 @@ int control(void* priv, int fd, unsigned long request, void* arg) {
             in.type = V4L2_INPUT_TYPE_CAMERA;
             return 0;
         }
-        case VIDIOC_G_INPUT:
-            *static_cast<int*>(arg) = 0;
-            return 0;
-        case VIDIOC_S_INPUT:
-            return *static_cast<int*>(arg) == 0 ? 0 : fail(EINVAL);
+        case VIDIOC_G_INPUT: *static_cast<int*>(arg) = 0; return 0;
+        case VIDIOC_S_INPUT: return *static_cast<int*>(arg) == 0 ? 0 : fail(EINVAL);
         case VIDIOC_REQBUFS: {
             auto& r = *static_cast<v4l2_requestbuffers*>(arg);
             if (r.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || r.memory != V4L2_MEMORY_MMAP) return fail(EINVAL);
@@ -251,15 +250,12 @@ int control(void* priv, int fd, unsigned long request, void* arg) {
             ::gettimeofday(&b.timestamp, nullptr);
             return 0;
         }
-        case VIDIOC_STREAMON:
-            c.streaming = true;
-            return 0;
+        case VIDIOC_STREAMON: c.streaming = true; return 0;
         case VIDIOC_STREAMOFF:
             c.streaming = false;
             c.queued.clear();
             return 0;
-        default:
-            return fail(ENOTTY);
+        default: return fail(ENOTTY);
     }
 }
 

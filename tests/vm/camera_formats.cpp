@@ -44,8 +44,7 @@ bool grey_right(const colour_bars::Image& image) {
     };
     for (int bar = 0; bar < 8; ++bar)
         if (at(bar, 0) != at(bar, 1) || at(bar, 1) != at(bar, 2)) return false;
-    return std::abs(at(0, 0) - colour_bars::lit) <= colour_bars::tolerance &&
-           at(7, 0) <= colour_bars::tolerance;
+    return std::abs(at(0, 0) - colour_bars::lit) <= colour_bars::tolerance && at(7, 0) <= colour_bars::tolerance;
 }
 
 // 0: right, 1: wrong, 3: refused.

@@ -31,7 +31,12 @@ TEST(ColourBarCheck, PassesTheRightBarsAndFailsEachFault) {
              for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(16 + p[c] * 219 / 255);
          },
          false},
-        {"full_bars_not_75", [](std::uint8_t* p) { for (int c = 0; c < 3; ++c) if (p[c]) p[c] = 255; }, false},
+        {"full_bars_not_75",
+         [](std::uint8_t* p) {
+             for (int c = 0; c < 3; ++c)
+                 if (p[c]) p[c] = 255;
+         },
+         false},
         {"grey", [](std::uint8_t* p) { p[0] = p[1] = p[2] = static_cast<std::uint8_t>((p[0] + p[1] + p[2]) / 3); },
          false},
     };

@@ -24,7 +24,8 @@ __attribute__((target("avx2"))) std::uint64_t sum_bytes_avx2(const std::uint8_t*
     int i = 0;
     for (; i + 64 <= n; i += 64) {
         a = _mm256_add_epi64(a, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), zero));
-        b = _mm256_add_epi64(b, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)), zero));
+        b = _mm256_add_epi64(b,
+                             _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32)), zero));
     }
     a = _mm256_add_epi64(a, b);
     const __m128i lanes = _mm_add_epi64(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
@@ -99,8 +100,8 @@ Region stored_region(const Region& r, int turns, int stored_width, int stored_he
 
 double luma_level(const host::VideoDecoder::LumaPlane& plane, const Region& r) {
     if (r.width <= 0 || r.height <= 0) return 0;
-    const std::uint64_t total =
-        plane.bytes_per_sample == 1 ? sum_rows<std::uint8_t>(plane, r) : sum_rows<std::uint16_t>(plane, r);
+    const std::uint64_t total = plane.bytes_per_sample == 1 ? sum_rows<std::uint8_t>(plane, r)
+                                                            : sum_rows<std::uint16_t>(plane, r);
     const double mean = static_cast<double>(total) / (static_cast<double>(r.width) * r.height);
     return percent(mean, plane.black, plane.white);
 }

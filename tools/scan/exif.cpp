@@ -76,7 +76,8 @@ std::optional<FilmedTime> parse_filmed_time(const std::string& text) {
         offset = sign * (oh * 60 + om);
     }
     if (*p != '\0') return std::nullopt;
-    const std::int64_t local_s = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+    const std::int64_t local_s = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
+                                     86400 +
                                  hour * 3600 + minute * 60 + second;
     return FilmedTime{(local_s - offset * 60) * 1000000 + micros, offset};
 }
@@ -91,7 +92,8 @@ ExifTexts exif_texts(const FilmedTime& t) {
     const std::int64_t s = rest / 1000000;
     char date_time[32], offset[16], subsec[8];
     std::snprintf(date_time, sizeof date_time, "%04lld:%02u:%02u %02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
-                  static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+                  static_cast<long long>(s / 3600), static_cast<long long>(s / 60 % 60),
+                  static_cast<long long>(s % 60));
     const int o = std::abs(t.offset_minutes);
     std::snprintf(offset, sizeof offset, "%c%02d:%02d", t.offset_minutes < 0 ? '-' : '+', o / 60, o % 60);
     std::snprintf(subsec, sizeof subsec, "%03lld", static_cast<long long>(rest / 1000 % 1000));

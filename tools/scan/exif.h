@@ -11,8 +11,8 @@ namespace scan {
 
 // A moment on the clock of where it was filmed.
 struct FilmedTime {
-    std::int64_t utc_us = 0;       // microseconds since 1970-01-01 UTC
-    int offset_minutes = 0;        // of the local clock from UTC
+    std::int64_t utc_us = 0;  // microseconds since 1970-01-01 UTC
+    int offset_minutes = 0;   // of the local clock from UTC
 };
 
 // An ISO 8601 moment as video files carry it: "2026-07-14T21:03:11.000000Z",

@@ -39,7 +39,8 @@ double JumpStatistics::spread() const {
     if (count_ == 0) return 0;
     const int middle = bin_at_rank(histogram_, count_ / 2);
     distances_.fill(0);
-    for (int i = 0; i < bins; ++i) distances_[static_cast<std::size_t>(std::abs(i - middle))] += histogram_[static_cast<std::size_t>(i)];
+    for (int i = 0; i < bins; ++i)
+        distances_[static_cast<std::size_t>(std::abs(i - middle))] += histogram_[static_cast<std::size_t>(i)];
     return 1.4826 * bin_at_rank(distances_, count_ / 2) / 100.0;
 }
 

@@ -67,7 +67,9 @@ Picture levels_plot(const LevelTrace& trace, const std::vector<Event>& events, c
     const std::vector<TraceBin> bins = trace.bins();
     const int plot_width = width - left - right;
     const double seconds = std::max<double>(texts.duration_us, static_cast<double>(bins.size()) * trace.bin_us()) / 1e6;
-    auto x_of = [&](double t_seconds) { return left + static_cast<int>(t_seconds / std::max(seconds, 1e-3) * (plot_width - 1)); };
+    auto x_of = [&](double t_seconds) {
+        return left + static_cast<int>(t_seconds / std::max(seconds, 1e-3) * (plot_width - 1));
+    };
 
     double level_high = 1, jump_low = 0, jump_high = texts.threshold * 1.5;
     for (const TraceBin& b : bins)
@@ -121,7 +123,8 @@ Picture levels_plot(const LevelTrace& trace, const std::vector<Event>& events, c
         const TraceBin& b = columns[static_cast<std::size_t>(c)];
         if (b.frames == 0) continue;
         const int y = levels.y(b.sky_sum / b.frames);
-        if (sky_x >= 0) p.line(sky_x, sky_y - 1, left + c, y - 1, sky_colour), p.line(sky_x, sky_y, left + c, y, sky_colour);
+        if (sky_x >= 0)
+            p.line(sky_x, sky_y - 1, left + c, y - 1, sky_colour), p.line(sky_x, sky_y, left + c, y, sky_colour);
         sky_x = left + c, sky_y = y;
     }
     const TraceBin* before = nullptr;

@@ -35,7 +35,8 @@ bool is_frame_file_name(const std::string& stem, const std::string& name) {
     for (std::size_t i = f + 2; i < middle.size(); ++i)
         if (!std::isdigit(static_cast<unsigned char>(middle[i]))) return false;
     for (std::size_t i = 0; i < f; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(middle[i])) && std::string("hm.s").find(middle[i]) == std::string::npos)
+        if (!std::isdigit(static_cast<unsigned char>(middle[i])) &&
+            std::string("hm.s").find(middle[i]) == std::string::npos)
             return false;
     return true;
 }

@@ -9,7 +9,9 @@
 namespace scan {
 
 Picture::Picture(int width, int height, Colour background)
-    : width_(width), height_(height), bgr_(static_cast<std::size_t>(width) * height * 3),
+    : width_(width),
+      height_(height),
+      bgr_(static_cast<std::size_t>(width) * height * 3),
       font_(host::Font::open("Tahoma", 13)) {
     fill(0, 0, width, height, background);
 }
@@ -76,7 +78,8 @@ void Picture::paste_scaled(const host::Frame& frame, int x, int y, int w, int h)
                     sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
                 }
             put(x + tx, y + ty,
-                {static_cast<std::uint8_t>(sum[2] / n), static_cast<std::uint8_t>(sum[1] / n), static_cast<std::uint8_t>(sum[0] / n)});
+                {static_cast<std::uint8_t>(sum[2] / n), static_cast<std::uint8_t>(sum[1] / n),
+                 static_cast<std::uint8_t>(sum[0] / n)});
         }
     }
 }

@@ -43,7 +43,8 @@ std::string stem_of(const std::string& video) { return fs::path(video).stem().st
 void prepare_folder(const std::string& folder, const std::string& stem) {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (!fs::is_directory(folder)) throw ScanError("cannot make the folder " + folder + (error ? ": " + error.message() : ""));
+    if (!fs::is_directory(folder))
+        throw ScanError("cannot make the folder " + folder + (error ? ": " + error.message() : ""));
     const std::string probe = folder + "/.fulgrenix-scan-probe";
     if (std::FILE* f = std::fopen(probe.c_str(), "wb")) {
         std::fclose(f);
@@ -128,7 +129,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
     const int upright_w = turns % 2 ? stored_h : stored_w, upright_h = turns % 2 ? stored_w : stored_h;
     const Region whole{0, 0, upright_w, upright_h};
     const Region region = settings.region.value_or(whole);
-    if (region.x + static_cast<long long>(region.width) > upright_w || region.y + static_cast<long long>(region.height) > upright_h)
+    if (region.x + static_cast<long long>(region.width) > upright_w ||
+        region.y + static_cast<long long>(region.height) > upright_h)
         throw ScanError("the region " + std::to_string(region.x) + "," + std::to_string(region.y) + "," +
                         std::to_string(region.width) + "," + std::to_string(region.height) + " lies outside the " +
                         std::to_string(upright_w) + "x" + std::to_string(upright_h) + " picture");
@@ -137,7 +139,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
     char coverage[160];
     std::snprintf(coverage, sizeof coverage, "%s, every pixel (%.4g %% of the frame)",
                   settings.region ? ("region " + std::to_string(region.x) + "," + std::to_string(region.y) + "," +
-                                     std::to_string(region.width) + "," + std::to_string(region.height)).c_str()
+                                     std::to_string(region.width) + "," + std::to_string(region.height))
+                                        .c_str()
                                   : "whole frame",
                   share);
     summary.coverage = coverage;
@@ -145,7 +148,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
     prepare_folder(settings.folder, stem);
     const std::string rows_path = settings.folder + "/.report.part";
     std::FILE* rows = std::fopen(rows_path.c_str(), "w+b");
-    if (rows == nullptr) throw ScanError("cannot write into the folder " + settings.folder + ": " + std::strerror(errno));
+    if (rows == nullptr)
+        throw ScanError("cannot write into the folder " + settings.folder + ": " + std::strerror(errno));
     struct Closer {
         std::FILE* f;
         std::string path;
@@ -155,8 +159,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
         }
     } closer{rows, rows_path};
 
-    const std::optional<FilmedTime> filmed =
-        decoder->creation_time() ? parse_filmed_time(*decoder->creation_time()) : std::nullopt;
+    const std::optional<FilmedTime> filmed = decoder->creation_time() ? parse_filmed_time(*decoder->creation_time())
+                                                                      : std::nullopt;
     const std::optional<std::int64_t> duration = decoder->duration_us();
 
     RecentSky sky;
@@ -204,7 +208,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
             saved[frame] = name;
         }
         const Row row{frame, time, level, expected, jump};
-        if (std::fwrite(&row, sizeof row, 1, rows) != 1) throw ScanError("cannot write into the folder " + settings.folder);
+        if (std::fwrite(&row, sizeof row, 1, rows) != 1)
+            throw ScanError("cannot write into the folder " + settings.folder);
         progress.update(time, static_cast<int>(saved.size()));
         if (settings.stop != nullptr && *settings.stop) {
             summary.interrupted = true;
@@ -260,7 +265,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
         for (std::size_t i = 0; i < n; ++i) {
             const Row& r = block[i];
             int event = 0;
-            if (next_above < above.size() && above[next_above].first.frame == r.frame) event = above[next_above++].second;
+            if (next_above < above.size() && above[next_above].first.frame == r.frame)
+                event = above[next_above++].second;
             const bool peak = event != 0 && grouper.events()[static_cast<std::size_t>(event - 1)].peak_frame == r.frame;
             const auto photo = saved.find(r.frame);
             std::fprintf(report, "%" PRId64 ",%s,%.3f,%.3f,%.3f,%s,%s,%s\n", r.frame, seconds_text(r.time_us).c_str(),
@@ -276,7 +282,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
 
     const std::string title = fs::path(settings.video).filename().string();
     try {
-        levels_plot(trace, grouper.events(), {title, summary.threshold, last_time}).save_png(settings.folder + "/levels.png");
+        levels_plot(trace, grouper.events(), {title, summary.threshold, last_time})
+            .save_png(settings.folder + "/levels.png");
         std::vector<SheetEntry> sheet;
         for (const Event& e : grouper.events()) {
             const auto photo = saved.find(e.peak_frame);
@@ -293,8 +300,8 @@ std::string summary_text(const ScanSummary& s) {
     std::ostringstream out;
     char line[256];
     out << s.video << ": " << s.describe << '\n';
-    std::snprintf(line, sizeof line, "  frames: %" PRId64 " over %.3f s%s\n", s.frames, static_cast<double>(s.duration_us) / 1e6,
-                  s.interrupted ? " (stopped by Ctrl-C)" : "");
+    std::snprintf(line, sizeof line, "  frames: %" PRId64 " over %.3f s%s\n", s.frames,
+                  static_cast<double>(s.duration_us) / 1e6, s.interrupted ? " (stopped by Ctrl-C)" : "");
     out << line;
     if (!s.stopped.empty()) out << "  stopped: " << s.stopped << '\n';
     out << "  measured: " << s.coverage << '\n';

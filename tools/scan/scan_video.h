@@ -15,29 +15,29 @@ namespace scan {
 
 struct ScanSettings {
     std::string video;
-    std::string folder;                 // made when missing
-    std::optional<double> threshold;    // nothing: chosen from the video's jumps
+    std::string folder;               // made when missing
+    std::optional<double> threshold;  // nothing: chosen from the video's jumps
     std::optional<Region> region;
-    bool progress = false;              // a progress line on standard error
+    bool progress = false;                             // a progress line on standard error
     const volatile std::sig_atomic_t* stop = nullptr;  // set: end now with what was found
 };
 
 struct ScanSummary {
     std::string video;
     std::string folder;
-    std::string describe;        // "h264 1920x1080, turned 90 degrees"
-    std::string coverage;        // what part of each frame was measured
+    std::string describe;  // "h264 1920x1080, turned 90 degrees"
+    std::string coverage;  // what part of each frame was measured
     std::int64_t frames = 0;
     std::int64_t duration_us = 0;  // from the first frame to the last
     int events = 0;
     int saved = 0;
-    int unsaved = 0;             // above the threshold but not saved (the early guess was too high)
+    int unsaved = 0;  // above the threshold but not saved (the early guess was too high)
     double threshold = 0;
     bool automatic = true;
     double jump_median = 0;
     double jump_spread = 0;
     bool interrupted = false;
-    std::string stopped;         // where a cut or damaged video stopped, "" when it ended
+    std::string stopped;  // where a cut or damaged video stopped, "" when it ended
 };
 
 // The default folder: "storm.mp4" -> "storm-lightning" beside it.

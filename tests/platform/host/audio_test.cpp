@@ -35,8 +35,8 @@ TEST(ToneRecorder, KeepsTonesAndTheGapsBetweenThemByTheClock) {
     recorder.play({550, 1150, 400});
     recorder.play({880, 1550, 20});  // straight after: no gap
     recorder.play({440, 2000, 10});
-    EXPECT_EQ(recorder.tones(), (std::vector<host::Tone>{{550, 1000, 100}, {550, 1150, 400}, {880, 1550, 20},
-                                                         {440, 2000, 10}}));
+    EXPECT_EQ(recorder.tones(),
+              (std::vector<host::Tone>{{550, 1000, 100}, {550, 1150, 400}, {880, 1550, 20}, {440, 2000, 10}}));
     EXPECT_EQ(recorder.silences(), (std::vector<host::Silence>{{1100, 50}, {1570, 430}}));
 }
 
@@ -46,8 +46,13 @@ TEST(RenderTone, LengthIsRoundedToWholeSamplesAndTheToneStartsAtZero) {
         int rate;
         std::size_t samples;
     };
-    for (const Case& c : std::vector<Case>{{100, 44100, 4410}, {400, 44100, 17640}, {50, 44100, 2205},
-                                           {1, 44100, 44}, {3, 44100, 132}, {0, 44100, 0}, {100, 8000, 800}}) {
+    for (const Case& c : std::vector<Case>{{100, 44100, 4410},
+                                           {400, 44100, 17640},
+                                           {50, 44100, 2205},
+                                           {1, 44100, 44},
+                                           {3, 44100, 132},
+                                           {0, 44100, 0},
+                                           {100, 8000, 800}}) {
         const auto samples = host::render_tone(550, c.ms, c.rate);
         EXPECT_EQ(samples.size(), c.samples) << c.ms << " ms at " << c.rate;
         if (!samples.empty()) {

@@ -22,9 +22,8 @@ TEST(CameraBackends, TheDefaultIsTheFirstDeviceElseNone) {
     const bool device = !host::v4l2_capture_devices().empty();
     // The simulator and the files answer only when named; none is always
     // there and comes last, so the default ends with it.
-    const std::vector<Expected> expected = {{"v4l2", device},   {"storm", false}, {"still", false},
-                                            {"y4m", false},     {"video", false}, {"frames", false},
-                                            {"none", true}};
+    const std::vector<Expected> expected = {{"v4l2", device}, {"storm", false},  {"still", false}, {"y4m", false},
+                                            {"video", false}, {"frames", false}, {"none", true}};
     const std::vector<host::CameraBackend>& backends = host::camera_backends();
     ASSERT_EQ(backends.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

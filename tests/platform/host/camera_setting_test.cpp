@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Good, StormSettings,
                                            StormSetting{"storm:320x200", "storm:320x200:1", 320, 200},
                                            StormSetting{"storm:064x48:0042", "storm:64x48:42", 64, 48},
                                            StormSetting{"storm:1x1:0", "storm:1x1:0", 1, 1},
-                                           StormSetting{"storm:8192x2:4294967295", "storm:8192x2:4294967295", 8192,
-                                                        2}),
+                                           StormSetting{"storm:8192x2:4294967295", "storm:8192x2:4294967295", 8192, 2}),
                          [](const auto& param_info) { return testing_support::CaseName(param_info.param.setting); });
 
 class BadSettings : public ::testing::TestWithParam<const char*> {};
@@ -70,17 +69,18 @@ TEST_P(BadSettings, AreRefusedWithAMessageNamingThem) {
     EXPECT_NE(message.find("'" + setting + "'"), std::string::npos) << message;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refused, BadSettings,
-    ::testing::Values("", "nonsense", "Storm", "None", "none:", "storm:", "storm:640", "storm:640x", "storm:x480",
-                      "storm:0x480", "storm:640x0", "storm:-640x480", "storm:640x-480", "storm:+640x480",
-                      "storm: 640x480", "storm:640X480", "storm:640x480x3", "storm:8193x10", "storm:10x8193",
-                      "storm:99999999999999999999x10", "storm:640x480:", "storm:640x480:abc", "storm:640x480:-1",
-                      "storm:640x480:4294967296", "storm:640x480:1:2", "storm:640x480:0x10", "still:", "y4m:",
-                      "v4l2:", "v4l2:/no/such/video0", "v4l2:/dev/null", "still:/no/such/picture.png",
-                      "y4m:/no/such/video.y4m", "video:", "frames:", "video:/no/such/video.mp4",
-                      "frames:/no/such/video.mp4"),
-    [](const auto& param_info) { return testing_support::CaseName(param_info.param); });
+INSTANTIATE_TEST_SUITE_P(Refused, BadSettings,
+                         ::testing::Values("", "nonsense", "Storm", "None", "none:", "storm:", "storm:640",
+                                           "storm:640x", "storm:x480", "storm:0x480", "storm:640x0", "storm:-640x480",
+                                           "storm:640x-480", "storm:+640x480", "storm: 640x480", "storm:640X480",
+                                           "storm:640x480x3", "storm:8193x10", "storm:10x8193",
+                                           "storm:99999999999999999999x10", "storm:640x480:", "storm:640x480:abc",
+                                           "storm:640x480:-1", "storm:640x480:4294967296", "storm:640x480:1:2",
+                                           "storm:640x480:0x10", "still:", "y4m:", "v4l2:", "v4l2:/no/such/video0",
+                                           "v4l2:/dev/null", "still:/no/such/picture.png", "y4m:/no/such/video.y4m",
+                                           "video:", "frames:", "video:/no/such/video.mp4",
+                                           "frames:/no/such/video.mp4"),
+                         [](const auto& param_info) { return testing_support::CaseName(param_info.param); });
 
 // A pipe or a device named as a file to read would hang the start, or
 // never end: refused at once, by name.

@@ -25,9 +25,10 @@ TEST_F(DesktopFolder, FallsBackToDesktopInTheHomeFolder) {
 }
 
 TEST_F(DesktopFolder, FollowsTheXdgDesktopDirectory) {
-    UserDirs("# written by xdg-user-dirs-update\n"
-             "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
-             "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    UserDirs(
+        "# written by xdg-user-dirs-update\n"
+        "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
     EXPECT_EQ(host::desktop_folder_for("", home, ""), home + "/Bureau");
     UserDirs("XDG_DESKTOP_DIR=\"/data/ana/desk/\"\n");
     EXPECT_EQ(host::desktop_folder_for("", home, ""), "/data/ana/desk");

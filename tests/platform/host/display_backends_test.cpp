@@ -46,15 +46,14 @@ TEST(DisplayBackends, TheHeadlessDisplayTakesWindowsAndWaitsWithoutInput) {
         const auto began = std::chrono::steady_clock::now();
         host::DisplayEvent event;
         EXPECT_FALSE(display->wait_event(timeout, event)) << timeout;
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
         if (timeout > 0) {
             EXPECT_GE(waited.count(), timeout);
         }
     }
 }
 
-TEST(DisplayBackends, ANameNoBackendHasIsRefused) {
-    EXPECT_THROW(host::open_display("x12"), host::DisplayError);
-}
+TEST(DisplayBackends, ANameNoBackendHasIsRefused) { EXPECT_THROW(host::open_display("x12"), host::DisplayError); }
 
 }  // namespace

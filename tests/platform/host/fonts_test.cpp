@@ -34,9 +34,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Utf8Case{"Ascii", "Start", U"Start"},
                     Utf8Case{"TwoByteAccents", "D\xC3\xA9marrer \xC3\x80 \xC3\xA7", U"D\u00E9marrer \u00C0 \u00E7"},
                     Utf8Case{"ThreeAndFourBytes", "\xE2\x82\xAC\xF0\x9F\x8C\xA9", U"\u20AC\U0001F329"},
-                    Utf8Case{"StrayContinuation", "a\x80" "b", {U'a', R, U'b'}},
+                    Utf8Case{"StrayContinuation",
+                             "a\x80"
+                             "b",
+                             {U'a', R, U'b'}},
                     Utf8Case{"TruncatedAtEnd", "a\xE2\x82", {U'a', R, R}},
-                    Utf8Case{"LeadFollowedByAscii", "\xC3" "A", {R, U'A'}},
+                    Utf8Case{"LeadFollowedByAscii",
+                             "\xC3"
+                             "A",
+                             {R, U'A'}},
                     Utf8Case{"Overlong", "\xC0\xAF\xE0\x80\xAF", {R, R, R, R, R}},
                     Utf8Case{"Surrogate", "\xED\xA0\x80", {R, R, R}},
                     Utf8Case{"BeyondUnicode", "\xF4\x90\x80\x80", {R, R, R, R}},
@@ -68,16 +74,17 @@ TEST_P(FaceMetrics, TheNamedFaceWithTheDesktopsLineHeight) {
 }
 
 // Bitmap-only faces answer with their strike nearest the size asked.
-INSTANTIATE_TEST_SUITE_P(
-    Faces, FaceMetrics,
-    testing::Values(FaceCase{"Tahoma11", "Tahoma", 11, false, 13}, FaceCase{"TahomaBold11", "Tahoma", 11, true, 13},
-                    FaceCase{"TahomaLowerCaseName", "tahoma", 11, false, 13},
-                    FaceCase{"MsSansSerif11", "MS Sans Serif", 11, false, 13},
-                    FaceCase{"MsSansSerifNearest13", "MS Sans Serif", 14, false, 13},
-                    FaceCase{"MsSansSerifNearest16", "MS Sans Serif", 17, false, 16},
-                    FaceCase{"MsSansSerifLargestStrike", "MS Sans Serif", 40, false, 20},
-                    FaceCase{"System11", "System", 11, false, 16}, FaceCase{"System18", "System", 18, false, 18}),
-    [](const testing::TestParamInfo<FaceCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faces, FaceMetrics,
+                         testing::Values(FaceCase{"Tahoma11", "Tahoma", 11, false, 13},
+                                         FaceCase{"TahomaBold11", "Tahoma", 11, true, 13},
+                                         FaceCase{"TahomaLowerCaseName", "tahoma", 11, false, 13},
+                                         FaceCase{"MsSansSerif11", "MS Sans Serif", 11, false, 13},
+                                         FaceCase{"MsSansSerifNearest13", "MS Sans Serif", 14, false, 13},
+                                         FaceCase{"MsSansSerifNearest16", "MS Sans Serif", 17, false, 16},
+                                         FaceCase{"MsSansSerifLargestStrike", "MS Sans Serif", 40, false, 20},
+                                         FaceCase{"System11", "System", 11, false, 16},
+                                         FaceCase{"System18", "System", 18, false, 18}),
+                         [](const testing::TestParamInfo<FaceCase>& p) { return std::string(p.param.name); });
 
 TEST(Fonts, OpenGivesTheSameObjectForTheSameRequest) {
     const auto a = Font::open("Tahoma", 11);
@@ -125,8 +132,9 @@ std::vector<bool> RowsWithInk(const TextMask& mask) {
 }
 
 TEST_P(FontDrawing, AccentsAddInkWhereThePlainLetterHasNone) {
-    const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"e", "\xC3\xA9"}, {"a", "\xC3\xA0"}, {"a", "\xC3\xA2"}, {"A", "\xC3\x80"}, {"c", "\xC3\xA7"}, {"e", "\xC3\xA8"}};
+    const std::vector<std::pair<std::string, std::string>> pairs = {{"e", "\xC3\xA9"}, {"a", "\xC3\xA0"},
+                                                                    {"a", "\xC3\xA2"}, {"A", "\xC3\x80"},
+                                                                    {"c", "\xC3\xA7"}, {"e", "\xC3\xA8"}};
     for (const auto& [plain, accented] : pairs) {
         const std::vector<bool> plain_rows = RowsWithInk(font->render(plain));
         const std::vector<bool> accented_rows = RowsWithInk(font->render(accented));

@@ -97,9 +97,9 @@ public:
         daemon_.emplace("/usr/bin/env",
                         std::vector<std::string>{"-u", "PULSE_SERVER", "HOME=" + folder_, "XDG_RUNTIME_DIR=" + folder_,
                                                  "XDG_CONFIG_HOME=" + folder_, "PULSE_RUNTIME_PATH=" + folder_,
-                                                 "PULSE_STATE_PATH=" + folder_, Found("pulseaudio"),
-                                                 "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1",
-                                                 "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"},
+                                                 "PULSE_STATE_PATH=" + folder_, Found("pulseaudio"), "-n", "-F", script,
+                                                 "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                                 "--disable-shm=yes", "--log-target=stderr"},
                         folder_ + "/daemon");
         server_.emplace("PULSE_SERVER", "unix:" + socket_);
         cookie_.emplace("PULSE_COOKIE", folder_ + "/cookie");
@@ -131,11 +131,11 @@ class Recording {
 public:
     explicit Recording(const std::string& folder) : folder_(folder + "/recording") {
         std::filesystem::create_directories(folder_);
-        recorder_.emplace(Found("parec"),
-                          std::vector<std::string>{std::string("--device=") + PrivatePulseServer::sink + ".monitor",
-                                                   "--rate=48000", "--channels=1", "--format=s16le",
-                                                   "--latency-msec=5", "--raw"},
-                          folder_);
+        recorder_.emplace(
+            Found("parec"),
+            std::vector<std::string>{std::string("--device=") + PrivatePulseServer::sink + ".monitor", "--rate=48000",
+                                     "--channels=1", "--format=s16le", "--latency-msec=5", "--raw"},
+            folder_);
         // Running once samples come.
         for (int i = 0; i < 200 && std::filesystem::file_size(folder_ + "/program.out") == 0; ++i)
             std::this_thread::sleep_for(20ms);
@@ -213,8 +213,9 @@ TEST_F(SoundServer, TonesFollowingEachOtherKeepTheirLengthsAndPause) {
 // sound daemon does: the output is not waited for, the session is told
 // once that it is silent, and the end does not wait for it either.
 TEST(SoundServerOutput, AServerThatNeverAnswersHoldsNothingUp) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("fulgrenix-mute-" + std::to_string(std::random_device{}()))).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("fulgrenix-mute-" + std::to_string(std::random_device{}())))
+            .string();
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
     sockaddr_un address{};
@@ -248,7 +249,8 @@ TEST(SoundServerOutput, AServerThatNeverAnswersHoldsNothingUp) {
 }
 
 TEST(SoundServerOutput, WithNoServerThereThePulseSettingSaysSoAtOnce) {
-    ScopedSetting server("PULSE_SERVER", "unix:" + (std::filesystem::temp_directory_path() / "fulgrenix-nobody").string());
+    ScopedSetting server("PULSE_SERVER",
+                         "unix:" + (std::filesystem::temp_directory_path() / "fulgrenix-nobody").string());
     std::promise<std::string> told;
     auto note = told.get_future();
     const auto output = host::open_audio("pulse", [&told](const std::string& why) { told.set_value(why); });
@@ -262,7 +264,8 @@ TEST(SoundServerOutput, WithNoServerThereThePulseSettingSaysSoAtOnce) {
 // connect call and the state change both say so): the fallback is made
 // once, or two sound devices would be opened and closed at the same time.
 TEST(SoundServerOutput, WithNoServerTheFallbackIsMadeOnce) {
-    ScopedSetting server("PULSE_SERVER", "unix:" + (std::filesystem::temp_directory_path() / "fulgrenix-nobody").string());
+    ScopedSetting server("PULSE_SERVER",
+                         "unix:" + (std::filesystem::temp_directory_path() / "fulgrenix-nobody").string());
     std::atomic<int> made{0};
     {
         const auto output = host::open_pulse_audio({}, [&made] {
@@ -278,7 +281,8 @@ TEST(SoundServerOutput, WithNoServerTheFallbackIsMadeOnce) {
 // The desktop's own output, with no sound server: the sound device through
 // SDL plays instead (here SDL's file-writing driver, read back).
 TEST(SoundServerOutput, WithNoServerTheDefaultPlaysThroughTheSoundDevice) {
-    ScopedSetting server("PULSE_SERVER", "unix:" + (std::filesystem::temp_directory_path() / "fulgrenix-nobody").string());
+    ScopedSetting server("PULSE_SERVER",
+                         "unix:" + (std::filesystem::temp_directory_path() / "fulgrenix-nobody").string());
     const auto path = std::filesystem::temp_directory_path() /
                       ("fulgrenix-fallback-" + std::to_string(std::random_device{}()) + ".raw");
     ScopedSetting driver("SDL_AUDIODRIVER", "disk");
@@ -293,8 +297,8 @@ TEST(SoundServerOutput, WithNoServerTheDefaultPlaysThroughTheSoundDevice) {
             std::this_thread::sleep_for(50ms);
             const auto written = ReadRaw(path.string());
             runs = Runs(written, 48000);
-            if (!runs.empty() && runs.back().first_sample + runs.back().sample_count + 4800 <
-                                     static_cast<std::int64_t>(written.size()))
+            if (!runs.empty() &&
+                runs.back().first_sample + runs.back().sample_count + 4800 < static_cast<std::int64_t>(written.size()))
                 break;
         }
     }

@@ -93,8 +93,9 @@ TEST(SoundDevice, PlaysEachToneAsASineOfItsFrequencyAndLength) {
 // sound daemon does: the device is not waited for, the session is told
 // once that it is silent, and the end does not wait for it either.
 TEST(SoundDevice, AServerThatNeverAnswersHoldsNothingUp) {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("fulgrenix-mute-" + std::to_string(std::random_device{}()))).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("fulgrenix-mute-" + std::to_string(std::random_device{}())))
+            .string();
     const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
     sockaddr_un address{};

@@ -94,8 +94,8 @@ Bytes jpeg(int width, int height, std::array<int, 3> left, std::array<int, 3> ri
                 static_cast<std::uint8_t>((x < width / 2 ? left : right)[static_cast<std::size_t>(c)]);
     std::vector<std::uint8_t> pixels;
     for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), row.begin(), row.end());
-    const testing_support::JpegBuffer file =
-        testing_support::EncodeJpeg(pixels.data(), width, height, {components, 95, testing_support::JpegTransform::Integer});
+    const testing_support::JpegBuffer file = testing_support::EncodeJpeg(
+        pixels.data(), width, height, {components, 95, testing_support::JpegTransform::Integer});
     return Bytes(reinterpret_cast<const char*>(file.data.get()), file.size);
 }
 
@@ -141,9 +141,14 @@ std::vector<GoodPicture> good_pictures() {
     const std::vector<std::uint8_t> rgbw = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
     return {
         {"P6", Bytes("P6\n2 2\n255\n") + Bytes("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff", 12), 2, 2, rgbw},
-        {"P6 with comments", Bytes("P6 # size next\n2 # w\n2\n255 ") + Bytes("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff", 12),
-         2, 2, rgbw},
-        {"P6 16-bit", Bytes("P6 2 1 65535\n") + Bytes("\xff\xff\0\0\x80\0" "\0\0\0\0\0\x01", 12), 2, 1,
+        {"P6 with comments",
+         Bytes("P6 # size next\n2 # w\n2\n255 ") + Bytes("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff", 12), 2, 2, rgbw},
+        {"P6 16-bit",
+         Bytes("P6 2 1 65535\n") + Bytes("\xff\xff\0\0\x80\0"
+                                         "\0\0\0\0\0\x01",
+                                         12),
+         2,
+         1,
          {128, 0, 255, 0, 0, 0}},
         {"P3 maxval 15", "P3\n# text samples\n2 1 15\n15 0 0\n0 7 15\n", 2, 1, {0, 0, 255, 255, 119, 0}},
         {"PNG RGB", png({2, 2, 8, 2, {Bytes("\xff\0\0\0\xff\0", 6), Bytes("\0\0\xff\xff\xff\xff", 6)}, "", ""}), 2, 2,
@@ -151,17 +156,33 @@ std::vector<GoodPicture> good_pictures() {
         // Of a 2x2 picture, pass 1 holds the top left pixel, pass 6 the top
         // right one and pass 7 the bottom row.
         {"PNG RGB interlaced",
-         png({2, 2, 8, 2, {Bytes("\xff\0\0", 3), Bytes("\0\xff\0", 3), Bytes("\0\0\xff\xff\xff\xff", 6)}, "", "", true}),
+         png({2,
+              2,
+              8,
+              2,
+              {Bytes("\xff\0\0", 3), Bytes("\0\xff\0", 3), Bytes("\0\0\xff\xff\xff\xff", 6)},
+              "",
+              "",
+              true}),
          2, 2, rgbw},
         {"PNG RGBA drops alpha",
-         png({2, 1, 8, 6, {Bytes("\xff\0\0\x00\0\x80\xff\x40", 8)}, "", ""}), 2, 1, {0, 0, 255, 255, 128, 0}},
+         png({2, 1, 8, 6, {Bytes("\xff\0\0\x00\0\x80\xff\x40", 8)}, "", ""}),
+         2,
+         1,
+         {0, 0, 255, 255, 128, 0}},
         {"PNG RGB 16-bit", png({1, 1, 16, 2, {Bytes("\xff\xff\x80\x00\x00\x00", 6)}, "", ""}), 1, 1, {0, 128, 255}},
         {"PNG grey", png({2, 1, 8, 0, {Bytes("\x00\xc8", 2)}, "", ""}), 2, 1, {0, 0, 0, 200, 200, 200}},
-        {"PNG grey 1-bit", png({3, 1, 1, 0, {Bytes("\xa0", 1)}, "", ""}), 3, 1, {255, 255, 255, 0, 0, 0, 255, 255, 255}},
+        {"PNG grey 1-bit",
+         png({3, 1, 1, 0, {Bytes("\xa0", 1)}, "", ""}),
+         3,
+         1,
+         {255, 255, 255, 0, 0, 0, 255, 255, 255}},
         {"PNG grey alpha", png({1, 1, 8, 4, {Bytes("\x64\x10", 2)}, "", ""}), 1, 1, {100, 100, 100}},
         {"PNG palette 2-bit",
-         png({4, 1, 2, 3, {Bytes("\x1b", 1)}, Bytes("\xff\0\0\0\xff\0\0\0\xff\x10\x20\x30", 12), Bytes("\x80", 1)}), 4,
-         1, {0, 0, 255, 0, 255, 0, 255, 0, 0, 0x30, 0x20, 0x10}},
+         png({4, 1, 2, 3, {Bytes("\x1b", 1)}, Bytes("\xff\0\0\0\xff\0\0\0\xff\x10\x20\x30", 12), Bytes("\x80", 1)}),
+         4,
+         1,
+         {0, 0, 255, 0, 255, 0, 255, 0, 0, 0x30, 0x20, 0x10}},
     };
 }
 

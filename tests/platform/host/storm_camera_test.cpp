@@ -37,7 +37,10 @@ double detector_reading(const host::Frame& frame) {
     for (int i = 0; i < 2001; ++i) {
         const int x = static_cast<int>(pick() % static_cast<unsigned>(w));
         const int y = static_cast<int>(pick() % static_cast<unsigned>(h));
-        sum += frame.bgr[(static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) + static_cast<std::size_t>(x)) * 3 + 2];
+        sum += frame.bgr[(static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
+                          static_cast<std::size_t>(x)) *
+                             3 +
+                         2];
     }
     return sum / (2001.0 * 255);
 }
@@ -117,7 +120,8 @@ TEST(StormCamera, FlashesShowABoltFromTopToGround) {
         int rows_with_bolt = 0;
         for (int y = 0; y < frame.height; ++y) {
             for (int x = 0; x < frame.width; ++x) {
-                const std::uint8_t* p = &frame.bgr[(static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 3];
+                const std::uint8_t* p =
+                    &frame.bgr[(static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)) * 3];
                 if (std::min({p[0], p[1], p[2]}) >= 240) {
                     ++rows_with_bolt;
                     break;

@@ -29,7 +29,8 @@ struct ServerBuffer {
 
     void apply(const host::StreamPiece& piece) {
         if (piece.empty()) return;
-        if (samples.size() < static_cast<std::size_t>(piece.end())) samples.resize(static_cast<std::size_t>(piece.end()));
+        if (samples.size() < static_cast<std::size_t>(piece.end()))
+            samples.resize(static_cast<std::size_t>(piece.end()));
         std::copy(piece.samples.begin(), piece.samples.end(), samples.begin() + piece.first);
     }
 
@@ -62,8 +63,7 @@ struct PlayedStream {
     // time in milliseconds).
     std::int64_t beep(std::int64_t length_ms, std::int64_t late = 0) {
         const host::Tone tone{550, (heard - late) * 1000 / kRate, length_ms};
-        const std::int64_t first =
-            tones.place(tone, static_cast<double>(heard - late), static_cast<double>(heard));
+        const std::int64_t first = tones.place(tone, static_cast<double>(heard - late), static_cast<double>(heard));
         server.apply(tones.take_rewrite());
         return first;
     }
@@ -109,7 +109,8 @@ TEST(ToneStream, AToneHandedOverLateStartsWhereItWasDueIfItStillCan) {
         stream.play_for(kRate * 150 / 1000 + c.late);
         const std::int64_t second = stream.beep(400, c.late);
         EXPECT_EQ(second, stream.heard + c.lands);
-        EXPECT_EQ(second - first, std::max<std::int64_t>(kRate * 150 / 1000, kRate * 150 / 1000 + c.late - kLatency + kLead));
+        EXPECT_EQ(second - first,
+                  std::max<std::int64_t>(kRate * 150 / 1000, kRate * 150 / 1000 + c.late - kLatency + kLead));
         stream.play_for(kRate);
         const auto runs = stream.server.runs();
         ASSERT_EQ(runs.size(), 2u);
@@ -167,9 +168,9 @@ TEST(ToneStream, ARewrittenToneIsOneUnbrokenSine) {
 TEST(ToneStream, ARewriteRunsFromTheToneToTheEndOfWhatWasSent) {
     struct Case {
         const char* what;
-        std::int64_t sent;         // samples already sent when the tone is asked for
-        std::int64_t heard;        // the sample being heard then
-        std::int64_t rewrite_from; // -1: nothing to send again
+        std::int64_t sent;          // samples already sent when the tone is asked for
+        std::int64_t heard;         // the sample being heard then
+        std::int64_t rewrite_from;  // -1: nothing to send again
     };
     for (const Case& c : {Case{"the tone lands in queued silence", 7200, 0, kLatency},
                           Case{"the tone lands beyond what was sent", 200, 0, -1},
@@ -177,7 +178,8 @@ TEST(ToneStream, ARewriteRunsFromTheToneToTheEndOfWhatWasSent) {
         SCOPED_TRACE(c.what);
         host::ToneStream tones(kRate, kLatency, kLead);
         tones.next(c.sent);
-        ASSERT_EQ(tones.place({550, 0, 100}, static_cast<double>(c.heard), static_cast<double>(c.heard)), c.heard + kLatency);
+        ASSERT_EQ(tones.place({550, 0, 100}, static_cast<double>(c.heard), static_cast<double>(c.heard)),
+                  c.heard + kLatency);
         const host::StreamPiece rewrite = tones.take_rewrite();
         if (c.rewrite_from < 0) {
             EXPECT_TRUE(rewrite.empty());

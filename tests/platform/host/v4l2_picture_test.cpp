@@ -47,7 +47,10 @@ std::vector<std::uint8_t> lay_out(std::uint32_t fourcc, Rgb left, Rgb right, boo
     std::vector<std::uint8_t> p;
     const auto line_end = [&](std::size_t start) { p.resize(start + stride, 0); };
     switch (fourcc) {
-        case V4L2_PIX_FMT_YUYV: case V4L2_PIX_FMT_YVYU: case V4L2_PIX_FMT_UYVY: case V4L2_PIX_FMT_VYUY:
+        case V4L2_PIX_FMT_YUYV:
+        case V4L2_PIX_FMT_YVYU:
+        case V4L2_PIX_FMT_UYVY:
+        case V4L2_PIX_FMT_VYUY:
             for (int y = 0; y < h; ++y) {
                 const std::size_t start = p.size();
                 for (int x = 0; x < w; x += 2) {
@@ -62,20 +65,23 @@ std::vector<std::uint8_t> lay_out(std::uint32_t fourcc, Rgb left, Rgb right, boo
                 line_end(start);
             }
             return p;
-        case V4L2_PIX_FMT_RGB24: case V4L2_PIX_FMT_BGR24: case V4L2_PIX_FMT_GREY:
+        case V4L2_PIX_FMT_RGB24:
+        case V4L2_PIX_FMT_BGR24:
+        case V4L2_PIX_FMT_GREY:
             for (int y = 0; y < h; ++y) {
                 const std::size_t start = p.size();
                 for (int x = 0; x < w; ++x) {
                     const Rgb c = rgb_at(x);
-                    if (fourcc == V4L2_PIX_FMT_RGB24) p.insert(p.end(), {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)});
-                    if (fourcc == V4L2_PIX_FMT_BGR24) p.insert(p.end(), {std::uint8_t(c.b), std::uint8_t(c.g), std::uint8_t(c.r)});
+                    if (fourcc == V4L2_PIX_FMT_RGB24)
+                        p.insert(p.end(), {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)});
+                    if (fourcc == V4L2_PIX_FMT_BGR24)
+                        p.insert(p.end(), {std::uint8_t(c.b), std::uint8_t(c.g), std::uint8_t(c.r)});
                     if (fourcc == V4L2_PIX_FMT_GREY) p.push_back(static_cast<std::uint8_t>(at(x).y));
                 }
                 line_end(start);
             }
             return p;
-        default:
-            break;
+        default: break;
     }
     // Planar and semi-planar: a luma plane, then chroma.
     for (int y = 0; y < h; ++y) {
@@ -86,8 +92,8 @@ std::vector<std::uint8_t> lay_out(std::uint32_t fourcc, Rgb left, Rgb right, boo
     const bool nv = fourcc == V4L2_PIX_FMT_NV12 || fourcc == V4L2_PIX_FMT_NV21 || fourcc == V4L2_PIX_FMT_NV16 ||
                     fourcc == V4L2_PIX_FMT_NV61;
     const bool v_first = fourcc == V4L2_PIX_FMT_NV21 || fourcc == V4L2_PIX_FMT_NV61 || fourcc == V4L2_PIX_FMT_YVU420;
-    const int chroma_rows = (fourcc == V4L2_PIX_FMT_NV16 || fourcc == V4L2_PIX_FMT_NV61 ||
-                             fourcc == V4L2_PIX_FMT_YUV422P) ? h : h / 2;
+    const int chroma_rows =
+        (fourcc == V4L2_PIX_FMT_NV16 || fourcc == V4L2_PIX_FMT_NV61 || fourcc == V4L2_PIX_FMT_YUV422P) ? h : h / 2;
     if (nv) {
         for (int y = 0; y < chroma_rows; ++y) {
             const std::size_t start = p.size();
@@ -121,8 +127,7 @@ struct LayoutCase {
 std::string case_name(const LayoutCase& c) {
     std::string name = host::fourcc_name(c.fourcc);
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-    return name + (c.full_range ? "_full" : "_limited") + (c.bt709 ? "_709" : "_601") +
-           (c.padding ? "_padded" : "");
+    return name + (c.full_range ? "_full" : "_limited") + (c.bt709 ? "_709" : "_601") + (c.padding ? "_padded" : "");
 }
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << case_name(c); }

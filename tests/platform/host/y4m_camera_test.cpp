@@ -129,9 +129,12 @@ TEST_F(Y4mFiles, ShowsEveryFrameWhenGrabbedInTime) {
 // Frame 1 must come exactly at the first millisecond at or past 1000*den/num.
 TEST_F(Y4mFiles, HeadersGiveTheRateAndAcceptEvery420Layout) {
     const std::pair<const char*, std::int64_t> cases[] = {
-        {"YUV4MPEG2 W4 H2 F10:1", 100},        {"YUV4MPEG2 W4 H2", 40},
-        {"YUV4MPEG2 H2 W4 F0:0 C420", 40},     {"YUV4MPEG2 W4 H2 F30000:1001 C420paldv", 34},
-        {"YUV4MPEG2 W4 H2 F3:1 C420mpeg2 Xanything", 334}, {"YUV4MPEG2 W4 H2 F1:2", 2000},
+        {"YUV4MPEG2 W4 H2 F10:1", 100},
+        {"YUV4MPEG2 W4 H2", 40},
+        {"YUV4MPEG2 H2 W4 F0:0 C420", 40},
+        {"YUV4MPEG2 W4 H2 F30000:1001 C420paldv", 34},
+        {"YUV4MPEG2 W4 H2 F3:1 C420mpeg2 Xanything", 334},
+        {"YUV4MPEG2 W4 H2 F1:2", 2000},
     };
     const std::vector<Picture> two = {solid(red, blue), solid(green, white)};
     for (const auto& [header, second_at] : cases) {

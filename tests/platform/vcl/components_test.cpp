@@ -93,7 +93,8 @@ TEST(Bitmap, EveryDepthConvertsTo24BitsWithTheSameColours) {
     };
     for (const Case& c : cases) {
         TBitmap bitmap(static_cast<int>(c.colours.size()), 2, c.format);
-        for (std::size_t i = 0; i < c.colours.size(); ++i) bitmap.Canvas()->SetPixels(static_cast<int>(i), 1, c.colours[i]);
+        for (std::size_t i = 0; i < c.colours.size(); ++i)
+            bitmap.Canvas()->SetPixels(static_cast<int>(i), 1, c.colours[i]);
         bitmap.SetPixelFormat(pf24bit);
         EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
         EXPECT_EQ(bitmap.Dib().bits_per_pixel, 24);

@@ -95,7 +95,8 @@ TEST_F(ControlInput, GraphicControlsGetTheMouseThroughTheirParentTopmostFirst) {
         events.push_back("back down " + std::to_string(X) + "," + std::to_string(Y));
     };
     back->OnMouseMove = [&](TObject*, TShiftState Shift, int X, int Y) {
-        events.push_back("back move " + std::to_string(X) + "," + std::to_string(Y) + (Shift.Contains(ssLeft) ? " held" : ""));
+        events.push_back("back move " + std::to_string(X) + "," + std::to_string(Y) +
+                         (Shift.Contains(ssLeft) ? " held" : ""));
     };
     front->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int X, int Y) {
         events.push_back("front down " + std::to_string(X) + "," + std::to_string(Y));

@@ -54,7 +54,8 @@ TEST_F(TrackBar, FromTheProgramThePositionIsClampedAndAnEventFiresOnlyOnAChange)
         std::vector<int> events;
     };
     const std::vector<Case> cases = {
-        {0, 40, 40, {40}}, {40, 40, 40, {}}, {40, 150, 100, {100}}, {100, 101, 100, {}}, {5, -3, 0, {0}}, {0, -1, 0, {}},
+        {0, 40, 40, {40}},   {40, 40, 40, {}}, {40, 150, 100, {100}},
+        {100, 101, 100, {}}, {5, -3, 0, {0}},  {0, -1, 0, {}},
     };
     for (const Case& c : cases) {
         bar->OnChange = nullptr;
@@ -91,9 +92,9 @@ TEST_F(TrackBar, EachKeyStepsAndFiresAndLettingGoFiresOnceMore) {
         int to;
     };
     const std::vector<Case> cases = {
-        {50, VK_DOWN, 51}, {50, VK_RIGHT, 51}, {50, VK_UP, 49}, {50, VK_LEFT, 49},   {50, VK_NEXT, 52},
-        {50, VK_PRIOR, 48}, {50, VK_HOME, 0},  {50, VK_END, 100}, {0, VK_UP, 0},     {1, VK_PRIOR, 0},
-        {99, VK_NEXT, 100}, {100, VK_DOWN, 100},
+        {50, VK_DOWN, 51}, {50, VK_RIGHT, 51}, {50, VK_UP, 49},    {50, VK_LEFT, 49},
+        {50, VK_NEXT, 52}, {50, VK_PRIOR, 48}, {50, VK_HOME, 0},   {50, VK_END, 100},
+        {0, VK_UP, 0},     {1, VK_PRIOR, 0},   {99, VK_NEXT, 100}, {100, VK_DOWN, 100},
     };
     for (const Case& c : cases) {
         bar->SetPosition(c.from);

@@ -60,8 +60,9 @@ TEST_F(UpDown, ClickStepsByOneAndFiresWithTheNewPositionUnlessAtALimit) {
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {50, false, kUp, 51, {"up 51"}},    {50, false, kDown, 49, {"down 49"}}, {100, false, kUp, 100, {}},
-        {0, false, kDown, 0, {}},           {99, false, kUp, 100, {"up 100"}},   {100, true, kUp, 0, {"up 0"}},
+        {50, false, kUp, 51, {"up 51"}},     {50, false, kDown, 49, {"down 49"}},
+        {100, false, kUp, 100, {}},          {0, false, kDown, 0, {}},
+        {99, false, kUp, 100, {"up 100"}},   {100, true, kUp, 0, {"up 0"}},
         {0, true, kDown, 100, {"down 100"}},
     };
     for (const Case& c : cases) {
@@ -101,7 +102,7 @@ TEST_F(UpDown, HoldingRepeatsAfterAFirstDelayThenSteadilyAndStopsAtTheLimit) {
 TEST_F(UpDown, RepeatWaitsWhileThePointerIsOffTheArrow) {
     op.MoveTo("Arrows", kDown);
     op.Press();
-    op.Wait(600);  // 49 at the press, 48 at 500, 47 at 550, 46 at 600
+    op.Wait(600);              // 49 at the press, 48 at 500, 47 at 550, 46 at 600
     op.MoveTo("Arrows", kUp);  // onto the other arrow: not the one pressed
     op.Wait(500);
     EXPECT_EQ(arrows->Position(), 46);

@@ -101,9 +101,8 @@ TEST_F(CaptureWindow, CreationFailureGivesZero) {
 TEST_F(CaptureWindow, ConnectSucceedsOnlyForADriverWithACamera) {
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), FALSE) << "empty driver list";
     sys.capture_drivers().Add("none");
-    sys.capture_drivers().Add("broken", []() -> std::unique_ptr<host::Camera> {
-        throw host::CameraError("truncated header in storm.y4m");
-    });
+    sys.capture_drivers().Add(
+        "broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("truncated header in storm.y4m"); });
     AddScriptedDriver();
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), FALSE) << "a driver that names no camera";
     EXPECT_TRUE(sys.capture_drivers().ConnectFailures().empty());

@@ -59,7 +59,8 @@ TEST_P(PathResolution, GivesTheFullFormAndTheHostPath) {
 
     char buffer[260];
     char* file_part = nullptr;
-    EXPECT_EQ(GetFullPathNameA(GetParam().path, sizeof buffer, buffer, &file_part), std::string(GetParam().full).size());
+    EXPECT_EQ(GetFullPathNameA(GetParam().path, sizeof buffer, buffer, &file_part),
+              std::string(GetParam().full).size());
     EXPECT_STREQ(buffer, GetParam().full);
 }
 
@@ -164,7 +165,8 @@ TEST_F(FileCalls, CreateAlwaysEmptiesAnExistingFileAndSaysSo) {
 TEST_F(FileCalls, FilesOpenWithoutSharingCannotBeOpenedAgainOrRemoved) {
     HANDLE h = Create("C:\\Users\\test\\a.jpeg", CREATE_NEW);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Create("C:\\Users\\test\\a.jpeg", CREATE_ALWAYS, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Create("C:\\Users\\test\\a.jpeg", CREATE_ALWAYS, FILE_SHARE_READ | FILE_SHARE_WRITE),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_FALSE(DeleteFileA("C:\\Users\\test\\a.jpeg"));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
@@ -193,10 +195,10 @@ TEST_F(FileCalls, CreatingFailsWhereNoFileCanBe) {
     };
     std::filesystem::create_directories(root + "/Users/test/locked");
     sys.files().SetFolderReadOnly("C:\\Users\\test\\locked", true);
-    for (const Case& c : {Case{"C:\\Users\\test\\Fulgrenix\\00000001.jpeg", ERROR_PATH_NOT_FOUND},
-                          Case{"C:\\Users\\nobody\\00000001.jpeg", ERROR_PATH_NOT_FOUND},
-                          Case{"C:\\Users\\test", ERROR_FILE_EXISTS},
-                          Case{"C:\\Users\\test\\locked\\00000001.jpeg", ERROR_ACCESS_DENIED}}) {
+    for (const Case& c :
+         {Case{"C:\\Users\\test\\Fulgrenix\\00000001.jpeg", ERROR_PATH_NOT_FOUND},
+          Case{"C:\\Users\\nobody\\00000001.jpeg", ERROR_PATH_NOT_FOUND}, Case{"C:\\Users\\test", ERROR_FILE_EXISTS},
+          Case{"C:\\Users\\test\\locked\\00000001.jpeg", ERROR_ACCESS_DENIED}}) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(Create(c.path, CREATE_NEW), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), c.error);
@@ -258,7 +260,8 @@ TEST_F(FileCalls, ANameTooLongForTheHostIsSaidToBeTooLong) {
 
 std::vector<std::string> Listing(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -342,8 +345,9 @@ struct TextCase {
 TEST(SystemTexts, AreTheFrenchSystemsWithItsLineEnd) {
     win::System sys;
     for (const TextCase& c : {TextCase{3, "Le chemin d'accès spécifié est introuvable."}, TextCase{5, "Accès refusé."},
-                              TextCase{32, "Le processus ne peut pas accéder au fichier car ce fichier est utilisé "
-                                           "par un autre processus."},
+                              TextCase{32,
+                                       "Le processus ne peut pas accéder au fichier car ce fichier est utilisé "
+                                       "par un autre processus."},
                               TextCase{80, "Le fichier existe."}, TextCase{112, "Espace insuffisant sur le disque."},
                               TextCase{206, "Le nom de fichier ou l'extension est trop long."}}) {
         char buffer[256];

@@ -285,13 +285,12 @@ TEST(VirtualKeys, HostKeysNameTheirVirtualKeys) {
         char character;
         UINT vk;
     };
-    for (const Case& c : {Case{host::Key::tab, 0, VK_TAB}, Case{host::Key::enter, 0, VK_RETURN},
-                          Case{host::Key::escape, 0, VK_ESCAPE}, Case{host::Key::page_up, 0, VK_PRIOR},
-                          Case{host::Key::page_down, 0, VK_NEXT}, Case{host::Key::left, 0, VK_LEFT},
-                          Case{host::Key::f4, 0, VK_F4}, Case{host::Key::alt, 0, VK_MENU},
-                          Case{host::Key::character, 'a', 'A'}, Case{host::Key::character, 'z', 'Z'},
-                          Case{host::Key::character, '7', '7'}, Case{host::Key::character, ',', 0},
-                          Case{host::Key::other, 0, 0}}) {
+    for (const Case& c :
+         {Case{host::Key::tab, 0, VK_TAB}, Case{host::Key::enter, 0, VK_RETURN}, Case{host::Key::escape, 0, VK_ESCAPE},
+          Case{host::Key::page_up, 0, VK_PRIOR}, Case{host::Key::page_down, 0, VK_NEXT},
+          Case{host::Key::left, 0, VK_LEFT}, Case{host::Key::f4, 0, VK_F4}, Case{host::Key::alt, 0, VK_MENU},
+          Case{host::Key::character, 'a', 'A'}, Case{host::Key::character, 'z', 'Z'},
+          Case{host::Key::character, '7', '7'}, Case{host::Key::character, ',', 0}, Case{host::Key::other, 0, 0}}) {
         SCOPED_TRACE(c.character);
         EXPECT_EQ(win::VirtualKeyOf(c.key, c.character), c.vk);
     }

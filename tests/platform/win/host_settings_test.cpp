@@ -30,14 +30,14 @@ TEST(HostSettings, BadValuesAreRefusedNamingTheVariableAndWhatItTakes) {
         const char* value;
         const char* allowed;
     };
-    for (const Case& c : {Case{"FULGRENIX_DISPLAY", "x11", "sdl or headless"},
-                          Case{"FULGRENIX_AUDIO", "speaker", "pulse, sdl, wav:FILE or none"},
-                          Case{"FULGRENIX_AUDIO", "wav:", "pulse, sdl, wav:FILE or none"},
-                          Case{"FULGRENIX_DPI", "high", "from 48 to 480"},
-                          Case{"FULGRENIX_DPI", "96dpi", "from 48 to 480"},
-                          Case{"FULGRENIX_DPI", "1000", "from 48 to 480"},
-                          Case{"FULGRENIX_SHOW", "hidden", "normal, minimized or maximized"},
-                          Case{"FULGRENIX_DRIVE_C", "/no/such/folder", "existing folder"}}) {
+    for (const Case& c :
+         {Case{"FULGRENIX_DISPLAY", "x11", "sdl or headless"},
+          Case{"FULGRENIX_AUDIO", "speaker", "pulse, sdl, wav:FILE or none"},
+          Case{"FULGRENIX_AUDIO", "wav:", "pulse, sdl, wav:FILE or none"},
+          Case{"FULGRENIX_DPI", "high", "from 48 to 480"}, Case{"FULGRENIX_DPI", "96dpi", "from 48 to 480"},
+          Case{"FULGRENIX_DPI", "1000", "from 48 to 480"},
+          Case{"FULGRENIX_SHOW", "hidden", "normal, minimized or maximized"},
+          Case{"FULGRENIX_DRIVE_C", "/no/such/folder", "existing folder"}}) {
         SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
         try {
             Read({{c.variable, c.value}});
@@ -97,8 +97,8 @@ TEST(HostSettings, StartStatesAndDensitiesAreRead) {
         const char* show;
         int command;
     };
-    for (const Case& c : {Case{"", SW_SHOWNORMAL}, Case{"normal", SW_SHOWNORMAL},
-                          Case{"minimized", SW_SHOWMINNOACTIVE}, Case{"maximized", SW_SHOWMAXIMIZED}}) {
+    for (const Case& c : {Case{"", SW_SHOWNORMAL}, Case{"normal", SW_SHOWNORMAL}, Case{"minimized", SW_SHOWMINNOACTIVE},
+                          Case{"maximized", SW_SHOWMAXIMIZED}}) {
         SCOPED_TRACE(c.show);
         EXPECT_EQ(Read({{"FULGRENIX_SHOW", c.show}}).show_command, c.command);
     }
@@ -121,7 +121,8 @@ public:
     void minimize_window(host::WindowId) override {}
     void restore_window(host::WindowId) override {}
     void raise_window(host::WindowId) override {}
-    void present(host::WindowId, const std::uint8_t*, int, int, std::size_t, const std::vector<host::PixelRect>&) override {}
+    void present(host::WindowId, const std::uint8_t*, int, int, std::size_t,
+                 const std::vector<host::PixelRect>&) override {}
     bool wait_event(std::int64_t, host::DisplayEvent&) override { return false; }
 
 private:
@@ -136,12 +137,12 @@ TEST(HostSettings, TheScreenComesFromTheDisplayAndTheDensitySetting) {
         int dpi_setting;
         int width, height, dpi;
     };
-    for (const Case& c : {Case{"headless", false, {}, 0, 1024, 768, 96},
-                          Case{"headless, set", false, {}, 120, 1024, 768, 120},
-                          Case{"a display", true, {1920, 1080, 144}, 0, 1920, 1080, 144},
-                          Case{"the setting first", true, {1920, 1080, 144}, 96, 1920, 1080, 96},
-                          Case{"a display that gives no density", true, {1280, 1024, 0}, 0, 1280, 1024, 96},
-                          Case{"an absurd density", true, {800, 600, 3000}, 0, 800, 600, 96}}) {
+    for (const Case& c :
+         {Case{"headless", false, {}, 0, 1024, 768, 96}, Case{"headless, set", false, {}, 120, 1024, 768, 120},
+          Case{"a display", true, {1920, 1080, 144}, 0, 1920, 1080, 144},
+          Case{"the setting first", true, {1920, 1080, 144}, 96, 1920, 1080, 96},
+          Case{"a display that gives no density", true, {1280, 1024, 0}, 0, 1280, 1024, 96},
+          Case{"an absurd density", true, {800, 600, 3000}, 0, 800, 600, 96}}) {
         SCOPED_TRACE(c.name);
         win::HostSettings settings;
         settings.dpi = c.dpi_setting;

@@ -30,7 +30,8 @@ Bytes SquarePng(int size, ColourAt at) {
             const Bgra c = at(x, y);
             std::copy(c.begin(), c.end(), pixels.begin() + (static_cast<std::size_t>(y) * size + x) * 4);
         }
-    const fs::path path = fs::temp_directory_path() / ("fulgrenix-icon-" + std::to_string(std::random_device{}()) + ".png");
+    const fs::path path = fs::temp_directory_path() /
+                          ("fulgrenix-icon-" + std::to_string(std::random_device{}()) + ".png");
     host::write_png(path.string(), size, size, pixels.data(), static_cast<std::size_t>(size) * 4, 4, true);
     std::ifstream in(path, std::ios::binary);
     Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

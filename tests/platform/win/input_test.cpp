@@ -27,35 +27,24 @@ std::string NameOf(HWND hwnd) {
 
 LRESULT LoggingProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     const std::string name = NameOf(hwnd);
-    const std::string at = "(" + std::to_string(GET_X_LPARAM(lparam)) + "," + std::to_string(GET_Y_LPARAM(lparam)) + ")";
+    const std::string at = "(" + std::to_string(GET_X_LPARAM(lparam)) + "," + std::to_string(GET_Y_LPARAM(lparam)) +
+                           ")";
     switch (msg) {
         case WM_LBUTTONDOWN:
             g_log->events.push_back(name + " down" + at);
             if (g_log->capture_on_press) SetCapture(hwnd);
             return 0;
-        case WM_LBUTTONUP:
-            g_log->events.push_back(name + " up" + at);
-            return 0;
-        case WM_MOUSEMOVE:
-            g_log->events.push_back(name + " move" + at);
-            return 0;
+        case WM_LBUTTONUP: g_log->events.push_back(name + " up" + at); return 0;
+        case WM_MOUSEMOVE: g_log->events.push_back(name + " move" + at); return 0;
         case WM_KEYDOWN:
-            g_log->events.push_back(name + " key" + std::to_string(wparam) + (GetKeyState(VK_SHIFT) < 0 ? "+shift" : ""));
+            g_log->events.push_back(name + " key" + std::to_string(wparam) +
+                                    (GetKeyState(VK_SHIFT) < 0 ? "+shift" : ""));
             return 0;
-        case WM_SETFOCUS:
-            g_log->events.push_back(name + " focus");
-            return 0;
-        case WM_KILLFOCUS:
-            g_log->events.push_back(name + " unfocus");
-            return 0;
-        case WM_CAPTURECHANGED:
-            g_log->events.push_back(name + " lost capture");
-            return 0;
-        case WM_ACTIVATE:
-            g_log->events.push_back(name + (wparam == WA_INACTIVE ? " inactive" : " active"));
-            return 0;
-        default:
-            return DefWindowProcA(hwnd, msg, wparam, lparam);
+        case WM_SETFOCUS: g_log->events.push_back(name + " focus"); return 0;
+        case WM_KILLFOCUS: g_log->events.push_back(name + " unfocus"); return 0;
+        case WM_CAPTURECHANGED: g_log->events.push_back(name + " lost capture"); return 0;
+        case WM_ACTIVATE: g_log->events.push_back(name + (wparam == WA_INACTIVE ? " inactive" : " active")); return 0;
+        default: return DefWindowProcA(hwnd, msg, wparam, lparam);
     }
 }
 
@@ -80,7 +69,8 @@ protected:
     ~Input() override { g_log = nullptr; }
 
     HWND Make(const std::string& name, DWORD style, int x, int y, int w, int h, HWND parent) {
-        const HWND hwnd = CreateWindowExA(0, "Logging", name.c_str(), style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+        const HWND hwnd =
+            CreateWindowExA(0, "Logging", name.c_str(), style, x, y, w, h, parent, nullptr, nullptr, nullptr);
         log.names[hwnd] = name;
         return hwnd;
     }
@@ -110,9 +100,9 @@ TEST_F(Input, MouseGoesToTheDeepestWindowUnderThePointerInItsClientCoordinates) 
         POINT client;
     };
     const std::vector<Case> cases = {
-        {{115, 115}, "C", {0, 0}},      {{124, 124}, "C", {9, 9}},     {{125, 115}, "B", {15, 5}},
-        {{110, 110}, "B", {0, 0}},      {{159, 149}, "B", {49, 39}},   {{160, 150}, "A", {60, 50}},
-        {{100, 100}, "A", {0, 0}},      {{299, 249}, "A", {199, 149}}, {{300, 150}, "", {}},
+        {{115, 115}, "C", {0, 0}}, {{124, 124}, "C", {9, 9}},     {{125, 115}, "B", {15, 5}},
+        {{110, 110}, "B", {0, 0}}, {{159, 149}, "B", {49, 39}},   {{160, 150}, "A", {60, 50}},
+        {{100, 100}, "A", {0, 0}}, {{299, 249}, "A", {199, 149}}, {{300, 150}, "", {}},
         {{99, 120}, "", {}},
     };
     for (const Case& k : cases) {

@@ -56,11 +56,13 @@ TEST(MessagePumpSpin, SpinUntilTellsWhyItStopped) {
 
 TEST_F(MessagePump, RunUntilAsksAfterEachStepAndStopsAtTheDeadline) {
     SetTimer(nullptr, 0, 10, CountTick);
-    sys_.pump().RunUntil(1000, [&] { return ticks_.size() >= 2; }, 5);
+    sys_.pump().RunUntil(
+        1000, [&] { return ticks_.size() >= 2; }, 5);
     EXPECT_EQ(ticks_, (std::vector<std::int64_t>{10, 20}));
     EXPECT_EQ(sys_.clock().NowMs(), 20) << "asked every 5 ms, it sees the second tick at once";
 
-    sys_.pump().RunUntil(45, [] { return false; }, 5);
+    sys_.pump().RunUntil(
+        45, [] { return false; }, 5);
     EXPECT_EQ(ticks_, (std::vector<std::int64_t>{10, 20, 30, 40}));
     EXPECT_EQ(sys_.clock().NowMs(), 45);
 }

@@ -40,7 +40,7 @@ protected:
 TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
     // Client areas at 30,40 (50 x 40) and 180,140; the frames lie around them.
     Window(30, 40, 50, 40, WS_CAPTION | WS_VISIBLE);
-    Window(100, 10, 30, 30, WS_CAPTION);                 // hidden: not on the screen
+    Window(100, 10, 30, 30, WS_CAPTION);                // hidden: not on the screen
     Window(180, 140, 40, 40, WS_CAPTION | WS_VISIBLE);  // half off the screen
     sys.clipboard().PutTextFromOtherProgram("bonjour");
     Press();
@@ -57,8 +57,8 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
     for (const Probe& p : {Probe{0, 0, win::kDesktopColor}, Probe{30, 40, face}, Probe{79, 79, face},
                            Probe{28, 60, GetSysColor(COLOR_BTNHIGHLIGHT)},  // the frame's raised edge
                            Probe{82, 60, GetSysColor(COLOR_3DDKSHADOW)}, Probe{83, 60, win::kDesktopColor},
-                           Probe{50, 83, win::kDesktopColor}, Probe{110, 20, win::kDesktopColor},
-                           Probe{199, 149, face}, Probe{176, 145, win::kDesktopColor}})
+                           Probe{50, 83, win::kDesktopColor}, Probe{110, 20, win::kDesktopColor}, Probe{199, 149, face},
+                           Probe{176, 145, win::kDesktopColor}})
         EXPECT_EQ(win::GetDibPixel(*screen, p.x, p.y), p.colour) << p.x << "," << p.y;
     // The title bar above the client area is neither desktop nor face.
     const COLORREF bar = win::GetDibPixel(*screen, 40, 25);

@@ -57,7 +57,8 @@ TEST_F(RegistryCalls, ValuesKeepTheirTypeAndBytesAsSet) {
     EXPECT_EQ(std::vector<std::uint8_t>(data, data + size), dword);
     ASSERT_EQ(RegQueryValueExA(key, "Empty", nullptr, &type, nullptr, &size), 0);
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, &type, nullptr, &size), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, &type, nullptr, &size),
+              static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     RegCloseKey(key);
 }
 
@@ -93,7 +94,8 @@ TEST_F(RegistryCalls, AQueryNeedsQueryRightsOnTheHandle) {
     HKEY key = OpenOrNull(KEY_SET_VALUE);
     ASSERT_NE(key, nullptr);
     DWORD size = 0;
-    EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, nullptr, &size), static_cast<LONG>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, nullptr, &size),
+              static_cast<LONG>(ERROR_ACCESS_DENIED));
     RegCloseKey(key);
 }
 
@@ -137,7 +139,8 @@ TEST_F(RegistryCalls, ClosingAnUnknownOrClosedHandleFails) {
     EXPECT_EQ(RegCloseKey(key), 0);
     EXPECT_EQ(RegCloseKey(key), static_cast<LONG>(ERROR_INVALID_HANDLE));
     DWORD size = 0;
-    EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, nullptr, &size), static_cast<LONG>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, nullptr, &size),
+              static_cast<LONG>(ERROR_INVALID_HANDLE));
 }
 
 TEST_F(RegistryCalls, TheHookRunsAfterEachQuerySoAValueCanChangeBetweenTwo) {
@@ -150,7 +153,8 @@ TEST_F(RegistryCalls, TheHookRunsAfterEachQuerySoAValueCanChangeBetweenTwo) {
     ASSERT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, nullptr, &size), 0);
     EXPECT_EQ(size, 10u);  // as it was when asked
     std::vector<BYTE> data(size);
-    EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, data.data(), &size), static_cast<LONG>(ERROR_MORE_DATA));
+    EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, data.data(), &size),
+              static_cast<LONG>(ERROR_MORE_DATA));
     EXPECT_EQ(size, 23u);
     EXPECT_EQ(queries, 2);
     RegCloseKey(key);

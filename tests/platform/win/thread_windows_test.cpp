@@ -7,7 +7,9 @@
 
 namespace {
 
-LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) { return DefWindowProcA(hwnd, msg, wparam, lparam); }
+LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, msg, wparam, lparam);
+}
 
 HWND Make(DWORD style, HWND parent) {
     return CreateWindowExA(0, "Plain", "", style, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);

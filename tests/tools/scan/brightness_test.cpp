@@ -47,7 +47,8 @@ double MeanLevel(const Plane& p, const scan::Region& r) {
     for (int y = r.y; y < r.y + r.height; ++y)
         for (int x = r.x; x < r.x + r.width; ++x) {
             std::uint16_t v = 0;
-            std::memcpy(&v, p.bytes.data() + p.view.stride * y + static_cast<std::ptrdiff_t>(x) * p.view.bytes_per_sample,
+            std::memcpy(&v,
+                        p.bytes.data() + p.view.stride * y + static_cast<std::ptrdiff_t>(x) * p.view.bytes_per_sample,
                         static_cast<std::size_t>(p.view.bytes_per_sample));
             sum += v;
         }
@@ -63,12 +64,21 @@ TEST(FrameLevel, IsTheMeanOfEverySampleOfTheRegion) {
     const Case cases[] = {
         // 8 bits, video range: widths on either side of the 16- and
         // 32-byte loads and their pairs, and starts off any alignment.
-        {1, 16, 235, {0, 0, 1, 3}},    {1, 16, 235, {0, 0, 15, 3}},  {1, 16, 235, {0, 0, 16, 3}},
-        {1, 16, 235, {0, 0, 31, 3}},   {1, 16, 235, {0, 0, 33, 3}},  {1, 16, 235, {0, 0, 63, 3}},
-        {1, 16, 235, {0, 0, 64, 3}},   {1, 16, 235, {0, 0, 65, 3}},  {1, 16, 235, {1, 0, 127, 5}},
-        {1, 16, 235, {7, 2, 200, 9}},  {1, 16, 235, {13, 1, 317, 4}},
+        {1, 16, 235, {0, 0, 1, 3}},
+        {1, 16, 235, {0, 0, 15, 3}},
+        {1, 16, 235, {0, 0, 16, 3}},
+        {1, 16, 235, {0, 0, 31, 3}},
+        {1, 16, 235, {0, 0, 33, 3}},
+        {1, 16, 235, {0, 0, 63, 3}},
+        {1, 16, 235, {0, 0, 64, 3}},
+        {1, 16, 235, {0, 0, 65, 3}},
+        {1, 16, 235, {1, 0, 127, 5}},
+        {1, 16, 235, {7, 2, 200, 9}},
+        {1, 16, 235, {13, 1, 317, 4}},
         // 8 bits at full range, 10 bits at video range, 16 bits full.
-        {1, 0, 255, {3, 3, 250, 6}},   {2, 64, 940, {0, 0, 33, 4}},  {2, 64, 940, {5, 1, 130, 7}},
+        {1, 0, 255, {3, 3, 250, 6}},
+        {2, 64, 940, {0, 0, 33, 4}},
+        {2, 64, 940, {5, 1, 130, 7}},
         {2, 0, 65535, {2, 0, 97, 3}},
     };
     unsigned seed = 1;

@@ -92,7 +92,8 @@ TEST_F(FramePhotosTest, AreTheProgramsPhotosWithTheMomentTheyWereFilmed) {
     // rows that need padding; a video with and without its filming time.
     const Case cases[] = {{64, 36, true}, {66, 20, true}, {3, 5, true}, {64, 36, false}, {1279, 9, false}};
     for (const Case& c : cases) {
-        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.filmed ? "-t" : "") + ".jpeg";
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.filmed ? "-t" : "") +
+                                 ".jpeg";
         const host::Frame picture = Gradient(c.width, c.height, 60);
         const std::int64_t time_us = 12480000;
         {

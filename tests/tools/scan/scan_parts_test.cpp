@@ -101,15 +101,17 @@ TEST(RecentSky, FollowsSlowChangesWithoutJumps) {
     };
     for (const Sky& s : skies) {
         const std::vector<double> jumps = JumpsOver(s.level, 300);
-        for (std::size_t i = 0; i < jumps.size(); ++i) ASSERT_LT(std::fabs(jumps[i]), least_threshold) << s.name << " frame " << i;
+        for (std::size_t i = 0; i < jumps.size(); ++i)
+            ASSERT_LT(std::fabs(jumps[i]), least_threshold) << s.name << " frame " << i;
     }
 }
 
 TEST(RecentSky, SeesEveryFrameOfAFlashOverAChangingSky) {
     const std::vector<int> flash = {120, 121, 122, 123, 124, 125};  // a fifth of a second at 30 a second
     for (const double slope : {0.0, 0.1, -0.1}) {
-        const std::vector<double> jumps = JumpsOver(
-            [&](int i) { return 20.0 + slope * i + (i >= flash.front() && i <= flash.back() ? 5.0 : 0.0); }, 200, 33333);
+        const std::vector<double> jumps =
+            JumpsOver([&](int i) { return 20.0 + slope * i + (i >= flash.front() && i <= flash.back() ? 5.0 : 0.0); },
+                      200, 33333);
         // Over a sky that moves 3 % a second, the flash's own frames tilt
         // the medians a little; every frame still stands far out.
         for (int f : flash) {
@@ -141,8 +143,8 @@ TEST(JumpStatistics, ChooseTheThresholdFromMedianAndSpread) {
 TEST(EventGrouper, MakesOneEventOfAFlashAndItsStrokes) {
     EventGrouper g;
     // frame, jump: a 2-frame flash, a stroke 160 ms later, then a new flash.
-    const std::pair<int, double> frames[] = {{10, 0.1}, {11, 5}, {12, 9}, {13, 0.2}, {14, 0.1}, {15, 0.1},
-                                             {16, 4}, {17, 0.1}, {40, 3}, {41, 0.1}};
+    const std::pair<int, double> frames[] = {{10, 0.1}, {11, 5}, {12, 9},   {13, 0.2}, {14, 0.1},
+                                             {15, 0.1}, {16, 4}, {17, 0.1}, {40, 3},   {41, 0.1}};
     std::vector<int> numbers;
     for (auto [f, jump] : frames) numbers.push_back(g.add(f, f * 40000LL, 10 + jump, jump, 2.0));
     EXPECT_EQ(numbers, (std::vector<int>{0, 1, 1, 0, 0, 0, 1, 0, 2, 0}));
@@ -156,13 +158,15 @@ TEST(EventGrouper, MakesOneEventOfAFlashAndItsStrokes) {
 TEST(LevelTrace, KeepsItsSizeAndEveryExtremeOverAnyLength) {
     LevelTrace trace;
     const std::int64_t frames = 25 * 3600 * 3;  // three hours
-    for (std::int64_t i = 0; i < frames; ++i) trace.add(i * 40000, i == frames / 2 ? 90.0 : 5.0, 5.0, i == 77 ? -3.0 : 0.0);
+    for (std::int64_t i = 0; i < frames; ++i)
+        trace.add(i * 40000, i == frames / 2 ? 90.0 : 5.0, 5.0, i == 77 ? -3.0 : 0.0);
     const std::vector<TraceBin> bins = trace.bins();
     EXPECT_LE(bins.size(), static_cast<std::size_t>(LevelTrace::bin_count));
     EXPECT_GT(bins.size(), static_cast<std::size_t>(LevelTrace::bin_count / 2));
     int counted = 0;
     double highest = 0, lowest_jump = 0;
-    for (const TraceBin& b : bins) counted += b.frames, highest = std::max(highest, b.level_high), lowest_jump = std::min(lowest_jump, b.jump_low);
+    for (const TraceBin& b : bins)
+        counted += b.frames, highest = std::max(highest, b.level_high), lowest_jump = std::min(lowest_jump, b.jump_low);
     EXPECT_EQ(counted, frames);
     EXPECT_EQ(highest, 90.0);
     EXPECT_EQ(lowest_jump, -3.0);

@@ -62,13 +62,28 @@ TEST_F(ScanRun, ClearErrorsEndWithStatusTwo) {
     std::ofstream(folder_ + "/notes.mp4") << "not a video at all\n";
     std::ofstream(folder_ + "/plain-file") << "x";
     const BadCall calls[] = {
-        {"missing file", [](auto& f, auto&) { return std::vector<std::string>{f + "/none.mp4"}; }, "none.mp4: cannot open"},
+        {"missing file", [](auto& f, auto&) { return std::vector<std::string>{f + "/none.mp4"}; },
+         "none.mp4: cannot open"},
         {"not a video", [](auto& f, auto&) { return std::vector<std::string>{f + "/notes.mp4"}; }, "notes.mp4: "},
-        {"unwritable folder", [](auto& f, auto& g) { return std::vector<std::string>{"-o", f + "/plain-file/out", g}; },
+        {"unwritable folder",
+         [](auto& f, auto& g) {
+             return std::vector<std::string>{"-o", f + "/plain-file/out", g};
+         },
          "cannot make the folder"},
-        {"unknown option", [](auto&, auto& g) { return std::vector<std::string>{"--frobnicate", g}; }, "unknown option --frobnicate"},
-        {"no video", [](auto&, auto&) { return std::vector<std::string>{"-t", "3"}; }, "no video given"},
-        {"region outside", [](auto&, auto& g) { return std::vector<std::string>{"--region", "100,0,100,10", g}; },
+        {"unknown option",
+         [](auto&, auto& g) {
+             return std::vector<std::string>{"--frobnicate", g};
+         },
+         "unknown option --frobnicate"},
+        {"no video",
+         [](auto&, auto&) {
+             return std::vector<std::string>{"-t", "3"};
+         },
+         "no video given"},
+        {"region outside",
+         [](auto&, auto& g) {
+             return std::vector<std::string>{"--region", "100,0,100,10", g};
+         },
          "lies outside the 160x96 picture"},
     };
     for (const BadCall& c : calls) {
@@ -119,7 +134,8 @@ TEST_F(ScanRun, CtrlCEndsWithWhatWasFoundAndItsReport) {
     const auto run = scan.wait();
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_NE(run.out.find("(stopped by Ctrl-C)"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find(video + ":", run.out.find(video + ":") + 1), std::string::npos) << "the second video is not begun";
+    EXPECT_EQ(run.out.find(video + ":", run.out.find(video + ":") + 1), std::string::npos)
+        << "the second video is not begun";
     const int rows = ReportRows(folder_ + "/long-lightning/report.csv");
     EXPECT_GT(rows, 5);
     EXPECT_LT(rows, kFrames);

@@ -37,10 +37,10 @@ struct Flash {
     int corner;
 };
 const Flash kFlashes[] = {
-    {30, 150, 0},                                                                                // strong, one frame
-    {62, 14, 0},  {63, 12, 0},                                                                   // faint, two frames
-    {95, 0, 200}, {96, 0, 240}, {97, 0, 170}, {98, 0, 220}, {99, 0, 150}, {100, 0, 110},         // corner, six frames
-    {230, 60, 0},                                                                                // over the dusk
+    {30, 150, 0},                                                                         // strong, one frame
+    {62, 14, 0},  {63, 12, 0},                                                            // faint, two frames
+    {95, 0, 200}, {96, 0, 240}, {97, 0, 170}, {98, 0, 220}, {99, 0, 150}, {100, 0, 110},  // corner, six frames
+    {230, 60, 0},                                                                         // over the dusk
 };
 const std::vector<std::set<int>> kEvents = {{30}, {62, 63}, {95, 96, 97, 98, 99, 100}, {230}};
 const std::vector<int> kPeaks = {30, 62, 96, 230};
@@ -67,7 +67,8 @@ host::Frame Scene(int i, int width, int height) {
                 v += 180 * std::exp(-d2 / (2 * 12.0 * 12.0));
             }
             std::uint8_t* p = f.bgr.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-            p[0] = Clamp(static_cast<int>(v) + 6), p[1] = Clamp(static_cast<int>(v)), p[2] = Clamp(static_cast<int>(v) - 4);
+            p[0] = Clamp(static_cast<int>(v) + 6), p[1] = Clamp(static_cast<int>(v)),
+            p[2] = Clamp(static_cast<int>(v) - 4);
         }
     return f;
 }
@@ -155,8 +156,10 @@ TEST_P(FilmedStorm, EveryFlashIsOneEventWithItsFramesSavedAndNamed) {
     spec.metadata["creation_time"] = kFilmed;
     const std::string encoder = film.encoder;
     if (encoder == "libx264") spec.options = {{"preset", "veryfast"}, {"crf", "20"}};
-    if (encoder == "libx265") spec.options = {{"preset", "ultrafast"}, {"crf", "22"}, {"x265-params", "log-level=none"}};
-    if (encoder == "libvpx-vp9") spec.options = {{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "24"}, {"b", "0"}};
+    if (encoder == "libx265")
+        spec.options = {{"preset", "ultrafast"}, {"crf", "22"}, {"x265-params", "log-level=none"}};
+    if (encoder == "libvpx-vp9")
+        spec.options = {{"deadline", "realtime"}, {"cpu-used", "8"}, {"crf", "24"}, {"b", "0"}};
     if (encoder == "mjpeg") spec.quantiser = 4;
     const std::string video = folder_ + "/" + film.file;
     testing_support::WriteVideo(video, spec, [&](int i) { return Stored(Scene(i, width, height), film.clockwise); });
@@ -211,7 +214,8 @@ TEST_P(FilmedStorm, EveryFlashIsOneEventWithItsFramesSavedAndNamed) {
         EXPECT_EQ(photo.width, width) << name;
         EXPECT_EQ(photo.height, height) << name;
     }
-    const host::Frame corner = host::read_image_file(out_folder + "/" + scan::frame_file_name("storm", 96 * 40000LL, 96));
+    const host::Frame corner =
+        host::read_image_file(out_folder + "/" + scan::frame_file_name("storm", 96 * 40000LL, 96));
     EXPECT_GT(MeanLuma(corner, width * 3 / 4, height * 3 / 4, width, height),
               MeanLuma(corner, 0, 0, width / 4, height / 4) + 150);
     const std::string exif =
@@ -225,10 +229,11 @@ TEST_P(FilmedStorm, EveryFlashIsOneEventWithItsFramesSavedAndNamed) {
     EXPECT_EQ(contact.width, 12 + 4 * (256 + 12)) << "one tile per event";
 
     // Watching only the upper left, the corner flash is not seen.
-    const auto part = testing_support::RunProgram(
-        FULGRENIX_SCAN_BINARY,
-        {"--region", "0,0," + std::to_string(width / 2) + "," + std::to_string(height / 2), "-o", folder_ + "/part", video},
-        folder_);
+    const auto part =
+        testing_support::RunProgram(FULGRENIX_SCAN_BINARY,
+                                    {"--region", "0,0," + std::to_string(width / 2) + "," + std::to_string(height / 2),
+                                     "-o", folder_ + "/part", video},
+                                    folder_);
     ASSERT_EQ(part.status, 0) << part.err;
     EXPECT_NE(part.out.find("events: 3\n"), std::string::npos) << part.out;
     EXPECT_NE(part.out.find("(25 % of the frame)"), std::string::npos) << part.out;

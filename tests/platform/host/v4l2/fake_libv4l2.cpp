@@ -318,8 +318,7 @@ int control(Stream& s, unsigned long request, void* arg) {
             sync(s);
             return 0;
         }
-        case VIDIOC_DQBUF:
-            return dequeue(s, *static_cast<v4l2_buffer*>(arg));
+        case VIDIOC_DQBUF: return dequeue(s, *static_cast<v4l2_buffer*>(arg));
         case VIDIOC_STREAMON:
             if (faulted(s, Step::streamon)) return -1;
             s.streaming = true;
@@ -335,8 +334,7 @@ int control(Stream& s, unsigned long request, void* arg) {
             s.streaming = false;
             sync(s);
             return 0;
-        default:
-            return fail(ENOTTY);
+        default: return fail(ENOTTY);
     }
 }
 

@@ -75,7 +75,9 @@ public:
     // Pictures the device fills now into its queued buffers, oldest first,
     // on the stream opened last.
     void ready(const std::vector<Picture>& pictures);
-    void ready(int whole_pictures) { ready(std::vector<Picture>(static_cast<std::size_t>(whole_pictures), Picture::whole)); }
+    void ready(int whole_pictures) {
+        ready(std::vector<Picture>(static_cast<std::size_t>(whole_pictures), Picture::whole));
+    }
     // Whole pictures that arrive once the camera waits (polls with a timeout
     // while none is ready).
     void arrive_during_wait(int whole_pictures);

@@ -79,7 +79,8 @@ TEST_F(FakeDriver, ReportsABufferNotGivenBack) {
     ASSERT_EQ(v4l2_ioctl(fd, VIDIOC_DQBUF, &buf), 0);
     driver().check_given_back();
     close_by_hand(fd);
-    EXPECT_EQ(problems(), (std::vector<std::string>{"buffer 0 not given back after a grab", "buffer 0 not given back"}));
+    EXPECT_EQ(problems(),
+              (std::vector<std::string>{"buffer 0 not given back after a grab", "buffer 0 not given back"}));
 }
 
 TEST_F(FakeDriver, ReportsADeviceClosedTwiceOrWithItsBuffersMapped) {
@@ -87,9 +88,9 @@ TEST_F(FakeDriver, ReportsADeviceClosedTwiceOrWithItsBuffersMapped) {
     v4l2_close(fd);
     v4l2_close(fd);
     for (const auto& [start, length] : maps_) v4l2_munmap(start, length);
-    EXPECT_EQ(problems(), (std::vector<std::string>{"device closed with its buffers still mapped",
-                                                    "closing " + std::to_string(fd) +
-                                                        ", which is not an open device (closed twice?)"}));
+    EXPECT_EQ(problems(), (std::vector<std::string>{
+                              "device closed with its buffers still mapped",
+                              "closing " + std::to_string(fd) + ", which is not an open device (closed twice?)"}));
 }
 
 TEST_F(FakeDriver, IsReadableExactlyWhileAPictureIsReady) {

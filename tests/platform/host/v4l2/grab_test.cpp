@@ -56,9 +56,9 @@ TEST_P(Freshness, TheNewestPictureIsDelivered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadyAndArriving, Freshness,
-                         ::testing::Values(FreshnessCase{"none", 0, 0, no_picture}, FreshnessCase{"one_arriving", 0, 1, 1},
-                                           FreshnessCase{"one_ready", 1, 0, 1}, FreshnessCase{"two_ready", 2, 0, 2},
-                                           FreshnessCase{"three_ready", 3, 0, 3},
+                         ::testing::Values(FreshnessCase{"none", 0, 0, no_picture},
+                                           FreshnessCase{"one_arriving", 0, 1, 1}, FreshnessCase{"one_ready", 1, 0, 1},
+                                           FreshnessCase{"two_ready", 2, 0, 2}, FreshnessCase{"three_ready", 3, 0, 3},
                                            FreshnessCase{"one_ready_one_arriving", 1, 1, 1}),
                          [](const ::testing::TestParamInfo<FreshnessCase>& p) { return std::string(p.param.name); });
 
@@ -109,18 +109,19 @@ constexpr auto error = Picture::error_flag;
 constexpr auto short_ = Picture::short_of_bytes;
 constexpr auto empty = Picture::empty;
 
-INSTANTIATE_TEST_SUITE_P(
-    FlagsAndByteCounts, BufferQuality,
-    ::testing::Values(QualityCase{"whole", 0, {whole}, 1}, QualityCase{"error_flag", 0, {error}, no_picture},
-                      QualityCase{"short", 0, {short_}, no_picture}, QualityCase{"empty", 0, {empty}, no_picture},
-                      QualityCase{"whole_then_error", 0, {whole, error}, 1},
-                      QualityCase{"whole_then_empty", 0, {whole, empty}, 1},
-                      QualityCase{"error_then_whole", 0, {error, whole}, 2},
-                      QualityCase{"short_whole_error", 0, {short_, whole, error}, 2},
-                      QualityCase{"padded_whole", 16, {whole}, 1},
-                      QualityCase{"padded_whole_then_short", 16, {whole, short_}, 1},
-                      QualityCase{"padded_short", 16, {short_}, no_picture}),
-    [](const ::testing::TestParamInfo<QualityCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(FlagsAndByteCounts, BufferQuality,
+                         ::testing::Values(QualityCase{"whole", 0, {whole}, 1},
+                                           QualityCase{"error_flag", 0, {error}, no_picture},
+                                           QualityCase{"short", 0, {short_}, no_picture},
+                                           QualityCase{"empty", 0, {empty}, no_picture},
+                                           QualityCase{"whole_then_error", 0, {whole, error}, 1},
+                                           QualityCase{"whole_then_empty", 0, {whole, empty}, 1},
+                                           QualityCase{"error_then_whole", 0, {error, whole}, 2},
+                                           QualityCase{"short_whole_error", 0, {short_, whole, error}, 2},
+                                           QualityCase{"padded_whole", 16, {whole}, 1},
+                                           QualityCase{"padded_whole_then_short", 16, {whole, short_}, 1},
+                                           QualityCase{"padded_short", 16, {short_}, no_picture}),
+                         [](const ::testing::TestParamInfo<QualityCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Grabbing, AGrabWithoutAPictureLeavesTheFrameAsItWas) {
     open();

@@ -23,7 +23,8 @@ protected:
         ASSERT_FALSE(grab(1000));
     }
 
-    static DeviceScript named(const std::string& card, std::uint32_t caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING) {
+    static DeviceScript named(const std::string& card,
+                              std::uint32_t caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING) {
         DeviceScript script;
         script.card = card;
         script.caps = caps;
