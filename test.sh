@@ -108,6 +108,8 @@ fuzz() {
 
 stage "packages" scripts/install-deps.sh test
 stage "build" build
+# The code's layout, as .clang-format has it.
+stage "format" scripts/check_format.sh
 stage "unit tests" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE e2e
 # One at a time: several X servers, window managers and a compositor side by
 # side on two cores made windows late beyond any fair bound.
