@@ -16,7 +16,7 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
 
 # The session's insides: the subsystems' own state, the machine and what
 # drives it. A program reaches them only through Windows calls.
@@ -44,8 +44,18 @@ def sources(root, folder):
 
 
 def includes(root, path):
+    """What `path` includes, as paths from the root: a name relative to the
+    including file where it lies there (../host/x.h), else as written."""
     with open(os.path.join(root, path), encoding="utf-8") as f:
-        return INCLUDE.findall(f.read())
+        names = INCLUDE.findall(f.read())
+    found = []
+    for name in names:
+        beside = os.path.normpath(os.path.join(os.path.dirname(path), name))
+        if os.path.exists(os.path.join(root, beside)) and not beside.startswith(".."):
+            found.append(beside.replace(os.sep, "/"))
+        else:
+            found.append(name)
+    return found
 
 
 def circles(root):
