@@ -20,6 +20,7 @@ namespace {
 
 struct Boost {
     bool on = false;
+    bool refused = false;
     int policy = SCHED_OTHER;
     sched_param priority{};
 };
@@ -29,12 +30,13 @@ thread_local Boost boost;
 }  // namespace
 
 void boost_thread() {
-    if (boost.on) return;
+    if (boost.on || boost.refused) return;
     if (pthread_getschedparam(pthread_self(), &boost.policy, &boost.priority) != 0) return;
     if (boost.policy != SCHED_OTHER) return;  // already scheduled ahead: leave it so
     sched_param raised{};
     raised.sched_priority = sched_get_priority_min(SCHED_RR);
     boost.on = pthread_setschedparam(pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &raised) == 0;
+    boost.refused = !boost.on;
 }
 
 void drop_thread_boost() {

@@ -10,10 +10,11 @@ namespace host {
 void ask_for_realtime_priority();
 
 // Raises the calling thread just above ordinary ones, below the sound
-// threads, until drop_thread_boost(): a thread going through a few short
-// blocking calls (a beep, a pause, a beep) wakes up from each on time on a
-// busy machine, as a desktop system boosts a thread woken from a wait.
-// Nothing happens where the system does not allow it.
+// threads, until drop_thread_boost(): a thread waiting for its next
+// message, or going through a few short blocking calls (a beep, a pause, a
+// beep), wakes up on time on a busy machine, as a desktop system boosts a
+// thread woken from a wait. Nothing happens where the system does not
+// allow it (and, once refused, it is not asked again).
 void boost_thread();
 void drop_thread_boost();
 

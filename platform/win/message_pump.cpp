@@ -49,7 +49,12 @@ bool MessagePump::TakeWaiting(MSG& msg) {
 }
 
 bool MessagePump::TakeNext(MSG& msg, std::int64_t timers_due_by) {
-    host::drop_thread_boost();
+    // The boost of a wait lasts through the message the thread woke for;
+    // a thread that always has work never waits and is never boosted.
+    if (woke_boosted_)
+        woke_boosted_ = false;
+    else
+        host::drop_thread_boost();
     if (TakeWaiting(msg)) return true;
     // A tick that outlasts its period leaves the next one due at once: the
     // host is asked for what came in before it, or a click on "Stop" would
@@ -105,6 +110,8 @@ void MessagePump::Idle(std::int64_t until_ms) {
     std::int64_t timeout = until < 0 ? -1 : std::max<std::int64_t>(0, until - clock_.NowMs());
     // A signal is seen only between waits.
     if (on_stop_signal_) timeout = timeout < 0 ? kStopSignalPollMs : std::min(timeout, kStopSignalPollMs);
+    host::boost_thread();
+    woke_boosted_ = true;
     if (host_wait_)
         host_wait_(timeout);
     else

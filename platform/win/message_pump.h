@@ -52,7 +52,10 @@ public:
     // until `until_ms` by the clock (-1: no limit) if that comes first. The
     // virtual clock jumps there (and throws when nothing can ever happen);
     // the real one waits on the host for input meanwhile, looking for stop
-    // signals every kStopSignalPollMs when it watches them.
+    // signals every kStopSignalPollMs when it watches them. The thread
+    // waits boosted ahead of the machine's ordinary work and keeps the
+    // boost while it handles the message it woke for: a timer that falls
+    // due on a busy machine is served when it falls due.
     void Idle(std::int64_t until_ms = -1);
 
     // Virtual clock: dispatches everything that falls due within `ms`,
@@ -94,6 +97,9 @@ private:
     LastError& last_error_;
     HostWait host_wait_;
     std::function<void(int signal)> on_stop_signal_;
+    // The thread woke from an idle wait and has not yet taken the message
+    // it woke for.
+    bool woke_boosted_ = false;
 };
 
 }  // namespace win
