@@ -16,6 +16,18 @@ RATE = 48000
 SINK = "fulgrenix_test"
 
 
+def ahead_of_ordinary_work():
+    """A desktop's sound server is scheduled ahead of ordinary work. Left
+    behind it on a loaded test machine, its protocol thread takes a tone in
+    20 to 30 ms late, after the sink has played past the tone's start: the
+    server's lateness, not the program's. Where the system allows it, the
+    server runs at a real-time priority."""
+    chrt = shutil.which("chrt")
+    if chrt and subprocess.run([chrt, "-r", "5", "true"], capture_output=True).returncode == 0:
+        return [chrt, "-r", "5"]
+    return []
+
+
 class PulseServer:
     """pulseaudio on a socket of its own, with one null sink as its default
     device; stopped with stop()."""
@@ -35,8 +47,8 @@ class PulseServer:
         env.pop("PULSE_SERVER", None)
         self.log = open(os.path.join(self.folder, "pulseaudio.log"), "w")
         self.process = subprocess.Popen(
-            ["pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disable-shm=yes", "--log-target=stderr"],
+            ahead_of_ordinary_work() + ["pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1",
+                                        "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"],
             env=env, stdout=self.log, stderr=self.log)
         deadline = time.time() + 20
         while time.time() < deadline:

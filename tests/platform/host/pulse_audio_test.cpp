@@ -6,6 +6,7 @@
 #include "platform/host/audio.h"
 #include "platform/host/files.h"
 #include "platform/host/pulse_audio.h"
+#include "platform/host/realtime_thread.h"
 
 #include "support/program_run.h"
 #include "support/wav_analysis.h"
@@ -94,13 +95,23 @@ public:
                               << " channels=1\nset-default-sink " << sink
                               << "\nload-module module-native-protocol-unix socket=" << socket_
                               << " auth-anonymous=1\n";
-        daemon_.emplace("/usr/bin/env",
-                        std::vector<std::string>{"-u", "PULSE_SERVER", "HOME=" + folder_, "XDG_RUNTIME_DIR=" + folder_,
-                                                 "XDG_CONFIG_HOME=" + folder_, "PULSE_RUNTIME_PATH=" + folder_,
-                                                 "PULSE_STATE_PATH=" + folder_, Found("pulseaudio"), "-n", "-F", script,
-                                                 "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                                 "--disable-shm=yes", "--log-target=stderr"},
-                        folder_ + "/daemon");
+        // A desktop's sound server is scheduled ahead of ordinary work. Left
+        // behind it on a loaded test machine, its protocol thread takes a
+        // tone in 20 to 30 ms late, after the sink has played past the
+        // tone's start: the server's lateness, not the output's.
+        std::string program = "/usr/bin/env";
+        std::vector<std::string> args;
+        if (const std::string chrt = Found("chrt");
+            !chrt.empty() && testing_support::RunProgram(chrt, {"-r", "5", "true"}, folder_).status == 0) {
+            args = {"-r", "5", program};
+            program = chrt;
+        }
+        args.insert(
+            args.end(),
+            {"-u", "PULSE_SERVER", "HOME=" + folder_, "XDG_RUNTIME_DIR=" + folder_, "XDG_CONFIG_HOME=" + folder_,
+             "PULSE_RUNTIME_PATH=" + folder_, "PULSE_STATE_PATH=" + folder_, Found("pulseaudio"), "-n", "-F", script,
+             "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"});
+        daemon_.emplace(program, args, folder_ + "/daemon");
         server_.emplace("PULSE_SERVER", "unix:" + socket_);
         cookie_.emplace("PULSE_COOKIE", folder_ + "/cookie");
         for (int i = 0; i < 200 && !answers(); ++i) std::this_thread::sleep_for(50ms);
@@ -190,7 +201,13 @@ TEST_F(SoundServer, TonesFollowingEachOtherKeepTheirLengthsAndPause) {
     ASSERT_TRUE(WaitUntilReady(*output));
     Recording recording(server_->folder());
     // Asked for back to back, as Beep's caller does: the second tone waits
-    // for the first, then comes 50 ms after it ends.
+    // for the first, then comes 50 ms after it ends. Like that caller, this
+    // thread waits boosted where the system allows it, so a busy machine
+    // does not stretch the pause.
+    host::boost_thread();
+    struct Unboost {
+        ~Unboost() { host::drop_thread_boost(); }
+    } unboost;
     const auto began = steady::now();
     ASSERT_TRUE(output->play({550, 0, 100}));
     ASSERT_TRUE(output->play({880, 100, 100}));
