@@ -16,18 +16,6 @@ RATE = 48000
 SINK = "fulgrenix_test"
 
 
-def ahead_of_ordinary_work():
-    """A desktop's sound server is scheduled ahead of ordinary work. Left
-    behind it on a loaded test machine, its protocol thread takes a tone in
-    20 to 30 ms late, after the sink has played past the tone's start: the
-    server's lateness, not the program's. Where the system allows it, the
-    server runs at a real-time priority."""
-    chrt = shutil.which("chrt")
-    if chrt and subprocess.run([chrt, "-r", "5", "true"], capture_output=True).returncode == 0:
-        return [chrt, "-r", "5"]
-    return []
-
-
 class PulseServer:
     """pulseaudio on a socket of its own, with one null sink as its default
     device; stopped with stop()."""
@@ -47,8 +35,8 @@ class PulseServer:
         env.pop("PULSE_SERVER", None)
         self.log = open(os.path.join(self.folder, "pulseaudio.log"), "w")
         self.process = subprocess.Popen(
-            ahead_of_ordinary_work() + ["pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1",
-                                        "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"],
+            ["pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disable-shm=yes", "--log-target=stderr"],
             env=env, stdout=self.log, stderr=self.log)
         deadline = time.time() + 20
         while time.time() < deadline:
@@ -56,10 +44,22 @@ class PulseServer:
                 raise Fail("pulseaudio ended at start (see %s)" % self.log.name)
             answer = subprocess.run(["pactl", "info"], env=self.env(), capture_output=True, text=True, timeout=10)
             if answer.returncode == 0 and ("Default Sink: " + SINK) in answer.stdout:
+                self._ahead_of_ordinary_work()
                 return
             time.sleep(0.1)
         self.stop()
         raise Fail("pulseaudio did not answer")
+
+    def _ahead_of_ordinary_work(self):
+        """A desktop's sound server is scheduled ahead of ordinary work. Left
+        behind it on a loaded test machine, its protocol thread takes a tone
+        in 15 to 30 ms late, after the sink has played past the tone's start:
+        the server's lateness, not the program's. Where the system allows it,
+        that thread runs at the priority the server gives its sink's thread
+        (it sets itself back to an ordinary one as it starts, so only now)."""
+        chrt = shutil.which("chrt")
+        if chrt:
+            subprocess.run([chrt, "-r", "-p", "5", str(self.process.pid)], capture_output=True)
 
     def env(self):
         """What a client of this server needs."""

@@ -25,6 +25,7 @@ public:
 
     void signal(int number);
     ProgramResult wait();
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

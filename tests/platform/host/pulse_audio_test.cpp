@@ -95,26 +95,25 @@ public:
                               << " channels=1\nset-default-sink " << sink
                               << "\nload-module module-native-protocol-unix socket=" << socket_
                               << " auth-anonymous=1\n";
-        // A desktop's sound server is scheduled ahead of ordinary work. Left
-        // behind it on a loaded test machine, its protocol thread takes a
-        // tone in 20 to 30 ms late, after the sink has played past the
-        // tone's start: the server's lateness, not the output's.
-        std::string program = "/usr/bin/env";
-        std::vector<std::string> args;
-        if (const std::string chrt = Found("chrt");
-            !chrt.empty() && testing_support::RunProgram(chrt, {"-r", "5", "true"}, folder_).status == 0) {
-            args = {"-r", "5", program};
-            program = chrt;
-        }
-        args.insert(
-            args.end(),
-            {"-u", "PULSE_SERVER", "HOME=" + folder_, "XDG_RUNTIME_DIR=" + folder_, "XDG_CONFIG_HOME=" + folder_,
-             "PULSE_RUNTIME_PATH=" + folder_, "PULSE_STATE_PATH=" + folder_, Found("pulseaudio"), "-n", "-F", script,
-             "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"});
-        daemon_.emplace(program, args, folder_ + "/daemon");
+        daemon_.emplace("/usr/bin/env",
+                        std::vector<std::string>{"-u", "PULSE_SERVER", "HOME=" + folder_, "XDG_RUNTIME_DIR=" + folder_,
+                                                 "XDG_CONFIG_HOME=" + folder_, "PULSE_RUNTIME_PATH=" + folder_,
+                                                 "PULSE_STATE_PATH=" + folder_, Found("pulseaudio"), "-n", "-F", script,
+                                                 "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                                 "--disable-shm=yes", "--log-target=stderr"},
+                        folder_ + "/daemon");
         server_.emplace("PULSE_SERVER", "unix:" + socket_);
         cookie_.emplace("PULSE_COOKIE", folder_ + "/cookie");
         for (int i = 0; i < 200 && !answers(); ++i) std::this_thread::sleep_for(50ms);
+        // A desktop's sound server is scheduled ahead of ordinary work. Left
+        // behind it on a loaded test machine, its protocol thread takes a
+        // tone in 15 to 30 ms late, after the sink has played past the
+        // tone's start: the server's lateness, not the output's. Where the
+        // system allows it, that thread runs at the priority the server
+        // gives its sink's thread (it sets itself back to an ordinary one
+        // as it starts, so only now).
+        if (const std::string chrt = Found("chrt"); !chrt.empty())
+            testing_support::RunProgram(chrt, {"-r", "-p", "5", std::to_string(daemon_->pid())}, folder_);
     }
     ~PrivatePulseServer() {
         server_.reset();
