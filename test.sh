@@ -113,12 +113,7 @@ stage "format" scripts/check_format.sh
 stage "unit tests" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE e2e
 # One at a time: several X servers, window managers and a compositor side by
 # side on two cores made windows late beyond any fair bound.
-stage "end-to-end tests" ctest --test-dir "$build_dir" --output-on-failure -j 1 -L e2e -LE beep_timing
-# The double beep recorded from a real sound server, on its own: with
-# other tests running beside it, a sound thread that wakes too late has
-# been heard to lose a tone's start about once in eight runs, so it gets
-# up to three tries (each one still held to every bound).
-stage "recorded beep" ctest --test-dir "$build_dir" --output-on-failure -L beep_timing --repeat until-pass:3
+stage "end-to-end tests" ctest --test-dir "$build_dir" --output-on-failure -j 1 -L e2e
 # The V4L2 camera against the kernel's own virtual webcam (vivid), in a
 # small virtual machine booting Debian's kernel (tests/vm/README.md).
 stage "webcam against vivid, in a virtual machine" tests/vm/vivid_test.sh "$build_dir"
