@@ -35,7 +35,7 @@ class StillCamera : public host::Camera {
 public:
     StillCamera(int width, int height) : picture_(StillPicture(width, height)) {}
     bool grab(std::int64_t, host::Frame& out) override {
-        if (out.width != picture_.width || out.height != picture_.height) out = picture_;
+        if (out.width != picture_.width || out.height != picture_.height) host::copy_picture(picture_, out);
         written_ = out.bgr.data();
         return true;
     }
