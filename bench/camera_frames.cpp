@@ -31,7 +31,7 @@ TBitmap CameraLikeFrame(int Width, int Height) {
 }
 
 bool StillCamera::grab(std::int64_t, host::Frame& out) {
-    if (out.width != picture_.width || out.height != picture_.height) out = picture_;
+    if (out.width != picture_.width || out.height != picture_.height) host::copy_picture(picture_, out);
     return true;
 }
 

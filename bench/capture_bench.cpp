@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,7 +35,7 @@ class StillCamera : public host::Camera {
 public:
     StillCamera(int width, int height) : picture_(StillPicture(width, height)) {}
     bool grab(std::int64_t, host::Frame& out) override {
-        if (out.width != picture_.width || out.height != picture_.height) out = picture_;
+        if (out.width != picture_.width || out.height != picture_.height) host::copy_picture(picture_, out);
         written_ = out.bgr.data();
         return true;
     }
@@ -58,7 +59,27 @@ void BM_FetchFrame(benchmark::State& state) {
     if (image->Picture()->Graphic()->Width() != width) state.SkipWithError("the camera's frame did not arrive");
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(width) * height * 3);
 }
-BENCHMARK(BM_FetchFrame)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+// Rows of 637 pixels need padding in a bitmap; rows of 640 need none.
+BENCHMARK(BM_FetchFrame)->Args({640, 480})->Args({637, 479})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+// The same with the storm simulator, which draws every frame anew: the
+// camera's own work and the frame's way into Image1.
+void BM_FetchStormFrame(benchmark::State& state) {
+    const std::string setting = "storm:" + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)) + ":1";
+    testing_support::ProgramSession session([&] { return host::open_camera(setting); });
+    TImage* image = session.Form().Image1;
+    // A frame every 41 ms: quiet sky and flashes in their natural mix.
+    std::int64_t now = session.System().clock().NowMs();
+    for (auto _ : state) {
+        session.System().clock().AdvanceTo(now += 41);
+        FetchFrame(image);
+        benchmark::DoNotOptimize(image->Picture()->Graphic());
+    }
+    if (image->Picture()->Graphic()->Width() != state.range(0))
+        state.SkipWithError("the camera's frame did not arrive");
+    state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(1) * 3);
+}
+BENCHMARK(BM_FetchStormFrame)->Args({640, 480})->Args({637, 479})->Unit(benchmark::kMicrosecond);
 
 void BM_OneFrameCopy(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * state.range(1) * 3;
@@ -117,6 +138,6 @@ void BM_FrameToScreen(benchmark::State& state) {
     state.counters["frame_copies"] = copies;
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(width) * height * 3);
 }
-BENCHMARK(BM_FrameToScreen)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameToScreen)->Args({640, 480})->Args({637, 479})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

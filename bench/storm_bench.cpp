@@ -25,7 +25,7 @@ void BM_StormFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_StormFrame)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StormFrame)->Args({640, 480})->Args({637, 479})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 
 // The dearest frame: a flash at its peak with its bolt drawn. Flash times
 // depend on the seed alone, so a tiny simulator finds one.

@@ -5,6 +5,8 @@
 // (Y4M, or any video file FFmpeg's libraries decode). The emulated capture
 // driver list (platform/win) holds one of these as driver 0.
 
+#include "platform/host/frame.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,14 +15,6 @@
 #include <vector>
 
 namespace host {
-
-// One picture as cameras deliver it: rows top first, 3 bytes per pixel in
-// blue, green, red order, no padding between rows.
-struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> bgr;
-};
 
 // Raised when a camera cannot be opened: a missing or broken file, an absurd
 // size, a device that is not a camera. The message says what and why.
@@ -38,8 +32,10 @@ public:
     virtual ~Camera() = default;
 
     // Delivers the picture the camera shows at `now_ms` (the session clock,
-    // milliseconds) into `out`. Returns false when the camera delivers
-    // nothing (a device that went away); `out` is then left as it was.
+    // milliseconds) into `out`, its rows at the stride `out` asks, in the
+    // storage `out` holds when it is large enough. Returns false when the
+    // camera delivers nothing (a device that went away); `out` is then left
+    // as it was.
     virtual bool grab(std::int64_t now_ms, Frame& out) = 0;
 
     // A short human-readable name, e.g. "storm 640x480 seed 1".

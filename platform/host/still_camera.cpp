@@ -12,7 +12,7 @@ public:
     StillCamera(std::string path, Frame picture) : path_(std::move(path)), picture_(std::move(picture)) {}
 
     bool grab(std::int64_t, Frame& out) override {
-        out = picture_;
+        copy_picture(picture_, out);
         return true;
     }
 

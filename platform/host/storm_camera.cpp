@@ -173,16 +173,14 @@ public:
         const Flash flash = flash_in_slot(seed_, slot);
         const int level = flash.intensity(now_ms);
 
-        out.width = width_;
-        out.height = height_;
-        out.bgr.resize(base_.size());
+        out.shape(width_, height_);
         const std::uint64_t noise_seed = hash2(hash2(seed_, 0x4015e), static_cast<std::uint64_t>(now_ms));
         if (level == 0) {
-            render_quiet(noise_seed, out.bgr.data());
+            render_quiet(noise_seed, out);
         } else {
             prepare_bolt(slot, flash.bolt_seed);
-            render_lit(noise_seed, level, out.bgr.data());
-            draw_bolt(level, out.bgr.data());
+            render_lit(noise_seed, level, out);
+            draw_bolt(level, out);
         }
         return true;
     }
@@ -304,46 +302,95 @@ private:
     // Two 3-bit numbers summed: a triangular spread of -7..7.
     static int noise_of(std::uint8_t random) { return (random & 7) + ((random >> 3) & 7) - 7; }
 
-    void render_quiet(std::uint64_t noise_seed, std::uint8_t* __restrict out) const {
-        const std::uint8_t* __restrict base = base_.data();
+    // The scene and the noise run through the picture block by block as if
+    // its rows had no padding, so a frame is the same whatever its stride.
+    // The blocks that lie in one row are written there by `kernel(at, n,
+    // random, out)`; one that straddles two rows, and the last, go through
+    // `spill`.
+    template <typename Kernel>
+    void render(std::uint64_t noise_seed, Frame& frame, Kernel kernel) const {
         const std::size_t size = base_.size();
+        const std::size_t stride = frame.stride();
+        // Rows without padding are written as one.
+        const std::size_t row_bytes = stride == this->row_bytes() ? size : this->row_bytes();
+        std::uint8_t* row = frame.bgr.data();
+        std::size_t column = 0;  // where in `row` the next byte goes
         NoiseStream noise(noise_seed);
         std::uint8_t random[block];
-        std::size_t i = 0;
-        for (; i + block <= size; i += block) {
-            noise.fill(random);
-            for (std::size_t k = 0; k < block; ++k) out[i + k] = clamp8(base[i + k] + noise_of(random[k]));
+        std::uint8_t spill[block];
+        for (std::size_t at = 0; at < size;) {
+            const std::size_t whole = std::min((row_bytes - column) / block, (size - at) / block);
+            for (std::size_t b = 0; b < whole; ++b, at += block, column += block) {
+                noise.fill(random);
+                kernel(at, block, random, row + column);
+            }
+            if (at == size) break;
+            std::size_t n = 0;
+            if (column < row_bytes) {
+                noise.fill(random);
+                n = std::min(block, size - at);
+                kernel(at, n, random, spill);
+            }
+            for (std::size_t done = 0;;) {
+                const std::size_t part = std::min(n - done, row_bytes - column);
+                std::memcpy(row + column, spill + done, part);
+                done += part;
+                column += part;
+                if (column == row_bytes) {
+                    column = 0;
+                    row += stride;
+                }
+                if (done == n) break;
+            }
+            at += n;
         }
-        noise.fill(random);
-        for (std::size_t k = 0; i + k < size; ++k) out[i + k] = clamp8(base[i + k] + noise_of(random[k]));
+    }
+
+    std::size_t row_bytes() const { return static_cast<std::size_t>(width_) * 3; }
+
+    // One block of the quiet sky: `n` bytes, `block` but for the last. The
+    // pointers are parameters so that the compiler knows they do not overlap
+    // and turns the loop into vector code.
+    static void quiet_block(const std::uint8_t* __restrict base, const std::uint8_t* __restrict random,
+                            std::uint8_t* __restrict out, std::size_t n) {
+        if (n == block) {
+            for (std::size_t k = 0; k < block; ++k) out[k] = clamp8(base[k] + noise_of(random[k]));
+        } else {
+            for (std::size_t k = 0; k < n; ++k) out[k] = clamp8(base[k] + noise_of(random[k]));
+        }
+    }
+
+    void render_quiet(std::uint64_t noise_seed, Frame& frame) const {
+        render(noise_seed, frame, [this](std::size_t at, std::size_t n, const std::uint8_t* random, std::uint8_t* out) {
+            quiet_block(base_.data() + at, random, out, n);
+        });
     }
 
     // `level` 0..full_intensity blends the quiet sky into the lit one. The
     // arithmetic stays within 16 bits so it runs eight or sixteen bytes at a
     // time.
-    void render_lit(std::uint64_t noise_seed, int level, std::uint8_t* __restrict out) const {
-        const std::uint8_t* __restrict base = base_.data();
-        const std::uint8_t* __restrict rise = flash_rise_.data();
-        const std::size_t size = base_.size();
-        const auto weight = static_cast<std::uint16_t>(std::min(level, 255));
-        NoiseStream noise(noise_seed);
-        std::uint8_t random[block];
-        auto pixel = [weight](std::uint8_t b, std::uint8_t r, std::uint8_t n) {
+    static void lit_block(const std::uint8_t* __restrict base, const std::uint8_t* __restrict rise,
+                          const std::uint8_t* __restrict random, std::uint16_t weight, std::uint8_t* __restrict out,
+                          std::size_t n) {
+        auto pixel = [weight](std::uint8_t b, std::uint8_t r, std::uint8_t noise) {
             // Both factors are at most 255, so the product fits 16 bits.
             const auto product = static_cast<std::uint16_t>(r * weight);
             const auto lifted = static_cast<std::uint16_t>(product >> 8);
-            return clamp8(static_cast<std::int16_t>(b + lifted + noise_of(n)));
+            return clamp8(static_cast<std::int16_t>(b + lifted + noise_of(noise)));
         };
-        std::size_t i = 0;
-        for (; i + block <= size; i += block) {
-            noise.fill(random);
-            const std::uint8_t* __restrict b = base + i;
-            const std::uint8_t* __restrict r = rise + i;
-            std::uint8_t* __restrict o = out + i;
-            for (std::size_t k = 0; k < block; ++k) o[k] = pixel(b[k], r[k], random[k]);
+        if (n == block) {
+            for (std::size_t k = 0; k < block; ++k) out[k] = pixel(base[k], rise[k], random[k]);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) out[k] = pixel(base[k], rise[k], random[k]);
         }
-        noise.fill(random);
-        for (std::size_t at = i; at < size; ++at) out[at] = pixel(base[at], rise[at], random[at - i]);
+    }
+
+    void render_lit(std::uint64_t noise_seed, int level, Frame& frame) const {
+        const auto weight = static_cast<std::uint16_t>(std::min(level, 255));
+        render(noise_seed, frame,
+               [this, weight](std::size_t at, std::size_t n, const std::uint8_t* random, std::uint8_t* out) {
+                   lit_block(base_.data() + at, flash_rise_.data() + at, random, weight, out, n);
+               });
     }
 
     // The bolt of the flash in `slot`: a jagged channel from the top of the
@@ -415,7 +462,8 @@ private:
 
     // The channel is white-hot whenever current flows; its halo follows the
     // stroke's brightness.
-    void draw_bolt(int level, std::uint8_t* out) const {
+    void draw_bolt(int level, Frame& out) const {
+        const std::size_t stride = out.stride();
         const int halo = 2 + width_ / 200;
         const int halo_peak = 20 + (level * 60 >> 8);
         for (const Segment& s : segments_) {
@@ -432,7 +480,8 @@ private:
                     const int py = steep ? cy : cy + o;
                     if (px < 0 || py < 0 || px >= width_ || py >= height_) continue;
                     const int distance = std::abs(o) - s.half_width;
-                    std::uint8_t* p = out + index(px, py);
+                    std::uint8_t* p = out.bgr.data() + static_cast<std::size_t>(py) * stride +
+                                      static_cast<std::size_t>(px) * 3;
                     if (distance <= 0) {
                         p[0] = 255;
                         p[1] = std::max<std::uint8_t>(p[1], 252);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -108,9 +109,10 @@ bool decode_jpeg(const PictureLayout& l, const std::uint8_t* src, std::size_t by
     cinfo.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpeg_error_exit;
     error.manager.emit_message = jpeg_note;
-    // Decoded into a buffer of its own, so a picture that breaks halfway
-    // leaves `out` as it was.
-    static thread_local std::vector<std::uint8_t> decoded;
+    // Decoded into a frame of its own, laid out as `out` asks, so a picture
+    // that breaks halfway leaves `out` as it was; a whole one trades places
+    // with `out`, which keeps the two buffers going round.
+    static thread_local Frame decoded;
     if (setjmp(error.back) != 0) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -124,18 +126,16 @@ bool decode_jpeg(const PictureLayout& l, const std::uint8_t* src, std::size_t by
     }
     cinfo.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
-    const std::size_t row = static_cast<std::size_t>(l.width) * 3;
-    decoded.resize(row * static_cast<std::size_t>(l.height));
+    decoded.row_alignment = out.row_alignment;
+    decoded.shape(l.width, l.height);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW line = decoded.data() + row * cinfo.output_scanline;
+        JSAMPROW line = decoded.row(static_cast<int>(cinfo.output_scanline));
         jpeg_read_scanlines(&cinfo, &line, 1);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     if (error.damaged) return false;
-    out.width = l.width;
-    out.height = l.height;
-    out.bgr.swap(decoded);
+    std::swap(out, decoded);
     return true;
 }
 
@@ -176,13 +176,11 @@ bool picture_to_bgr(const PictureLayout& l, const std::uint8_t* src, std::size_t
     if (s.kind == Kind::none || bytes < picture_bytes(l)) return false;
     const Tables& t = tables(l.full_range, l.bt709);
     const int w = l.width, h = l.height;
-    out.width = w;
-    out.height = h;
-    out.bgr.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    out.shape(w, h);
     const std::size_t luma_plane = l.stride * static_cast<std::size_t>(h);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* line = src + l.stride * static_cast<std::size_t>(y);
-        std::uint8_t* o = out.bgr.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) * 3;
+        std::uint8_t* o = out.row(y);
         const std::size_t cy = static_cast<std::size_t>(s.full_height_chroma ? y : y / 2);
         switch (s.kind) {
             case Kind::packed_422:

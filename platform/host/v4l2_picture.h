@@ -37,8 +37,8 @@ std::size_t picture_bytes(const PictureLayout& layout);
 std::size_t least_stride(std::uint32_t fourcc, int width);
 
 // Converts one picture (`bytes` bytes at `source`, at least
-// picture_bytes(layout) of them) into `out`, resized to the layout's size,
-// with full-range colours. False, with `out` left as it was, for a JPEG
+// picture_bytes(layout) of them) into `out`, shaped to the layout's size at
+// the stride `out` asks, with full-range colours. False, with `out` left as it was, for a JPEG
 // picture that cannot be decoded or is not of the layout's size.
 bool picture_to_bgr(const PictureLayout& layout, const std::uint8_t* source, std::size_t bytes, Frame& out);
 

@@ -30,16 +30,11 @@ public:
         const std::int64_t elapsed_us = elapsed_ms > std::numeric_limits<std::int64_t>::max() / 1000
                                             ? std::numeric_limits<std::int64_t>::max()
                                             : elapsed_ms * 1000;
-        bool moved = false;
-        for (auto next = video_.next_time_us(); next && *next <= elapsed_us; next = video_.next_time_us()) {
+        for (auto next = video_.next_time_us(); next && *next <= elapsed_us; next = video_.next_time_us())
             video_.advance();
-            moved = true;
-        }
-        if (moved || !converted_) {
-            video_.convert(picture_);
-            converted_ = true;
-        }
-        out = picture_;
+        // Converted at every grab, straight into the frame: the buffer
+        // handed in may hold an older picture.
+        video_.convert(out);
         return true;
     }
 
@@ -56,8 +51,6 @@ private:
     VideoDecoder video_;
     bool started_ = false;
     std::int64_t first_grab_ms_ = 0;
-    bool converted_ = false;
-    Frame picture_;
 };
 
 class VideoFrameByFrame final : public Camera {

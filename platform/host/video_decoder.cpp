@@ -103,9 +103,7 @@ AVPixelFormat without_jpeg_range(AVPixelFormat format, bool& full_range) {
 // `turns` quarter turns (1 to 3).
 void turn(const std::uint8_t* source, int width, int height, std::ptrdiff_t stride, int turns, Frame& out) {
     const bool sideways = turns % 2 == 1;
-    out.width = sideways ? height : width;
-    out.height = sideways ? width : height;
-    out.bgr.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    out.shape(sideways ? height : width, sideways ? width : height);
     // Where the stored pixel that lands top left lies, and how far the
     // source moves for one step right and one step down in the result.
     const std::ptrdiff_t last_row = stride * (height - 1), last_column = 3 * static_cast<std::ptrdiff_t>(width - 1);
@@ -115,8 +113,8 @@ void turn(const std::uint8_t* source, int width, int height, std::ptrdiff_t stri
     const Walk walk = turns == 1   ? Walk{last_row, -stride, 3}
                       : turns == 2 ? Walk{last_row + last_column, -3, -stride}
                                    : Walk{last_column, stride, -3};
-    std::uint8_t* dest = out.bgr.data();
     for (int y = 0; y < out.height; ++y) {
+        std::uint8_t* dest = out.row(y);
         const std::uint8_t* from = source + walk.origin + walk.down * y;
         for (int x = 0; x < out.width; ++x, dest += 3, from += walk.right) std::memcpy(dest, from, 3);
     }
@@ -179,23 +177,26 @@ struct Converter {
             }
         }
         const std::size_t row = static_cast<std::size_t>(f.width) * 3;
-        const std::size_t size = row * static_cast<std::size_t>(f.height);
+        const std::size_t out_stride = out.stride_for(f.width);
+        const std::size_t size = out_stride * static_cast<std::size_t>(f.height);
         // An upright picture whose rows are as swscale's vector code likes
         // them (sixteen-byte multiples) is converted straight into the
         // frame, with room behind its last row for the code's last stores;
         // the frame's buffer is kept from one picture to the next.
-        if (turns == 0 && scaler != nullptr && row % 16 == 0) {
+        if (turns == 0 && scaler != nullptr && out_stride % 16 == 0) {
             // A buffer too small is replaced rather than grown: growing would
             // copy the old picture first.
             if (out.bgr.capacity() < size + 64) out.bgr = std::vector<std::uint8_t>();
             out.bgr.resize(size + 64);
             if (reinterpret_cast<std::uintptr_t>(out.bgr.data()) % 16 == 0) {
                 std::uint8_t* dest[4] = {out.bgr.data(), nullptr, nullptr, nullptr};
-                const int dest_stride[4] = {static_cast<int>(row), 0, 0, 0};
+                const int dest_stride[4] = {static_cast<int>(out_stride), 0, 0, 0};
                 sws_scale(scaler, f.data, f.linesize, 0, f.height, dest, dest_stride);
                 out.bgr.resize(size);
                 out.width = f.width;
                 out.height = f.height;
+                // The vector code may store past a row's end.
+                out.clear_padding();
                 return;
             }
         }
@@ -213,12 +214,10 @@ struct Converter {
             turn(scratch.data(), f.width, f.height, stride, turns, out);
             return;
         }
-        out.width = f.width;
-        out.height = f.height;
-        out.bgr.resize(size);
+        out.shape(f.width, f.height);
         for (int y = 0; y < f.height; ++y)
-            std::memcpy(out.bgr.data() + row * static_cast<std::size_t>(y),
-                        scratch.data() + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y), row);
+            std::memcpy(out.row(y), scratch.data() + static_cast<std::size_t>(stride) * static_cast<std::size_t>(y),
+                        row);
     }
 
     SwsContext* scaler = nullptr;

@@ -140,11 +140,14 @@ public:
         }
         const std::size_t wanted = frame_at(now_ms - first_grab_ms_);
         if (!have_picture_ || wanted != shown_) {
-            if (!load(wanted)) return false;
+            // What a failed read left in the samples is no picture.
+            have_picture_ = load(wanted);
+            if (!have_picture_) return false;
             shown_ = wanted;
-            have_picture_ = true;
         }
-        out = picture_;
+        // Converted at every grab, straight into the frame: the buffer
+        // handed in may hold an older picture.
+        convert(out);
         return true;
     }
 
@@ -199,24 +202,21 @@ private:
             std::clearerr(f);
             return false;
         }
-        convert();
         return true;
     }
 
     // BT.601 limited range to BGR, in fixed point.
-    void convert() {
-        picture_.width = width_;
-        picture_.height = height_;
-        picture_.bgr.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
+    void convert(Frame& picture) const {
+        picture.shape(width_, height_);
         const std::uint8_t* luma = raw_.data();
         const std::uint8_t* cb = luma + static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
         const std::uint8_t* cr = cb +
                                  static_cast<std::size_t>(chroma_width_) * static_cast<std::size_t>(chroma_height_);
-        std::uint8_t* out = picture_.bgr.data();
         const bool grey = step_x_ == 0;
         for (int y = 0; y < height_; ++y) {
             const std::size_t chroma_row =
                 grey ? 0 : static_cast<std::size_t>(y / step_y_) * static_cast<std::size_t>(chroma_width_);
+            std::uint8_t* out = picture.row(y);
             for (int x = 0; x < width_; ++x, out += 3) {
                 const int c = 298 * (*luma++ - 16) + 128;
                 const std::size_t at = grey ? 0 : chroma_row + static_cast<std::size_t>(x / step_x_);
@@ -246,8 +246,7 @@ private:
     std::int64_t first_grab_ms_ = 0;
     bool have_picture_ = false;
     std::size_t shown_ = 0;
-    std::vector<std::uint8_t> raw_;
-    Frame picture_;
+    std::vector<std::uint8_t> raw_;  // the samples of the picture shown
 };
 
 }  // namespace

@@ -4,34 +4,33 @@
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace win {
 namespace {
 
 constexpr const char* kCaptureClass = "FulgrenixCaptureWindow";
 
-// The driver delivers rows of blue, green, red without padding; a 24-bit
-// DIB pads each row to 4 bytes. Rows that need it are moved apart in place,
-// last first, so the frame's bytes stay where the camera wrote them.
-void MakeDib(host::Frame& frame, Dib& dib) {
-    const std::size_t row_bytes = static_cast<std::size_t>(std::max(frame.width, 0)) * 3;
-    const std::size_t rows = static_cast<std::size_t>(std::max(frame.height, 0));
+// A 24-bit DIB pads each row to a multiple of 4 bytes: the camera is asked
+// to write its rows so, straight into the DIB's storage.
+host::Frame HandToCamera(Dib& dib) {
+    host::Frame frame;
+    frame.row_alignment = 4;
+    frame.width = dib.width;
+    frame.height = dib.height;
+    frame.bgr = std::move(dib.bits);
+    return frame;
+}
+
+// Takes the camera's rows back as the DIB's, as they lie.
+void TakeFromCamera(host::Frame& frame, Dib& dib) {
     dib.width = frame.width;
     dib.height = frame.height;
     dib.bits_per_pixel = 24;
-    dib.stride = Dib::StrideFor(frame.width, 24);
+    dib.stride = static_cast<int>(frame.stride());
     dib.palette.clear();
     dib.bits = std::move(frame.bgr);
-    const std::size_t stride = static_cast<std::size_t>(dib.stride);
-    if (stride == row_bytes || dib.bits.size() < row_bytes * rows) return;
-    dib.bits.resize(stride * rows);
-    for (std::size_t y = rows; y-- > 0;) {
-        std::memmove(dib.bits.data() + stride * y, dib.bits.data() + row_bytes * y, row_bytes);
-        std::memset(dib.bits.data() + stride * y + row_bytes, 0, stride - row_bytes);
-    }
 }
 
 // The camera's picture in the frame, all of it: a driver may deliver fewer
@@ -47,21 +46,12 @@ LRESULT GrabFrame(CaptureDrivers::WindowState& state) {
     const bool into_last = state.frame && state.frame.use_count() == 1;
     if (!into_last && (!state.spare || state.spare.use_count() != 1)) state.spare = std::make_shared<Dib>();
     Dib& target = into_last ? *state.frame : *state.spare;
-    // The camera's rows are unpadded: a frame whose rows were padded is
-    // handed over as bare storage, to be written all over.
-    host::Frame buffer;
-    if (target.stride == target.width * 3) {
-        buffer.width = target.width;
-        buffer.height = target.height;
-    } else {
-        target.bits.clear();
-    }
-    buffer.bgr = std::move(target.bits);
+    host::Frame buffer = HandToCamera(target);
     // A driver that delivers nothing leaves the buffer as it was, but the
     // frame in it is no longer the camera's picture.
     state.has_frame = state.camera->grab(System::Current().clock().NowMs(), buffer);
     state.grab_failed = !state.has_frame;
-    MakeDib(buffer, target);
+    TakeFromCamera(buffer, target);
     if (state.has_frame && !into_last) std::swap(state.frame, state.spare);
     return state.has_frame ? TRUE : FALSE;
 }

@@ -34,7 +34,7 @@ public:
     bool grab(std::int64_t now_ms, host::Frame& out) override {
         script_.grab_times.push_back(now_ms);
         if (!script_.delivering) return false;
-        out = script_.picture(now_ms);
+        host::copy_picture(script_.picture(now_ms), out);
         return true;
     }
     std::string describe() const override { return "scripted"; }

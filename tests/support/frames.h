@@ -4,7 +4,9 @@
 
 #include "platform/host/camera.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace testing_support {
 
@@ -14,5 +16,11 @@ host::Frame Pattern(int Width, int Height, int Seed);
 
 // The frame's pixel at (X, Y) as a colour value: 0x00BBGGRR.
 std::uint32_t PixelOf(const host::Frame& Frame, int X, int Y);
+
+// Where `Frame` is not the picture `Packed` (rows without padding) laid out
+// in rows of `Stride` bytes, each padded with zeros: its size, the length
+// of its storage, the first pixel byte or padding byte that differs; ""
+// when it is that picture.
+std::string LayoutMismatch(const host::Frame& Frame, const host::Frame& Packed, std::size_t Stride);
 
 }  // namespace testing_support

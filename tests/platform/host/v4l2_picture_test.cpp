@@ -171,6 +171,44 @@ TEST_P(CameraLayouts, ComeOutInFullRangeBgr) {
     }
 }
 
+// How `padded` is not `packed` (the same picture in rows without padding)
+// in rows of `stride` bytes with zero padding; "" when it is.
+std::string layout_mismatch(const host::Frame& padded, const host::Frame& packed, std::size_t stride) {
+    const std::size_t row = static_cast<std::size_t>(packed.width) * 3;
+    if (padded.width != packed.width || padded.height != packed.height) return "another size";
+    if (padded.bgr.size() != stride * static_cast<std::size_t>(packed.height)) return "another length";
+    for (std::size_t y = 0; y < static_cast<std::size_t>(packed.height); ++y)
+        for (std::size_t i = 0; i < stride; ++i)
+            if (padded.bgr[y * stride + i] != (i < row ? packed.bgr[y * row + i] : 0))
+                return (i < row ? "pixel byte " : "padding byte ") + std::to_string(i) + " of row " + std::to_string(y);
+    return "";
+}
+
+// A capture window hands the conversion a bitmap's frame, rows padded to 4
+// bytes: at a width that needs padding, the rows land at that stride in the
+// frame's own storage, with zero padding, as they come in rows without.
+// (Cameras give YUV pictures an even width: chroma comes in pairs.)
+TEST_P(CameraLayouts, LandAtTheStrideOfTheFrameTheyAreHanded) {
+    const LayoutCase& c = GetParam();
+    constexpr int width = 638, height = 479;
+    constexpr std::size_t stride = 1916;  // 638 * 3 = 1914, rounded up to 4
+    const host::PictureLayout layout{c.fourcc,     width,  height, host::least_stride(c.fourcc, width) + c.padding,
+                                     c.full_range, c.bt709};
+    // Any bytes are a picture in these layouts.
+    std::vector<std::uint8_t> picture(host::picture_bytes(layout));
+    std::uint32_t seed = 12345;
+    for (std::uint8_t& b : picture) b = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    host::Frame packed;
+    ASSERT_TRUE(host::picture_to_bgr(layout, picture.data(), picture.size(), packed));
+    host::Frame padded;
+    padded.row_alignment = 4;
+    padded.bgr.assign(stride * height, 0xEE);
+    const std::uint8_t* storage = padded.bgr.data();
+    ASSERT_TRUE(host::picture_to_bgr(layout, picture.data(), picture.size(), padded));
+    EXPECT_EQ(layout_mismatch(padded, packed, stride), "");
+    EXPECT_EQ(padded.bgr.data(), storage);
+}
+
 std::vector<LayoutCase> all_cases() {
     std::vector<LayoutCase> cases;
     for (std::uint32_t f : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_YVYU, V4L2_PIX_FMT_UYVY, V4L2_PIX_FMT_VYUY,
@@ -199,12 +237,13 @@ TEST(CameraLayouts, LeaveUnknownLayoutsToLibv4l2) {
 
 // A webcam's MJPEG picture: a JPEG of the colour-bar levels, as libjpeg
 // writes it, and the same without its Huffman tables, as webcams send it.
-std::vector<std::uint8_t> jpeg_of(const std::vector<Rgb>& columns, int height, bool strip_tables) {
-    const int width = static_cast<int>(columns.size()) * 16;
+// The columns are 16 pixels wide unless `width` says otherwise.
+std::vector<std::uint8_t> jpeg_of(const std::vector<Rgb>& columns, int height, bool strip_tables, int width = 0) {
+    if (width == 0) width = static_cast<int>(columns.size()) * 16;
     std::vector<std::uint8_t> rgb;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const Rgb c = columns[static_cast<std::size_t>(x / 16)];
+            const Rgb c = columns[static_cast<std::size_t>(x) * columns.size() / static_cast<std::size_t>(width)];
             rgb.insert(rgb.end(), {std::uint8_t(c.r), std::uint8_t(c.g), std::uint8_t(c.b)});
         }
     jpeg_compress_struct cinfo{};
@@ -265,6 +304,29 @@ TEST(CameraLayouts, DecodeMjpegWithOrWithoutItsHuffmanTables) {
     EXPECT_FALSE(host::picture_to_bgr({V4L2_PIX_FMT_MJPEG, 64, 16, 0, true, false}, junk.data(), junk.size(), frame));
     EXPECT_FALSE(host::picture_to_bgr({V4L2_PIX_FMT_MJPEG, 32, 16, 0, true, false}, jpeg.data(), jpeg.size(), frame));
     EXPECT_TRUE(frame.bgr.empty());
+}
+
+// The decoded picture, rows padded to 4 bytes, trades places with the
+// frame handed in: its pixels are those of rows without padding.
+TEST(CameraLayouts, MjpegLandsAtTheStrideOfTheFrameItIsHanded) {
+    const std::vector<Rgb> columns = {{0, 0, 0}, {191, 191, 191}, {191, 0, 0}, {0, 0, 191}, {0, 191, 0}};
+    const std::vector<std::uint8_t> jpeg = jpeg_of(columns, 479, true, 637);
+    const host::PictureLayout layout{V4L2_PIX_FMT_MJPEG, 637, 479, 0, true, false};
+    host::Frame packed;
+    ASSERT_TRUE(host::picture_to_bgr(layout, jpeg.data(), jpeg.size(), packed));
+    host::Frame padded;
+    padded.row_alignment = 4;
+    for (int grab = 0; grab < 3; ++grab) {
+        std::fill(padded.bgr.begin(), padded.bgr.end(), std::uint8_t{0xEE});
+        ASSERT_TRUE(host::picture_to_bgr(layout, jpeg.data(), jpeg.size(), padded)) << grab;
+        EXPECT_EQ(padded.row_alignment, 4u);
+        EXPECT_EQ(layout_mismatch(padded, packed, 1912), "") << grab;
+    }
+    // A picture that does not decode leaves the frame handed in as it was.
+    const std::vector<std::uint8_t> before = padded.bgr;
+    const std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2));
+    EXPECT_FALSE(host::picture_to_bgr(layout, cut.data(), cut.size(), padded));
+    EXPECT_EQ(padded.bgr, before);
 }
 
 }  // namespace

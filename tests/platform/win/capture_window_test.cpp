@@ -35,7 +35,7 @@ public:
     bool grab(std::int64_t now_ms, host::Frame& out) override {
         script_.grab_times.push_back(now_ms);
         if (!script_.delivering) return false;
-        out = script_.frame;
+        host::copy_picture(script_.frame, out);
         script_.written.push_back(out.bgr.data());
         return true;
     }
@@ -209,6 +209,28 @@ TEST_F(CaptureWindow, TheClipboardGetsTheFrameWhereTheCameraWroteIt) {
     std::sort(storages.begin(), storages.end());
     EXPECT_EQ(std::unique(storages.begin(), storages.end()) - storages.begin(), 2);
     EXPECT_EQ(sys.gdi().Count(), 1u);
+}
+
+// Rows of 5 pixels take 15 bytes, 16 in a bitmap: the camera writes them
+// padded, straight into the bitmap's storage, which the clipboard then gets
+// as it is.
+TEST_F(CaptureWindow, TheCameraWritesPaddedRowsIntoTheBitmapTheClipboardGets) {
+    ConnectScripted();
+    for (int round = 0; round < 3; ++round) {
+        script.frame = Pattern(5, 3, round);
+        ASSERT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), TRUE);
+        ASSERT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), TRUE);
+        const win::Dib* dib = ClipboardDib();
+        ASSERT_NE(dib, nullptr);
+        EXPECT_EQ(dib->bits.data(), script.written.back()) << "round " << round;
+        ASSERT_EQ(dib->stride, 16);
+        ASSERT_EQ(dib->bits.size(), 16u * 3);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(win::GetDibPixel(*dib, x, y), PixelOf(script.frame, x, y)) << x << "," << y;
+            EXPECT_EQ(dib->Row(y)[15], 0) << "the padding of row " << y;
+        }
+    }
 }
 
 // The clipboard's bitmap is its own until it is replaced: a grab meanwhile

@@ -24,6 +24,27 @@ TEST_F(Grabbing, DeliversPaddedRowsWithoutTheirPadding) {
     ASSERT_TRUE(grab());
     EXPECT_EQ(frame_.bgr.size(), 30u * 7 * 3);
     EXPECT_EQ(delivered(), 1);
+
+    // Handed a bitmap's frame, rows padded to 4 bytes, it writes the rows
+    // there, each followed by zeros, in the frame's own storage.
+    constexpr std::size_t stride = 92;
+    frame_.row_alignment = 4;
+    frame_.bgr.assign(stride * 7, 0xEE);
+    const std::uint8_t* storage = frame_.bgr.data();
+    driver().ready(1);
+    ASSERT_TRUE(grab());
+    ASSERT_EQ(frame_.bgr.size(), stride * 7);
+    EXPECT_EQ(frame_.bgr.data(), storage);
+    const std::vector<std::uint8_t> expected = fake_v4l2::picture(driver().last_whole_dequeued(), 30, 7);
+    for (std::size_t y = 0; y < 7; ++y) {
+        const std::vector<std::uint8_t> row(frame_.bgr.begin() + static_cast<std::ptrdiff_t>(y * stride),
+                                            frame_.bgr.begin() + static_cast<std::ptrdiff_t>(y * stride + 90));
+        EXPECT_EQ(row, std::vector<std::uint8_t>(expected.begin() + static_cast<std::ptrdiff_t>(y * 90),
+                                                 expected.begin() + static_cast<std::ptrdiff_t>(y * 90 + 90)))
+            << "row " << y;
+        EXPECT_EQ(frame_.bgr[y * stride + 90], 0) << "row " << y;
+        EXPECT_EQ(frame_.bgr[y * stride + 91], 0) << "row " << y;
+    }
 }
 
 constexpr int no_picture = -1;
