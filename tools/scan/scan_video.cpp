@@ -9,6 +9,7 @@
 #include "tools/scan/exif.h"
 #include "tools/scan/frame_photos.h"
 #include "tools/scan/jump_threshold.h"
+#include "tools/scan/level_thread.h"
 #include "tools/scan/level_trace.h"
 #include "tools/scan/levels_plot.h"
 #include "tools/scan/moment_name.h"
@@ -169,25 +170,12 @@ ScanSummary scan_video(const ScanSettings& settings) {
     std::map<std::int64_t, std::string> saved;  // frame -> photo, those that may be lightning
     FramePhotos photos(settings.folder, filmed);
     ProgressLine progress(settings.progress, fs::path(settings.video).filename().string(), duration);
-    std::int64_t frame = 0, last_time = 0;
+    std::int64_t frame = 0, last_time = 0;  // the frames taken into account so far
     double early_guess = least_threshold;
-    for (;; ++frame) {
-        const std::int64_t time = decoder->time_us();
+    // The next frame's level taken into account, the frame kept as a photo
+    // through `save` when it may be lightning. True when the scan is to stop.
+    const auto take = [&](std::int64_t time, double level, const auto& save) {
         last_time = time;
-        const std::optional<host::VideoDecoder::LumaPlane> plane = decoder->luma();
-        bool converted = false;
-        double level;
-        if (plane && plane->width == stored_w && plane->height == stored_h) {
-            level = luma_level(*plane, stored);
-        } else {
-            // The picture's buffer went with the last photo: one written
-            // since serves rather than a new one, whose pages all fault on
-            // first touch.
-            if (picture.bgr.capacity() == 0) picture = photos.spare();
-            decoder->convert(picture);
-            converted = true;
-            level = picture.width == upright_w && picture.height == upright_h ? bgr_level(picture, region) : 0;
-        }
         const double expected = sky.expect_then_add(time, level), jump = level - expected;
         statistics.add(jump);
         trace.add(time, level, expected, jump);
@@ -199,29 +187,63 @@ ScanSummary scan_video(const ScanSettings& settings) {
         const double keep_from = settings.threshold ? *settings.threshold : early_guess;
         if (jump >= keep_from) {
             const std::string name = frame_file_name(stem, time, frame);
-            // Converted already to be measured, or converted on the photos'
-            // thread from the decoded picture while decoding goes on.
-            if (converted)
-                picture = photos.save(std::move(picture), time, name);
-            else
-                photos.save(decoder->hold(), time, name);
+            save(name);
             saved[frame] = name;
         }
         const Row row{frame, time, level, expected, jump};
         if (std::fwrite(&row, sizeof row, 1, rows) != 1)
             throw ScanError("cannot write into the folder " + settings.folder);
+        ++frame;
         progress.update(time, static_cast<int>(saved.size()));
-        if (settings.stop != nullptr && *settings.stop) {
+        return settings.stop != nullptr && *settings.stop;
+    };
+    // A frame whose brightness plane can be read is measured on the level
+    // thread while the decoder moves on, and taken into account once the
+    // next one is decoded; it is kept meanwhile, to be saved as it was.
+    struct Measuring {
+        std::int64_t time;
+        host::HeldPicture held;
+    };
+    std::optional<Measuring> measuring;
+    LevelThread levels;
+    const auto take_measured = [&] {
+        Measuring m = std::move(*measuring);
+        measuring.reset();
+        return take(m.time, levels.result(), [&](const std::string& name) {
+            // Converted on the photos' thread from the decoded picture.
+            photos.save(std::move(m.held), m.time, name);
+        });
+    };
+    for (;;) {
+        const std::int64_t time = decoder->time_us();
+        const std::optional<host::VideoDecoder::LumaPlane> plane = decoder->luma();
+        if (measuring && take_measured()) {
             summary.interrupted = true;
-            ++frame;
             break;
         }
-        if (!decoder->next_time_us()) {
-            ++frame;
-            break;
+        if (plane && plane->width == stored_w && plane->height == stored_h) {
+            host::HeldPicture held = decoder->hold();
+            levels.start(*held.luma(), stored);
+            measuring = Measuring{time, std::move(held)};
+        } else {
+            // The picture's buffer went with the last photo: one written
+            // since serves rather than a new one, whose pages all fault on
+            // first touch.
+            if (picture.bgr.capacity() == 0) picture = photos.spare();
+            decoder->convert(picture);
+            const double level = picture.width == upright_w && picture.height == upright_h ? bgr_level(picture, region)
+                                                                                           : 0;
+            // Converted already to be measured.
+            if (take(time, level,
+                     [&](const std::string& name) { picture = photos.save(std::move(picture), time, name); })) {
+                summary.interrupted = true;
+                break;
+            }
         }
+        if (!decoder->next_time_us()) break;
         decoder->advance();
     }
+    if (measuring && take_measured()) summary.interrupted = true;
     // Every photo on disk before the report decides which stay.
     photos.finish();
     summary.frames = frame;

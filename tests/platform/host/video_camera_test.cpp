@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -187,6 +188,52 @@ TEST_P(EveryFormat, AHeldPictureConvertsAsItDidWhenCurrent) {
     host::HeldPicture moved = std::move(held.front());
     EXPECT_FALSE(moved.empty());
     EXPECT_TRUE(host::HeldPicture().empty());
+}
+
+// The scanner measures a held picture's brightness samples while the
+// decoder moves on: they stay those the picture had when current.
+TEST_P(EveryFormat, AHeldPictureKeepsTheBrightnessSamplesItHadWhenCurrent) {
+    constexpr int count = 12;
+    const std::string path = Write(std::string("held-luma.") + GetParam().extension, SpecFor(GetParam(), count));
+    // Each picture's samples, row by row, as they were when it was current.
+    const auto rows_of = [](const host::LumaPlane& plane) {
+        std::vector<std::uint8_t> rows;
+        const std::size_t row = static_cast<std::size_t>(plane.width) *
+                                static_cast<std::size_t>(plane.bytes_per_sample);
+        for (int y = 0; y < plane.height; ++y)
+            rows.insert(rows.end(), plane.data + plane.stride * y, plane.data + plane.stride * y + row);
+        return rows;
+    };
+    std::vector<std::vector<std::uint8_t>> current;
+    std::vector<host::LumaPlane> current_planes;
+    std::vector<host::HeldPicture> held;
+    {
+        host::VideoDecoder video(path);
+        for (;;) {
+            const std::optional<host::LumaPlane> plane = video.luma();
+            ASSERT_TRUE(plane.has_value()) << "these formats keep their brightness in a plane";
+            current.push_back(rows_of(*plane));
+            current_planes.push_back(*plane);
+            held.push_back(video.hold());
+            if (!video.next_time_us()) break;
+            video.advance();
+        }
+    }
+    ASSERT_EQ(held.size(), static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const std::optional<host::LumaPlane> plane = held[i].luma();
+        ASSERT_TRUE(plane.has_value()) << "picture " << i;
+        EXPECT_EQ(plane->width, current_planes[i].width);
+        EXPECT_EQ(plane->height, current_planes[i].height);
+        EXPECT_EQ(plane->bytes_per_sample, current_planes[i].bytes_per_sample);
+        EXPECT_EQ(plane->black, current_planes[i].black);
+        EXPECT_EQ(plane->white, current_planes[i].white);
+        EXPECT_EQ(rows_of(*plane), current[i]) << "picture " << i;
+    }
+    // Neighbours differ (the pictures are numbered), so a plane taken from
+    // the wrong picture would show.
+    EXPECT_NE(current.front(), current.back());
+    EXPECT_FALSE(host::HeldPicture().luma().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(formats), FormatName);

@@ -1,0 +1,43 @@
+#pragma once
+// A picture's level measured on a thread of its own, one picture at a time,
+// so that the scan decodes the next picture meanwhile: at 4K the sum of a
+// frame's samples takes about as long as the decoder's own work between two
+// pictures, and done in between it holds the decoding up.
+
+#include "platform/host/video_decoder.h"
+#include "tools/scan/options.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace scan {
+
+class LevelThread {
+public:
+    LevelThread();
+    // Waits for the measurement under way.
+    ~LevelThread();
+    LevelThread(const LevelThread&) = delete;
+    LevelThread& operator=(const LevelThread&) = delete;
+
+    // Begins to measure `r` of `plane` (as luma_level() does), whose
+    // samples stay put until result(). One measurement at a time.
+    void start(const host::LumaPlane& plane, const Region& r);
+    // Waits for the level of the plane last started.
+    double result();
+
+private:
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<host::LumaPlane> plane_;  // to be measured
+    Region region_{};
+    std::optional<double> level_;  // measured
+    bool closing_ = false;
+    std::thread worker_;  // last: it starts once all above is ready
+};
+
+}  // namespace scan
