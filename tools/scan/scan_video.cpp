@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -304,14 +305,20 @@ ScanSummary scan_video(const ScanSettings& settings) {
 
     const std::string title = fs::path(settings.video).filename().string();
     try {
-        levels_plot(trace, grouper.events(), {title, summary.threshold, last_time})
-            .save_png(settings.folder + "/levels.png");
+        // The plot is drawn and written while the contact sheet reads its
+        // photos back: both are what is left to do once the last frame is in.
+        // (The future waits for it however this block is left.)
+        std::future<void> plot = std::async(std::launch::async, [&] {
+            levels_plot(trace, grouper.events(), {title, summary.threshold, last_time})
+                .save_png(settings.folder + "/levels.png");
+        });
         std::vector<SheetEntry> sheet;
         for (const Event& e : grouper.events()) {
             const auto photo = saved.find(e.peak_frame);
             if (photo != saved.end()) sheet.push_back({e, settings.folder + "/" + photo->second});
         }
         contact_sheet(sheet, title + "   the brightest frame of each event").save_png(settings.folder + "/contact.png");
+        plot.get();
     } catch (const std::runtime_error& e) {
         throw ScanError(e.what());
     }
