@@ -391,11 +391,6 @@ void HeldPicture::convert(Frame& out) {
     if (impl_ != nullptr) impl_->converter.convert(*impl_->frame, impl_->turns, out);
 }
 
-std::optional<LumaPlane> HeldPicture::luma() const {
-    if (impl_ == nullptr) return std::nullopt;
-    return luma_of(*impl_->frame);
-}
-
 HeldPicture VideoDecoder::hold() const {
     HeldPicture held;
     auto kept = std::make_unique<HeldPicture::Impl>();
@@ -518,6 +513,11 @@ std::string VideoDecoder::describe() const {
 }
 
 std::optional<VideoDecoder::LumaPlane> VideoDecoder::luma() const { return luma_of(*impl_->current); }
+
+std::optional<VideoDecoder::LumaPlane> VideoDecoder::next_luma() const {
+    if (!impl_->has_next) return std::nullopt;
+    return luma_of(*impl_->next);
+}
 
 int VideoDecoder::clockwise_turns() const { return impl_->turns; }
 

@@ -43,9 +43,6 @@ public:
     bool empty() const;
     // What VideoDecoder::convert() made of it while it was current.
     void convert(Frame& out);
-    // What VideoDecoder::luma() gave while it was current; valid as long
-    // as this is kept (and not moved from).
-    std::optional<LumaPlane> luma() const;
 
 private:
     friend class VideoDecoder;
@@ -98,6 +95,10 @@ public:
     // Valid until the next advance().
     using LumaPlane = host::LumaPlane;
     std::optional<LumaPlane> luma() const;
+    // The same of the picture after the current one, where there is one:
+    // valid until the second advance() from now, so that it can be read
+    // while the decoder moves on to it.
+    std::optional<LumaPlane> next_luma() const;
     // The clockwise quarter turns (0 to 3) that convert() applies.
     int clockwise_turns() const;
     // The file's creation time tag as written (ISO 8601, mostly UTC).

@@ -1,8 +1,8 @@
 #pragma once
 // A picture's level measured on a thread of its own, one picture at a time,
-// so that the scan decodes the next picture meanwhile: at 4K the sum of a
-// frame's samples takes about as long as the decoder's own work between two
-// pictures, and done in between it holds the decoding up.
+// so that the scan goes on decoding meanwhile: the decoder's threads wait
+// for the scan between two pictures, and at 4K the sum of a frame's samples
+// would keep them waiting a quarter of a millisecond a frame.
 
 #include "platform/host/video_decoder.h"
 #include "tools/scan/options.h"

@@ -199,33 +199,25 @@ ScanSummary scan_video(const ScanSettings& settings) {
         return settings.stop != nullptr && *settings.stop;
     };
     // A frame whose brightness plane can be read is measured on the level
-    // thread while the decoder moves on, and taken into account once the
-    // next one is decoded; it is kept meanwhile, to be saved as it was.
-    struct Measuring {
-        std::int64_t time;
-        host::HeldPicture held;
-    };
-    std::optional<Measuring> measuring;
+    // thread while it is still the decoder's next one, that is while the
+    // frame before it is taken into account and the decoder moves on to it.
     LevelThread levels;
-    const auto take_measured = [&] {
-        Measuring m = std::move(*measuring);
-        measuring.reset();
-        return take(m.time, levels.result(), [&](const std::string& name) {
-            // Converted on the photos' thread from the decoded picture.
-            photos.save(std::move(m.held), m.time, name);
-        });
+    const auto fits = [&](const std::optional<host::VideoDecoder::LumaPlane>& plane) {
+        return plane && plane->width == stored_w && plane->height == stored_h;
     };
+    bool measuring = fits(decoder->luma());
+    if (measuring) levels.start(*decoder->luma(), stored);
     for (;;) {
         const std::int64_t time = decoder->time_us();
-        const std::optional<host::VideoDecoder::LumaPlane> plane = decoder->luma();
-        if (measuring && take_measured()) {
-            summary.interrupted = true;
-            break;
-        }
-        if (plane && plane->width == stored_w && plane->height == stored_h) {
-            host::HeldPicture held = decoder->hold();
-            levels.start(*held.luma(), stored);
-            measuring = Measuring{time, std::move(held)};
+        bool stop = false;
+        if (measuring) {
+            const double level = levels.result();
+            measuring = fits(decoder->next_luma());
+            if (measuring) levels.start(*decoder->next_luma(), stored);
+            stop = take(time, level, [&](const std::string& name) {
+                // Converted on the photos' thread from the decoded picture.
+                photos.save(decoder->hold(), time, name);
+            });
         } else {
             // The picture's buffer went with the last photo: one written
             // since serves rather than a new one, whose pages all fault on
@@ -234,17 +226,19 @@ ScanSummary scan_video(const ScanSettings& settings) {
             decoder->convert(picture);
             const double level = picture.width == upright_w && picture.height == upright_h ? bgr_level(picture, region)
                                                                                            : 0;
+            measuring = fits(decoder->next_luma());
+            if (measuring) levels.start(*decoder->next_luma(), stored);
             // Converted already to be measured.
-            if (take(time, level,
-                     [&](const std::string& name) { picture = photos.save(std::move(picture), time, name); })) {
-                summary.interrupted = true;
-                break;
-            }
+            stop = take(time, level,
+                        [&](const std::string& name) { picture = photos.save(std::move(picture), time, name); });
+        }
+        if (stop) {
+            summary.interrupted = true;
+            break;
         }
         if (!decoder->next_time_us()) break;
         decoder->advance();
     }
-    if (measuring && take_measured()) summary.interrupted = true;
     // Every photo on disk before the report decides which stay.
     photos.finish();
     summary.frames = frame;

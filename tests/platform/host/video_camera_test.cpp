@@ -190,12 +190,12 @@ TEST_P(EveryFormat, AHeldPictureConvertsAsItDidWhenCurrent) {
     EXPECT_TRUE(host::HeldPicture().empty());
 }
 
-// The scanner measures a held picture's brightness samples while the
-// decoder moves on: they stay those the picture had when current.
-TEST_P(EveryFormat, AHeldPictureKeepsTheBrightnessSamplesItHadWhenCurrent) {
+// The scanner measures the next picture's brightness samples while the
+// decoder moves on to it: they stay put through that advance() and are
+// the current picture's after it.
+TEST_P(EveryFormat, TheNextPicturesSamplesStayPutWhileTheDecoderMovesOnToIt) {
     constexpr int count = 12;
-    const std::string path = Write(std::string("held-luma.") + GetParam().extension, SpecFor(GetParam(), count));
-    // Each picture's samples, row by row, as they were when it was current.
+    const std::string path = Write(std::string("next-luma.") + GetParam().extension, SpecFor(GetParam(), count));
     const auto rows_of = [](const host::LumaPlane& plane) {
         std::vector<std::uint8_t> rows;
         const std::size_t row = static_cast<std::size_t>(plane.width) *
@@ -204,36 +204,28 @@ TEST_P(EveryFormat, AHeldPictureKeepsTheBrightnessSamplesItHadWhenCurrent) {
             rows.insert(rows.end(), plane.data + plane.stride * y, plane.data + plane.stride * y + row);
         return rows;
     };
-    std::vector<std::vector<std::uint8_t>> current;
-    std::vector<host::LumaPlane> current_planes;
-    std::vector<host::HeldPicture> held;
-    {
-        host::VideoDecoder video(path);
-        for (;;) {
-            const std::optional<host::LumaPlane> plane = video.luma();
-            ASSERT_TRUE(plane.has_value()) << "these formats keep their brightness in a plane";
-            current.push_back(rows_of(*plane));
-            current_planes.push_back(*plane);
-            held.push_back(video.hold());
-            if (!video.next_time_us()) break;
-            video.advance();
-        }
+    host::VideoDecoder video(path);
+    int pictures = 1;
+    std::vector<std::uint8_t> previous;
+    while (video.next_time_us()) {
+        const std::optional<host::LumaPlane> next = video.next_luma();
+        ASSERT_TRUE(next.has_value()) << "these formats keep their brightness in a plane";
+        const std::vector<std::uint8_t> before = rows_of(*next);
+        video.advance();
+        ++pictures;
+        const std::optional<host::LumaPlane> current = video.luma();
+        ASSERT_TRUE(current.has_value());
+        EXPECT_EQ(current->data, next->data) << "picture " << pictures - 1;
+        EXPECT_EQ(current->stride, next->stride);
+        EXPECT_EQ(current->black, next->black);
+        EXPECT_EQ(current->white, next->white);
+        EXPECT_EQ(rows_of(*next), before) << "picture " << pictures - 1 << " changed while the decoder moved on";
+        // Numbered pictures: each differs from the one before.
+        EXPECT_NE(before, previous) << "picture " << pictures - 1;
+        previous = before;
     }
-    ASSERT_EQ(held.size(), static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        const std::optional<host::LumaPlane> plane = held[i].luma();
-        ASSERT_TRUE(plane.has_value()) << "picture " << i;
-        EXPECT_EQ(plane->width, current_planes[i].width);
-        EXPECT_EQ(plane->height, current_planes[i].height);
-        EXPECT_EQ(plane->bytes_per_sample, current_planes[i].bytes_per_sample);
-        EXPECT_EQ(plane->black, current_planes[i].black);
-        EXPECT_EQ(plane->white, current_planes[i].white);
-        EXPECT_EQ(rows_of(*plane), current[i]) << "picture " << i;
-    }
-    // Neighbours differ (the pictures are numbered), so a plane taken from
-    // the wrong picture would show.
-    EXPECT_NE(current.front(), current.back());
-    EXPECT_FALSE(host::HeldPicture().luma().has_value());
+    EXPECT_EQ(pictures, count);
+    EXPECT_FALSE(video.next_luma().has_value()) << "the last picture has none after it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(formats), FormatName);
