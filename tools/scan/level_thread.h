@@ -17,7 +17,7 @@ namespace scan {
 class LevelThread {
 public:
     LevelThread();
-    // Waits for the measurement under way.
+    // Waits for the measurement under way on the thread.
     ~LevelThread();
     LevelThread(const LevelThread&) = delete;
     LevelThread& operator=(const LevelThread&) = delete;
@@ -25,7 +25,8 @@ public:
     // Begins to measure `r` of `plane` (as luma_level() does), whose
     // samples stay put until result(). One measurement at a time.
     void start(const host::LumaPlane& plane, const Region& r);
-    // Waits for the level of the plane last started.
+    // The level of the plane last started: waits for the thread where it
+    // has begun, measures it here where it has not.
     double result();
 
 private:
@@ -34,6 +35,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<host::LumaPlane> plane_;  // to be measured
+    bool taken_ = false;                    // by the thread, which measures it now
     Region region_{};
     std::optional<double> level_;  // measured
     bool closing_ = false;
