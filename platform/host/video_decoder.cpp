@@ -234,30 +234,6 @@ struct Converter {
     std::vector<std::uint8_t> scratch;
 };
 
-// The brightness plane of a decoded picture, where its format has one.
-std::optional<LumaPlane> luma_of(const AVFrame& f) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
-    if (desc == nullptr || desc->nb_components < 1 || f.data[0] == nullptr) return std::nullopt;
-    constexpr auto not_planar_luma = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
-                                     AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BE;
-    const AVComponentDescriptor& y = desc->comp[0];
-    const int bytes = y.depth > 8 ? 2 : 1;
-    if ((desc->flags & not_planar_luma) != 0 || y.plane != 0 || y.offset != 0 || y.shift != 0 || y.step != bytes ||
-        y.depth > 16)
-        return std::nullopt;
-    bool full_range = f.color_range == AVCOL_RANGE_JPEG || desc->nb_components <= 2;  // grey is full range
-    without_jpeg_range(static_cast<AVPixelFormat>(f.format), full_range);
-    LumaPlane plane;
-    plane.data = f.data[0];
-    plane.stride = f.linesize[0];
-    plane.width = f.width;
-    plane.height = f.height;
-    plane.bytes_per_sample = bytes;
-    plane.black = full_range ? 0 : 16 << (y.depth - 8);
-    plane.white = full_range ? (1 << y.depth) - 1 : 235 << (y.depth - 8);
-    return plane;
-}
-
 }  // namespace
 
 struct VideoDecoder::Impl {
@@ -512,11 +488,28 @@ std::string VideoDecoder::describe() const {
     return std::string(avcodec_get_name(p.codec_id)) + " " + std::to_string(p.width) + "x" + std::to_string(p.height);
 }
 
-std::optional<VideoDecoder::LumaPlane> VideoDecoder::luma() const { return luma_of(*impl_->current); }
-
-std::optional<VideoDecoder::LumaPlane> VideoDecoder::next_luma() const {
-    if (!impl_->has_next) return std::nullopt;
-    return luma_of(*impl_->next);
+std::optional<VideoDecoder::LumaPlane> VideoDecoder::luma() const {
+    const AVFrame& f = *impl_->current;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
+    if (desc == nullptr || desc->nb_components < 1 || f.data[0] == nullptr) return std::nullopt;
+    constexpr auto not_planar_luma = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                                     AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BE;
+    const AVComponentDescriptor& y = desc->comp[0];
+    const int bytes = y.depth > 8 ? 2 : 1;
+    if ((desc->flags & not_planar_luma) != 0 || y.plane != 0 || y.offset != 0 || y.shift != 0 || y.step != bytes ||
+        y.depth > 16)
+        return std::nullopt;
+    bool full_range = f.color_range == AVCOL_RANGE_JPEG || desc->nb_components <= 2;  // grey is full range
+    without_jpeg_range(static_cast<AVPixelFormat>(f.format), full_range);
+    LumaPlane plane;
+    plane.data = f.data[0];
+    plane.stride = f.linesize[0];
+    plane.width = f.width;
+    plane.height = f.height;
+    plane.bytes_per_sample = bytes;
+    plane.black = full_range ? 0 : 16 << (y.depth - 8);
+    plane.white = full_range ? (1 << y.depth) - 1 : 235 << (y.depth - 8);
+    return plane;
 }
 
 int VideoDecoder::clockwise_turns() const { return impl_->turns; }

@@ -19,17 +19,6 @@
 
 namespace host {
 
-// A decoded picture's brightness samples in a plane of their own.
-struct LumaPlane {
-    const std::uint8_t* data = nullptr;
-    std::ptrdiff_t stride = 0;  // bytes from one row to the next
-    int width = 0;
-    int height = 0;
-    int bytes_per_sample = 1;  // 2: little-endian samples of 9 to 16 bits
-    int black = 0;             // the sample values of black and white
-    int white = 255;
-};
-
 // A decoded picture kept past the decoder's advance(), to be converted
 // later, on any one thread at a time, while decoding goes on: the picture's
 // own buffer is kept (the decoder takes others meanwhile), nothing copied.
@@ -93,12 +82,16 @@ public:
     // before any turn, where the decoded format keeps them in a plane of
     // their own (planar YUV and grey, 8 to 16 bits); nothing otherwise.
     // Valid until the next advance().
-    using LumaPlane = host::LumaPlane;
+    struct LumaPlane {
+        const std::uint8_t* data = nullptr;
+        std::ptrdiff_t stride = 0;  // bytes from one row to the next
+        int width = 0;
+        int height = 0;
+        int bytes_per_sample = 1;  // 2: little-endian samples of 9 to 16 bits
+        int black = 0;             // the sample values of black and white
+        int white = 255;
+    };
     std::optional<LumaPlane> luma() const;
-    // The same of the picture after the current one, where there is one:
-    // valid until the second advance() from now, so that it can be read
-    // while the decoder moves on to it.
-    std::optional<LumaPlane> next_luma() const;
     // The clockwise quarter turns (0 to 3) that convert() applies.
     int clockwise_turns() const;
     // The file's creation time tag as written (ISO 8601, mostly UTC).

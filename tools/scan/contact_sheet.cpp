@@ -5,28 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <future>
-#include <optional>
-#include <vector>
 
 namespace scan {
 namespace {
 
 constexpr Colour background{16, 20, 36}, ink{220, 224, 236}, faint_ink{150, 156, 180}, frame_colour{255, 214, 64};
 constexpr int tile_width = 256, margin = 12, columns_at_most = 5, caption = 20, heading = 30;
-
-// The photos of one row of tiles read back small, all at once, each on a
-// thread of its own: reading them is most of the sheet's work, and the
-// sheet is the last work of a scan.
-std::vector<std::optional<host::Frame>> read_row(const std::vector<SheetEntry>& entries, std::size_t first,
-                                                 std::size_t count) {
-    std::vector<std::future<std::optional<host::Frame>>> reading;
-    for (std::size_t i = first; i < first + count; ++i)
-        reading.push_back(std::async(std::launch::async, read_photo_thumbnail, entries[i].photo, tile_width));
-    std::vector<std::optional<host::Frame>> photos;
-    for (auto& r : reading) photos.push_back(r.get());
-    return photos;
-}
 
 }  // namespace
 
@@ -38,12 +22,11 @@ Picture contact_sheet(const std::vector<SheetEntry>& entries, const std::string&
         return p;
     }
     // Every tile keeps the first photo's proportions; a turned video's are tall.
-    // Each photo is read once, small, and dropped once its row is drawn.
-    const int columns = std::min<int>(columns_at_most, static_cast<int>(entries.size()));
-    std::vector<std::optional<host::Frame>> row_photos = read_row(entries, 0, static_cast<std::size_t>(columns));
+    // Each photo is read once, small, and dropped once drawn.
     int tile_height = tile_width * 9 / 16;
-    if (const std::optional<host::Frame>& photo = row_photos.front())
-        tile_height = std::clamp(tile_width * photo->height / std::max(1, photo->width), 32, 2 * tile_width);
+    std::optional<host::Frame> photo = read_photo_thumbnail(entries.front().photo, tile_width);
+    if (photo) tile_height = std::clamp(tile_width * photo->height / std::max(1, photo->width), 32, 2 * tile_width);
+    const int columns = std::min<int>(columns_at_most, static_cast<int>(entries.size()));
     const int rows = (static_cast<int>(entries.size()) + columns - 1) / columns;
     const int cell_w = tile_width + margin, cell_h = tile_height + caption + margin;
     Picture p(margin + columns * cell_w, heading + margin + rows * cell_h, background);
@@ -52,10 +35,7 @@ Picture contact_sheet(const std::vector<SheetEntry>& entries, const std::string&
         const int x = margin + static_cast<int>(i % columns) * cell_w;
         const int y = heading + margin + static_cast<int>(i / columns) * cell_h;
         p.fill(x - 1, y - 1, tile_width + 2, tile_height + 2, frame_colour);
-        const std::size_t column = i % static_cast<std::size_t>(columns);
-        if (column == 0 && i > 0)
-            row_photos = read_row(entries, i, std::min(static_cast<std::size_t>(columns), entries.size() - i));
-        const std::optional<host::Frame>& photo = row_photos[column];
+        if (i > 0) photo = read_photo_thumbnail(entries[i].photo, tile_width);
         if (photo) {
             p.paste_scaled(*photo, x, y, tile_width, tile_height);
         } else {

@@ -9,7 +9,6 @@
 #include "tools/scan/exif.h"
 #include "tools/scan/frame_photos.h"
 #include "tools/scan/jump_threshold.h"
-#include "tools/scan/level_thread.h"
 #include "tools/scan/level_trace.h"
 #include "tools/scan/levels_plot.h"
 #include "tools/scan/moment_name.h"
@@ -20,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -171,12 +169,25 @@ ScanSummary scan_video(const ScanSettings& settings) {
     std::map<std::int64_t, std::string> saved;  // frame -> photo, those that may be lightning
     FramePhotos photos(settings.folder, filmed);
     ProgressLine progress(settings.progress, fs::path(settings.video).filename().string(), duration);
-    std::int64_t frame = 0, last_time = 0;  // the frames taken into account so far
+    std::int64_t frame = 0, last_time = 0;
     double early_guess = least_threshold;
-    // The next frame's level taken into account, the frame kept as a photo
-    // through `save` when it may be lightning. True when the scan is to stop.
-    const auto take = [&](std::int64_t time, double level, const auto& save) {
+    for (;; ++frame) {
+        const std::int64_t time = decoder->time_us();
         last_time = time;
+        const std::optional<host::VideoDecoder::LumaPlane> plane = decoder->luma();
+        bool converted = false;
+        double level;
+        if (plane && plane->width == stored_w && plane->height == stored_h) {
+            level = luma_level(*plane, stored);
+        } else {
+            // The picture's buffer went with the last photo: one written
+            // since serves rather than a new one, whose pages all fault on
+            // first touch.
+            if (picture.bgr.capacity() == 0) picture = photos.spare();
+            decoder->convert(picture);
+            converted = true;
+            level = picture.width == upright_w && picture.height == upright_h ? bgr_level(picture, region) : 0;
+        }
         const double expected = sky.expect_then_add(time, level), jump = level - expected;
         statistics.add(jump);
         trace.add(time, level, expected, jump);
@@ -188,55 +199,27 @@ ScanSummary scan_video(const ScanSettings& settings) {
         const double keep_from = settings.threshold ? *settings.threshold : early_guess;
         if (jump >= keep_from) {
             const std::string name = frame_file_name(stem, time, frame);
-            save(name);
+            // Converted already to be measured, or converted on the photos'
+            // thread from the decoded picture while decoding goes on.
+            if (converted)
+                picture = photos.save(std::move(picture), time, name);
+            else
+                photos.save(decoder->hold(), time, name);
             saved[frame] = name;
         }
         const Row row{frame, time, level, expected, jump};
         if (std::fwrite(&row, sizeof row, 1, rows) != 1)
             throw ScanError("cannot write into the folder " + settings.folder);
-        ++frame;
         progress.update(time, static_cast<int>(saved.size()));
-        return settings.stop != nullptr && *settings.stop;
-    };
-    // A frame whose brightness plane can be read is measured on the level
-    // thread while it is still the decoder's next one, that is while the
-    // frame before it is taken into account and the decoder moves on to it.
-    LevelThread levels;
-    const auto fits = [&](const std::optional<host::VideoDecoder::LumaPlane>& plane) {
-        return plane && plane->width == stored_w && plane->height == stored_h;
-    };
-    bool measuring = fits(decoder->luma());
-    if (measuring) levels.start(*decoder->luma(), stored);
-    for (;;) {
-        const std::int64_t time = decoder->time_us();
-        bool stop = false;
-        if (measuring) {
-            const double level = levels.result();
-            measuring = fits(decoder->next_luma());
-            if (measuring) levels.start(*decoder->next_luma(), stored);
-            stop = take(time, level, [&](const std::string& name) {
-                // Converted on the photos' thread from the decoded picture.
-                photos.save(decoder->hold(), time, name);
-            });
-        } else {
-            // The picture's buffer went with the last photo: one written
-            // since serves rather than a new one, whose pages all fault on
-            // first touch.
-            if (picture.bgr.capacity() == 0) picture = photos.spare();
-            decoder->convert(picture);
-            const double level = picture.width == upright_w && picture.height == upright_h ? bgr_level(picture, region)
-                                                                                           : 0;
-            measuring = fits(decoder->next_luma());
-            if (measuring) levels.start(*decoder->next_luma(), stored);
-            // Converted already to be measured.
-            stop = take(time, level,
-                        [&](const std::string& name) { picture = photos.save(std::move(picture), time, name); });
-        }
-        if (stop) {
+        if (settings.stop != nullptr && *settings.stop) {
             summary.interrupted = true;
+            ++frame;
             break;
         }
-        if (!decoder->next_time_us()) break;
+        if (!decoder->next_time_us()) {
+            ++frame;
+            break;
+        }
         decoder->advance();
     }
     // Every photo on disk before the report decides which stay.
@@ -299,20 +282,14 @@ ScanSummary scan_video(const ScanSettings& settings) {
 
     const std::string title = fs::path(settings.video).filename().string();
     try {
-        // The plot is drawn and written while the contact sheet reads its
-        // photos back: both are what is left to do once the last frame is in.
-        // (The future waits for it however this block is left.)
-        std::future<void> plot = std::async(std::launch::async, [&] {
-            levels_plot(trace, grouper.events(), {title, summary.threshold, last_time})
-                .save_png(settings.folder + "/levels.png");
-        });
+        levels_plot(trace, grouper.events(), {title, summary.threshold, last_time})
+            .save_png(settings.folder + "/levels.png");
         std::vector<SheetEntry> sheet;
         for (const Event& e : grouper.events()) {
             const auto photo = saved.find(e.peak_frame);
             if (photo != saved.end()) sheet.push_back({e, settings.folder + "/" + photo->second});
         }
         contact_sheet(sheet, title + "   the brightest frame of each event").save_png(settings.folder + "/contact.png");
-        plot.get();
     } catch (const std::runtime_error& e) {
         throw ScanError(e.what());
     }

@@ -16,7 +16,6 @@
 #include <functional>
 #include <iterator>
 #include <random>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -188,44 +187,6 @@ TEST_P(EveryFormat, AHeldPictureConvertsAsItDidWhenCurrent) {
     host::HeldPicture moved = std::move(held.front());
     EXPECT_FALSE(moved.empty());
     EXPECT_TRUE(host::HeldPicture().empty());
-}
-
-// The scanner measures the next picture's brightness samples while the
-// decoder moves on to it: they stay put through that advance() and are
-// the current picture's after it.
-TEST_P(EveryFormat, TheNextPicturesSamplesStayPutWhileTheDecoderMovesOnToIt) {
-    constexpr int count = 12;
-    const std::string path = Write(std::string("next-luma.") + GetParam().extension, SpecFor(GetParam(), count));
-    const auto rows_of = [](const host::LumaPlane& plane) {
-        std::vector<std::uint8_t> rows;
-        const std::size_t row = static_cast<std::size_t>(plane.width) *
-                                static_cast<std::size_t>(plane.bytes_per_sample);
-        for (int y = 0; y < plane.height; ++y)
-            rows.insert(rows.end(), plane.data + plane.stride * y, plane.data + plane.stride * y + row);
-        return rows;
-    };
-    host::VideoDecoder video(path);
-    int pictures = 1;
-    std::vector<std::uint8_t> previous;
-    while (video.next_time_us()) {
-        const std::optional<host::LumaPlane> next = video.next_luma();
-        ASSERT_TRUE(next.has_value()) << "these formats keep their brightness in a plane";
-        const std::vector<std::uint8_t> before = rows_of(*next);
-        video.advance();
-        ++pictures;
-        const std::optional<host::LumaPlane> current = video.luma();
-        ASSERT_TRUE(current.has_value());
-        EXPECT_EQ(current->data, next->data) << "picture " << pictures - 1;
-        EXPECT_EQ(current->stride, next->stride);
-        EXPECT_EQ(current->black, next->black);
-        EXPECT_EQ(current->white, next->white);
-        EXPECT_EQ(rows_of(*next), before) << "picture " << pictures - 1 << " changed while the decoder moved on";
-        // Numbered pictures: each differs from the one before.
-        EXPECT_NE(before, previous) << "picture " << pictures - 1;
-        previous = before;
-    }
-    EXPECT_EQ(pictures, count);
-    EXPECT_FALSE(video.next_luma().has_value()) << "the last picture has none after it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(formats), FormatName);

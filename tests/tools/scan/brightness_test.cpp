@@ -4,7 +4,6 @@
 // bright 4K.
 
 #include "tools/scan/brightness.h"
-#include "tools/scan/level_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -111,33 +110,6 @@ TEST(FrameLevel, ReachesBlackAndWhiteOnWholeFramesOfEitherDepth) {
         dark.view.white = 235;
         EXPECT_DOUBLE_EQ(scan::luma_level(dark.view, whole), 0.0) << bytes << " bytes";
     }
-}
-
-// The scan measures each frame on a thread of its own while it decodes the
-// next: the level is the one measured here, frame after frame, whatever the
-// plane and region of each.
-TEST(FrameLevel, MeasuredOnItsOwnThreadIsTheSameFrameAfterFrame) {
-    struct Case {
-        int width, height, bytes_per_sample;
-        scan::Region region;
-    };
-    const Case cases[] = {
-        {3840, 2160, 1, {0, 0, 3840, 2160}}, {1920, 1080, 1, {0, 0, 1920, 1080}}, {1920, 1080, 1, {100, 50, 333, 77}},
-        {640, 480, 2, {0, 0, 640, 480}},     {3840, 2160, 1, {5, 7, 1000, 900}},  {33, 5, 1, {1, 1, 31, 3}},
-    };
-    scan::LevelThread levels;
-    unsigned seed = 40;
-    for (int round = 0; round < 2; ++round)
-        for (const Case& c : cases) {
-            // Each frame of its own brightness, so that a level left over from
-            // the frame before would show.
-            const int high = (c.bytes_per_sample == 1 ? 255 : 1023) * static_cast<int>(seed % 7 + 1) / 8;
-            Plane p = RandomPlane(c.width, c.height, c.bytes_per_sample, 0, high, seed++);
-            p.view.black = c.bytes_per_sample == 1 ? 16 : 64;
-            p.view.white = c.bytes_per_sample == 1 ? 235 : 940;
-            levels.start(p.view, c.region);
-            EXPECT_NEAR(levels.result(), MeanLevel(p, c.region), 1e-9) << c.width << "x" << c.height;
-        }
 }
 
 }  // namespace
