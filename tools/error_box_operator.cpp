@@ -1,7 +1,7 @@
 #include "tools/error_box_operator.h"
 
 #include "platform/vcl/Forms.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/system.h"
 
 #include <algorithm>

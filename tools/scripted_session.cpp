@@ -11,7 +11,7 @@
 #include "platform/host/terminal.h"
 #include "platform/vcl/Locator.h"
 #include "platform/win/host_folders.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/machine.h"
 #include "platform/win/operator.h"
 #include "platform/win/screen.h"

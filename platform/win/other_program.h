@@ -3,7 +3,7 @@
 // session's clipboard, or holds the clipboard or a file open, as a real one
 // would while the program runs.
 
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 
 #include <string>
 

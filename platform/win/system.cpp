@@ -1,5 +1,7 @@
 #include "platform/win/system.h"
 
+#include "platform/win/vfw.h"
+
 #include <stdexcept>
 
 namespace win {
@@ -11,6 +13,9 @@ System* g_current = nullptr;
 
 System::System(SystemOptions options)
     : options_(options), previous_(g_current), clock_(options.clock), timers_(options.timer_limit) {
+    // The capture library is built into every session.
+    modules_.AddBuiltIn(kCaptureLibraryPath,
+                        {{"capCreateCaptureWindowA", reinterpret_cast<FARPROC>(&win::capCreateCaptureWindowA)}});
     g_current = this;
 }
 
@@ -22,5 +27,9 @@ System& System::Current() {
 }
 
 bool System::HasCurrent() { return g_current != nullptr; }
+
+Session& CurrentSession() { return System::Current().session(); }
+
+bool HasCurrentSession() { return System::HasCurrent(); }
 
 }  // namespace win

@@ -1,7 +1,8 @@
 #pragma once
 // One emulated Windows session: the subsystems it is made of, and its
-// message pump. There is one current System; the program's Windows calls
-// act on it. Each test makes a fresh one.
+// message pump. The newest System that lives is the current session (see
+// session.h); the program's Windows calls act on it. Each test makes a
+// fresh one.
 
 #include "platform/win/capture_drivers.h"
 #include "platform/win/clipboard.h"
@@ -15,6 +16,7 @@
 #include "platform/win/message_pump.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/registry.h"
+#include "platform/win/session.h"
 #include "platform/win/sound.h"
 #include "platform/win/system_options.h"
 #include "platform/win/timer_table.h"
@@ -35,6 +37,10 @@ public:
 
     static System& Current();
     static bool HasCurrent();
+
+    // The subsystems as the Windows calls see them.
+    Session& session() { return session_; }
+    const Session& session() const { return session_; }
 
     const SystemOptions& Options() const { return options_; }
     void SetTimerLimit(std::size_t limit) { timers_.SetLimit(limit); }
@@ -78,6 +84,7 @@ public:
 private:
     SystemOptions options_;
     System* previous_ = nullptr;
+    LastError last_error_;
     Clock clock_;
     WindowTable windows_;
     TimerTable timers_;
@@ -88,11 +95,12 @@ private:
     CaptureDrivers capture_drivers_;
     Speaker speaker_;
     Registry registry_;
-    FileSystem files_;
-    Input input_{windows_};
+    FileSystem files_{last_error_};
+    Input input_{windows_, last_error_};
     MessageQueue queue_;
-    LastError last_error_;
     MessagePump pump_{clock_, queue_, windows_, timers_, input_, last_error_};
+    Session session_{options_,         clock_,   windows_,  timers_, gdi_,   clipboard_, icons_,      modules_,
+                     capture_drivers_, speaker_, registry_, files_,  input_, queue_,     last_error_, pump_};
 };
 
 }  // namespace win

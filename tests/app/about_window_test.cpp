@@ -4,7 +4,8 @@
 #include "support/program_fixture.h"
 
 #include "app/ABOUT5.h"
-#include "platform/win/input.h"
+#include "platform/win/winuser.h"
+#include "platform/win/input_calls.h"
 
 #include <gtest/gtest.h>
 

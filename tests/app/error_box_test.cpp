@@ -5,7 +5,8 @@
 
 #include "platform/host/camera.h"
 #include "platform/vcl/ErrorBox.h"
-#include "platform/win/input.h"
+#include "platform/win/winuser.h"
+#include "platform/win/input_calls.h"
 
 #include <gtest/gtest.h>
 

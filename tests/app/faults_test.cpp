@@ -7,7 +7,7 @@
 #include "archive/photo_writer.h"
 #include "platform/host/camera.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/registry.h"
+#include "platform/win/registry_calls.h"
 #include "support/frames.h"
 #include "support/jpeg_check.h"
 #include "support/program_fixture.h"

@@ -5,6 +5,7 @@
 #include "app/Unit26.h"
 #include "app/startup.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win/winuser.h"
 #include "platform/win/machine.h"
 #include "platform/win/system.h"
 

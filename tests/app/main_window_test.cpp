@@ -6,6 +6,8 @@
 #include "app/ABOUT5.h"
 #include "platform/host/image_files.h"
 #include "platform/vcl/Locator.h"
+#include "platform/win/winuser.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/draw.h"
 #include "platform/win/painting.h"
 #include "platform/win/screen.h"

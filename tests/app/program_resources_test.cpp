@@ -1,7 +1,7 @@
 #include "app/program_resources.h"
 
 #include "platform/host/png_image.h"
-#include "platform/win/icons.h"
+#include "platform/win/icons_calls.h"
 #include "platform/win/system.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,8 @@
 #include "app/startup.h"
 #include "capture/camera_link.h"
 #include "platform/host/camera.h"
-#include "platform/win/input.h"
+#include "platform/win/winuser.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/screen.h"
 #include "platform/win/stop_signals.h"
 
@@ -119,13 +120,13 @@ TEST(Shutdown, AMinimisedStartShowsNoWindowUntilRestored) {
     session.Machine().RunUntilIdle();
     EXPECT_TRUE(IsIconic(main));
     EXPECT_NE(GetActiveWindow(), main);
-    const win::Dib screen = win::ComposeScreen(session.System());
+    const win::Dib screen = win::ComposeScreen(session.System().session());
     EXPECT_EQ(win::GetDibPixel(screen, 100, 100), win::kDesktopColor) << "only the taskbar entry";
     PostMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);
     session.Machine().RunUntilIdle();
     EXPECT_FALSE(IsIconic(main));
     EXPECT_EQ(GetActiveWindow(), main);
-    EXPECT_NE(win::GetDibPixel(win::ComposeScreen(session.System()), 100, 100), win::kDesktopColor);
+    EXPECT_NE(win::GetDibPixel(win::ComposeScreen(session.System().session()), 100, 100), win::kDesktopColor);
 }
 
 TEST(Shutdown, DetectionGoesOnWhileMinimised) {

@@ -9,7 +9,7 @@
 #include "platform/host/camera.h"
 #include "platform/host/files.h"
 #include "platform/host/image_files.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 
 #include <gtest/gtest.h>
 

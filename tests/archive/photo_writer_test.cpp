@@ -1,6 +1,6 @@
 #include "archive/photo_writer.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/registry.h"
+#include "platform/win/registry_calls.h"
 #include "support/program_fixture.h"
 #include "support/reference_jpeg.h"
 

@@ -1,6 +1,6 @@
 #include "archive/shell_folder.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/registry.h"
+#include "platform/win/registry_calls.h"
 #include "platform/win/system.h"
 
 #include <gtest/gtest.h>

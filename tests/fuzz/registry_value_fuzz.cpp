@@ -7,7 +7,7 @@
 #include "fuzz/expect.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/registry.h"
+#include "platform/win/registry_calls.h"
 #include "platform/win/system.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Locator.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/operator.h"
 #include "platform/win/system.h"
 

@@ -1,4 +1,5 @@
 #include "platform/host/camera.h"
+#include "platform/win/gdi.h"
 #include "platform/win/system.h"
 #include "platform/win/vfw.h"
 #include "platform/win/winuser.h"

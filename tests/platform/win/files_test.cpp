@@ -1,6 +1,6 @@
 #include "platform/host/files.h"
 #include "platform/win/errors.h"
-#include "platform/win/files.h"
+#include "platform/win/files_calls.h"
 #include "platform/win/system.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "platform/host/display.h"
 #include "platform/vcl/ErrorBox.h"
 #include "platform/win/host_display.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/painting.h"
 #include "platform/win/winuser.h"
 

@@ -1,6 +1,6 @@
 #include "platform/host/files.h"
 #include "platform/win/host_folders.h"
-#include "platform/win/registry.h"
+#include "platform/win/registry_calls.h"
 
 #include <gtest/gtest.h>
 

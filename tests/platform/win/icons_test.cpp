@@ -1,4 +1,4 @@
-#include "platform/win/icons.h"
+#include "platform/win/icons_calls.h"
 
 #include "platform/host/png_writer.h"
 #include "platform/win/system.h"

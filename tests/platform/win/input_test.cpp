@@ -1,7 +1,7 @@
 // Mouse and keyboard messages of the emulated Windows: which window gets
 // them, capture, focus and activation.
 
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 

@@ -1,4 +1,4 @@
-#include "platform/win/loader.h"
+#include "platform/win/loader_calls.h"
 #include "platform/win/system.h"
 #include "platform/win/vfw.h"
 #include "platform/win/winuser.h"

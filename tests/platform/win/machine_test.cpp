@@ -4,10 +4,10 @@
 #include "platform/host/audio.h"
 #include "platform/host/files.h"
 #include "platform/win/errors.h"
-#include "platform/win/files.h"
+#include "platform/win/files_calls.h"
 #include "platform/win/gdi.h"
 #include "platform/win/machine.h"
-#include "platform/win/sound.h"
+#include "platform/win/sound_calls.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 

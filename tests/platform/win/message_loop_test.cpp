@@ -1,3 +1,4 @@
+#include "platform/win/gdi.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 

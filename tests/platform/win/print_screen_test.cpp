@@ -1,3 +1,4 @@
+#include "platform/win/gdi.h"
 #include "platform/win/draw.h"
 #include "platform/win/keyboard.h"
 #include "platform/win/screen.h"

@@ -1,4 +1,4 @@
-#include "platform/win/registry.h"
+#include "platform/win/registry_calls.h"
 #include "platform/win/system.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "platform/host/audio.h"
-#include "platform/win/sound.h"
+#include "platform/win/sound_calls.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
