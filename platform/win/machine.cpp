@@ -45,15 +45,15 @@ Machine::~Machine() {
 
 std::int64_t Machine::NowMs() const { return system_->clock().NowMs(); }
 
-void Machine::RunFor(std::int64_t ms) { system_->RunFor(ms); }
+void Machine::RunFor(std::int64_t ms) { system_->pump().RunFor(ms); }
 
-void Machine::RunUntilIdle() { system_->RunUntilIdle(); }
+void Machine::RunUntilIdle() { system_->pump().RunUntilIdle(); }
 
 MessagePump::Spin Machine::SpinUntil(const std::function<bool()>& done, std::int64_t give_up_ms) {
     return system_->pump().SpinUntil(done, give_up_ms);
 }
 
-bool Machine::QuitReceived() const { return system_->QuitReceived(); }
+bool Machine::QuitReceived() const { return system_->queue().HasReceivedQuit(); }
 
 std::unique_ptr<Operator> Machine::Hands(std::function<std::optional<RECT>(const std::string& name)> locate) {
     return std::make_unique<Operator>(*system_, std::move(locate));

@@ -19,7 +19,7 @@ POINT Operator::OnScreen(const std::string& name, POINT at) const {
     return POINT{r.left + at.x, r.top + at.y};
 }
 
-void Operator::Settle() { system_.RunUntilIdle(); }
+void Operator::Settle() { system_.pump().RunUntilIdle(); }
 
 void Operator::MoveTo(const std::string& name, POINT at) {
     system_.input().MoveMouse(OnScreen(name, at));
@@ -89,6 +89,6 @@ void Operator::KeyUp(UINT vk) {
     Settle();
 }
 
-void Operator::Wait(std::int64_t ms) { system_.RunFor(ms); }
+void Operator::Wait(std::int64_t ms) { system_.pump().RunFor(ms); }
 
 }  // namespace win

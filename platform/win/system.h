@@ -47,9 +47,6 @@ public:
 
     // The thread's message pump, which every loop goes through.
     MessagePump& pump() { return pump_; }
-    void RunFor(std::int64_t ms) { pump_.RunFor(ms); }
-    void RunUntilIdle() { pump_.RunUntilIdle(); }
-    bool QuitReceived() const { return queue_.HasReceivedQuit(); }
     int QuitCode() const { return queue_.QuitCode(); }
 
     Clock& clock() { return clock_; }

@@ -7,6 +7,7 @@
 #include "platform/vcl/ErrorBox.h"
 #include "platform/win/winuser.h"
 #include "platform/win/input_calls.h"
+#include "platform/win/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ TEST(ErrorBox, EnterAndEscapeBothDismissIt) {
         TForm26& form = session.Form();
         form.Button2->OnClick = [](TObject*) { throw Exception("raté"); };
         session.ErrorBoxes().OnShown = [key](TErrorBox&) {
-            win::System::Current().input().PressKey(key);
-            win::System::Current().input().ReleaseKey(key);
+            keybd_event(static_cast<BYTE>(key), 0, 0, 0);
+            keybd_event(static_cast<BYTE>(key), 0, KEYEVENTF_KEYUP, 0);
             return false;
         };
         session.Click(form.Button2);
@@ -89,9 +90,8 @@ TEST(ErrorBox, DetectionGoesOnBehindAndAfterTheBox) {
     session.ErrorBoxes().OnShown = [&](TErrorBox&) {
         // The person reads the box for two seconds before pressing OK.
         const int before = form.FrameCount;
-        win::System& sys = win::System::Current();
-        const std::int64_t until = sys.clock().NowMs() + 2000;
-        while (sys.clock().NowMs() < until) Application->HandleMessage();
+        const std::int64_t until = session.Machine().NowMs() + 2000;
+        while (session.Machine().NowMs() < until) Application->HandleMessage();
         frames_while_open = form.FrameCount - before;
         return true;
     };
@@ -225,8 +225,7 @@ TEST(ErrorBox, TicksKeepFailingAndSucceedingBehindAnOpenBox) {
     int frames_at_open = 0, frames_at_close = 0;
     session.ErrorBoxes().OnShown = [&](TErrorBox&) {
         frames_at_open = form.FrameCount;
-        win::System& sys = win::System::Current();
-        while (sys.clock().NowMs() < 5000) Application->HandleMessage();
+        while (session.Machine().NowMs() < 5000) Application->HandleMessage();
         frames_at_close = form.FrameCount;
         return true;
     };

@@ -11,6 +11,7 @@
 #include "platform/host/camera.h"
 #include "platform/win/winuser.h"
 #include "platform/win/input_calls.h"
+#include "platform/win/keyboard.h"
 #include "platform/win/screen.h"
 #include "platform/win/stop_signals.h"
 
@@ -36,11 +37,10 @@ public:
         if (++grabs_ == close_at_ && signal_ != 0) {
             std::raise(signal_);
         } else if (grabs_ == close_at_) {
-            win::Input& input = win::System::Current().input();
-            input.PressKey(VK_MENU);
-            input.PressKey(VK_F4);
-            input.ReleaseKey(VK_F4);
-            input.ReleaseKey(VK_MENU);
+            keybd_event(VK_MENU, 0, 0, 0);
+            keybd_event(VK_F4, 0, 0, 0);
+            keybd_event(VK_F4, 0, KEYEVENTF_KEYUP, 0);
+            keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
         }
         return true;
     }

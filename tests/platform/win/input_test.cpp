@@ -2,6 +2,7 @@
 // them, capture, focus and activation.
 
 #include "platform/win/input_calls.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -79,16 +80,18 @@ protected:
         sys.input().MoveMouse({x, y});
         sys.input().PressButton();
         sys.input().ReleaseButton();
-        sys.RunUntilIdle();
+        machine.RunUntilIdle();
     }
     void Key(UINT vk) {
         sys.input().PressKey(vk);
         sys.input().ReleaseKey(vk);
-        sys.RunUntilIdle();
+        machine.RunUntilIdle();
     }
     std::vector<std::string> Take() { return std::exchange(log.events, {}); }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::System& sys = machine.system();
     Log log;
     HWND a = nullptr, b = nullptr, c = nullptr, d = nullptr;
 };
@@ -107,7 +110,7 @@ TEST_F(Input, MouseGoesToTheDeepestWindowUnderThePointerInItsClientCoordinates) 
     };
     for (const Case& k : cases) {
         sys.input().MoveMouse(k.at);
-        sys.RunUntilIdle();
+        machine.RunUntilIdle();
         const std::vector<std::string> expected =
             k.window.empty() ? std::vector<std::string>{}
                              : std::vector<std::string>{k.window + " move(" + std::to_string(k.client.x) + "," +
@@ -145,13 +148,13 @@ TEST_F(Input, CaptureTakenOnThePressHoldsForMovesAlreadyQueued) {
     sys.input().PressButton();
     sys.input().MoveMouse({90, 400});  // outside every window
     sys.input().ReleaseButton();
-    sys.RunUntilIdle();
+    machine.RunUntilIdle();
     EXPECT_EQ(Take(), (std::vector<std::string>{"B move(20,20)", "B down(20,20)", "B move(-20,290)", "B up(-20,290)"}));
     EXPECT_EQ(GetCapture(), b);
     ReleaseCapture();
     EXPECT_EQ(Take(), (std::vector<std::string>{"B lost capture"}));
     sys.input().MoveMouse({90, 400});
-    sys.RunUntilIdle();
+    machine.RunUntilIdle();
     EXPECT_TRUE(Take().empty());
 }
 
@@ -176,7 +179,7 @@ TEST_F(Input, KeysGoToTheFocusWithTheShiftStateOfTheirMoment) {
     sys.input().PressKey(VK_TAB);
     EXPECT_LT(GetAsyncKeyState(VK_TAB), 0);
     EXPECT_EQ(GetKeyState(VK_TAB), 0) << "the message has not been taken yet";
-    sys.RunUntilIdle();
+    machine.RunUntilIdle();
     const std::string tab = "B key" + std::to_string(VK_TAB);
     EXPECT_EQ(Take(), (std::vector<std::string>{"B key" + std::to_string(VK_SHIFT) + "+shift", tab + "+shift", tab}));
 }

@@ -13,7 +13,7 @@ namespace {
 // The moments a thread timer's procedure ran, by the session clock.
 std::vector<std::int64_t>* g_ticks = nullptr;
 
-void CountTick(HWND, UINT, UINT_PTR, DWORD) { g_ticks->push_back(win::System::Current().clock().NowMs()); }
+void CountTick(HWND, UINT, UINT_PTR, DWORD) { g_ticks->push_back(GetTickCount()); }
 
 class MessagePump : public ::testing::Test {
 protected:

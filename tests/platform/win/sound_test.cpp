@@ -1,5 +1,6 @@
 #include "platform/host/audio.h"
 #include "platform/win/sound_calls.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -22,12 +23,14 @@ protected:
         sys.speaker().SetOutput(std::move(owned));
     }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::System& sys = machine.system();
     host::ToneRecorder* recorder = nullptr;
 };
 
 TEST_F(Speaker, BeepPlaysTheToneAndHoldsTheThreadForItsLength) {
-    sys.RunFor(1000);
+    machine.RunFor(1000);
     EXPECT_EQ(Beep(550, 100), TRUE);
     EXPECT_EQ(sys.clock().NowMs(), 1100);
     Sleep(50);
@@ -45,7 +48,7 @@ TEST_F(Speaker, TimersThatFallDueDuringABeepWaitForItsEnd) {
     wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
         if (msg != WM_TIMER) return DefWindowProcA(hwnd, msg, wparam, lparam);
         auto* seen = reinterpret_cast<std::vector<std::int64_t>*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-        seen->push_back(win::System::Current().clock().NowMs());
+        seen->push_back(GetTickCount());
         if (seen->size() == 1) Beep(550, 300);
         return 0;
     };
@@ -53,7 +56,7 @@ TEST_F(Speaker, TimersThatFallDueDuringABeepWaitForItsEnd) {
     const HWND hwnd = CreateWindowExA(0, "Beeper", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticks));
     SetTimer(hwnd, 1, 41, nullptr);
-    sys.RunFor(400);
+    machine.RunFor(400);
     // The beep at 41 ends at 341; the six periods it covered give one tick.
     EXPECT_EQ(ticks, (std::vector<std::int64_t>{41, 341, 369}));
 }
@@ -100,7 +103,7 @@ TEST(PacedCalls, ACallRightAfterAnotherIsTimedFromWhereThatOneWasDueToEnd) {
 TEST(SpeakerOnTheRealClock, BeepReturnsOnlyAfterItsLength) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
-    win::System sys(options);
+    win::Machine machine(options);
     const auto before = std::chrono::steady_clock::now();
     Beep(550, 30);
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
@@ -112,7 +115,8 @@ TEST(SpeakerOnTheRealClock, BeepReturnsOnlyAfterItsLength) {
 TEST(SpeakerOnTheRealClock, ABeepAfterAPauseStartsNowAndOneRightAfterFollowsOn) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
-    win::System sys(options);
+    win::Machine machine(options);
+    win::System& sys = machine.system();
     auto owned = std::make_unique<host::ToneRecorder>();
     const host::ToneRecorder& recorder = *owned;
     sys.speaker().SetOutput(std::move(owned));
@@ -137,7 +141,8 @@ TEST(SpeakerOnTheRealClock, ABeepAfterAPauseStartsNowAndOneRightAfterFollowsOn) 
 TEST(SpeakerOnTheRealClock, ABeepInATimerHandlerThatRunsLateStartsWhenTheTimerFellDue) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
-    win::System sys(options);
+    win::Machine machine(options);
+    win::System& sys = machine.system();
     auto owned = std::make_unique<host::ToneRecorder>();
     const host::ToneRecorder& recorder = *owned;
     sys.speaker().SetOutput(std::move(owned));
@@ -155,7 +160,7 @@ TEST(SpeakerOnTheRealClock, ABeepInATimerHandlerThatRunsLateStartsWhenTheTimerFe
     SetTimer(hwnd, 1, 20, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(26));  // the handler comes some 5 ms late
     const std::int64_t taken = sys.clock().NowMs();
-    sys.RunUntilIdle();
+    machine.RunUntilIdle();
     ASSERT_EQ(recorder.tones().size(), 1u);
     const host::Tone tone = recorder.tones()[0];
     if (taken - (set_at + 21) > win::Clock::kPaceSlackMs - 1)

@@ -2,6 +2,7 @@
 // instead of ending the process; when the catch ends, the default is back.
 
 #include "platform/win/stop_signals.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -24,20 +25,21 @@ class StopSignalsTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignalsTest, ASignalReachesTheLoopOnceAndTheProcessLives) {
     const int signal = GetParam();
-    win::System system;
+    win::Machine machine;
+    win::System& system = machine.system();
     std::vector<int> received;
     {
         const win::StopSignals signals(system, [&received](int number) { received.push_back(number); });
         EXPECT_FALSE(DefaultAction(signal));
         std::raise(signal);
         EXPECT_TRUE(received.empty()) << "only the loop hands it on";
-        system.RunUntilIdle();
+        machine.RunUntilIdle();
         EXPECT_EQ(received, std::vector<int>{signal});
-        system.RunFor(500);
+        machine.RunFor(500);
         EXPECT_EQ(received, std::vector<int>{signal}) << "handed on once";
     }
     EXPECT_TRUE(DefaultAction(signal)) << "the default action is back once the catch ends";
-    system.RunUntilIdle();
+    machine.RunUntilIdle();
     EXPECT_EQ(received.size(), 1u);
 }
 
@@ -49,11 +51,12 @@ TEST(StopSignals, ASignalKeptBeforeTheLoopRunsReachesItThen) {
     win::KeepStopSignals();
     EXPECT_FALSE(DefaultAction(SIGINT));
     std::raise(SIGINT);
-    win::System system;
+    win::Machine machine;
+    win::System& system = machine.system();
     std::vector<int> received;
     {
         const win::StopSignals signals(system, [&received](int number) { received.push_back(number); });
-        system.RunUntilIdle();
+        machine.RunUntilIdle();
     }
     EXPECT_EQ(received, std::vector<int>{SIGINT});
     EXPECT_TRUE(DefaultAction(SIGINT));
@@ -62,7 +65,8 @@ TEST(StopSignals, ASignalKeptBeforeTheLoopRunsReachesItThen) {
 TEST(StopSignals, ASignalOnTheRealClockEndsAnEndlessWait) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
-    win::System system(options);
+    win::Machine machine(options);
+    win::System& system = machine.system();
     const win::StopSignals signals(system, [](int) { PostQuitMessage(0); });
     // No timer runs and no input comes: a host whose wait has no end when
     // asked for none, as a display's does.
