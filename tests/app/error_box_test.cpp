@@ -5,6 +5,8 @@
 
 #include "platform/host/camera.h"
 #include "platform/vcl/ErrorBox.h"
+#include "platform/win/machine.h"
+#include "platform/win/system.h"
 #include "platform/win/winuser.h"
 #include "platform/win/input_calls.h"
 #include "platform/win/keyboard.h"
@@ -242,7 +244,7 @@ TEST(ErrorBox, TicksKeepFailingAndSucceedingBehindAnOpenBox) {
 }
 
 TEST(ErrorBox, AFailureWhileAFormIsCreatedIsShownAndCreationGoesOn) {
-    win::System sys;
+    win::Machine machine;
     ErrorBoxOperator boxes;
     TApplication app(nullptr);
     app.SetTitle("essai");

@@ -2,6 +2,7 @@
 
 #include "platform/host/png_image.h"
 #include "platform/win/icons_calls.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@
 namespace {
 
 TEST(ProgramResources, MainIconHasEightSizesAt32Bits) {
-    win::System sys;
+    win::Machine machine;
+    win::System& sys = machine.system();
     RegisterProgramResources();
     const HICON icon = LoadIconA(nullptr, "MAINICON");
     ASSERT_NE(icon, nullptr);
@@ -30,7 +32,7 @@ TEST(ProgramResources, MainIconHasEightSizesAt32Bits) {
 }
 
 TEST(ProgramResources, MainIconAt32IsThePictureInTheSourceTree) {
-    win::System sys;
+    win::Machine machine;
     RegisterProgramResources();
     const win::Dib* image = win::GetIconImage(LoadIconA(nullptr, "MAINICON"), 32);
     ASSERT_NE(image, nullptr);

@@ -1,6 +1,7 @@
 #include "archive/shell_folder.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/registry_calls.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@ protected:
     }
     ~ShellFolderLookup() override { EXPECT_EQ(sys.registry().OpenHandles(), 0u) << "the key was left open"; }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::System& sys = machine.system();
 };
 
 struct ResultCase {

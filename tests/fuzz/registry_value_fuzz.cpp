@@ -8,6 +8,7 @@
 #include "fuzz/fuzz_input.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/registry_calls.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 
 #include <cstddef>
@@ -38,7 +39,8 @@ std::string TextOf(const std::vector<std::uint8_t>& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::FuzzInput in(data, size);
-    win::System sys;
+    win::Machine machine;
+    win::System& sys = machine.system();
     const DWORD type = TypeOf(in);
     const std::vector<std::uint8_t> first = DataOf(in);
     const auto change = static_cast<Change>(in.Take<std::uint8_t>() % static_cast<std::uint8_t>(Change::Count));

@@ -6,6 +6,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/input_calls.h"
 #include "platform/win/operator.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 
 #include "tools/error_box_operator.h"
@@ -39,7 +40,9 @@ protected:
     }
     std::vector<int> Take() { return std::exchange(seen, {}); }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::System& sys = machine.system();
     ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");

@@ -6,6 +6,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/input_calls.h"
 #include "platform/win/operator.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 
 #include "tools/error_box_operator.h"
@@ -40,7 +41,9 @@ protected:
     static constexpr POINT kUp{8, 11};    // the last row of the top half
     static constexpr POINT kDown{8, 12};  // the middle row belongs to the bottom half
 
-    win::System sys;
+    win::Machine machine;
+
+    win::System& sys = machine.system();
     ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");

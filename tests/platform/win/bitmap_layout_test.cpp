@@ -6,6 +6,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/errors.h"
 #include "platform/win/gdi.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -35,7 +36,8 @@ struct BadLayout {
 
 class BadLayouts : public ::testing::TestWithParam<BadLayout> {
 protected:
-    win::System sys;
+    win::Machine machine;
+    win::System& sys = machine.system();
 };
 
 TEST_P(BadLayouts, AreRefusedWithWhatIsWrong) {
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BitmapLayout, TheLargestAndSmallestBitmapsCamerasGiveAreTaken) {
-    win::System sys;
+    win::Machine machine;
     for (const auto& [width, height] : {std::pair{8192, 1}, std::pair{1, 8192}, std::pair{0, 0}, std::pair{1, 1}}) {
         win::Dib dib = win::Dib::Make(width, height, 24);
         EXPECT_EQ(dib.stride, win::Dib::StrideFor(width, 24));

@@ -1,5 +1,6 @@
 #include "platform/host/camera.h"
 #include "platform/win/gdi.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 #include "platform/win/vfw.h"
 #include "platform/win/winuser.h"
@@ -72,7 +73,9 @@ protected:
     }
     const win::Dib* ClipboardDib() const { return win::emulation::GetDibOfBitmap(sys.clipboard().Bitmap()); }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::System& sys = machine.system();
     CameraScript script;
     HWND owner = nullptr;
     HWND capture = nullptr;

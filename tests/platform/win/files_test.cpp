@@ -1,6 +1,7 @@
 #include "platform/host/files.h"
 #include "platform/win/errors.h"
 #include "platform/win/files_calls.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,9 @@ protected:
                            nullptr);
     }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::System& sys = machine.system();
     std::string root;
 };
 
@@ -343,7 +346,7 @@ struct TextCase {
 };
 
 TEST(SystemTexts, AreTheFrenchSystemsWithItsLineEnd) {
-    win::System sys;
+    win::Machine machine;
     for (const TextCase& c : {TextCase{3, "Le chemin d'accès spécifié est introuvable."}, TextCase{5, "Accès refusé."},
                               TextCase{32,
                                        "Le processus ne peut pas accéder au fichier car ce fichier est utilisé "
@@ -364,7 +367,7 @@ TEST(SystemTexts, AreTheFrenchSystemsWithItsLineEnd) {
 }
 
 TEST(Drives, AFreshSessionHasNone) {
-    win::System sys;
+    win::Machine machine;
     EXPECT_EQ(GetFileAttributesA("C:\\"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }

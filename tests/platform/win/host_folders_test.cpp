@@ -1,5 +1,6 @@
 #include "platform/host/files.h"
 #include "platform/win/host_folders.h"
+#include "platform/win/machine.h"
 #include "platform/win/registry_calls.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,8 @@ TEST(HostFolders, TheDesktopIsSeededAsAPathOnDriveC) {
                           Case{"/srv/machine/", "/srv/machine/Users/ana/Bureau", "C:\\Users\\ana\\Bureau"},
                           Case{"/srv/machine", "/srv/machine", "C:\\"}}) {
         SCOPED_TRACE(c.desktop);
-        win::System sys;
+        win::Machine emulated;
+        win::System& sys = emulated.system();
         ASSERT_TRUE(win::MountHostFolders(sys, c.drive_c, c.desktop));
         DWORD type = 0;
         EXPECT_EQ(DesktopValue(type), Terminated(c.value));
@@ -52,7 +54,8 @@ TEST(HostFolders, TheDesktopIsSeededAsAPathOnDriveC) {
 }
 
 TEST(HostFolders, ADesktopOutsideDriveCIsLeftOut) {
-    win::System sys;
+    win::Machine emulated;
+    win::System& sys = emulated.system();
     EXPECT_FALSE(win::MountHostFolders(sys, "/srv/machine", "/srv/machine-two/Desktop"));
     DWORD type = 0;
     EXPECT_TRUE(DesktopValue(type).empty());
@@ -86,7 +89,8 @@ TEST(HostFolders, AMissingDesktopFolderIsMadeAtStart) {
     const fs::path desktop = machine / "home" / "ana" / "Bureau";
     ScopedSetting drive_c("FULGRENIX_DRIVE_C", machine.string());
     ScopedSetting named("FULGRENIX_DESKTOP", desktop.string());
-    win::System sys;
+    win::Machine emulated;
+    win::System& sys = emulated.system();
     win::MountHostFolders(sys);
     EXPECT_TRUE(fs::is_directory(desktop));
     DWORD type = 0;
@@ -100,7 +104,8 @@ TEST(HostFolders, ADesktopFolderThatCannotBeMadeIsStillNamed) {
     std::ofstream(machine / "home") << "a file where a folder should be";
     ScopedSetting drive_c("FULGRENIX_DRIVE_C", machine.string());
     ScopedSetting named("FULGRENIX_DESKTOP", (machine / "home" / "Desktop").string());
-    win::System sys;
+    win::Machine emulated;
+    win::System& sys = emulated.system();
     testing::internal::CaptureStderr();
     win::MountHostFolders(sys);
     const std::string said = testing::internal::GetCapturedStderr();

@@ -2,6 +2,7 @@
 #include "platform/host/display.h"
 #include "platform/host/files.h"
 #include "platform/win/host_settings.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,8 @@ protected:
     MachineSettings() : folder(host::make_temp_folder("fulgrenix-settings-")) {}
     ~MachineSettings() override { host::remove_tree(folder); }
     std::string folder;
-    win::System sys;
+    win::Machine machine;
+    win::System& sys = machine.system();
 };
 
 TEST_F(MachineSettings, ACameraOrSoundFileThatCannotBeOpenedStopsTheStart) {

@@ -1,6 +1,7 @@
 #include "platform/win/icons_calls.h"
 
 #include "platform/host/png_writer.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -58,7 +59,9 @@ protected:
         return LoadIconA(nullptr, "ONE");
     }
 
-    win::System sys_;
+    win::Machine machine_;
+
+    win::System& sys_ = machine_.system();
     std::vector<Bytes> pictures_;
 };
 

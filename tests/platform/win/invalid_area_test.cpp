@@ -2,6 +2,7 @@
 // redraws what changed and not the space between.
 
 #include "platform/win/painting.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -98,7 +99,9 @@ protected:
         ValidateRect(hwnd, nullptr);
     }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::System& sys = machine.system();
     HWND hwnd = nullptr;
 };
 

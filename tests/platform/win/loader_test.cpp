@@ -1,4 +1,5 @@
 #include "platform/win/loader_calls.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 #include "platform/win/vfw.h"
 #include "platform/win/winuser.h"
@@ -11,7 +12,7 @@
 namespace {
 
 TEST(Loader, CaptureLibraryIsFoundUnderEverySpellingOfItsPath) {
-    win::System sys;
+    win::Machine machine;
     const HMODULE module = LoadLibraryA("C:\\windows\\system32\\avicap32.dll");
     ASSERT_NE(module, nullptr);
     const std::vector<std::string> same = {"c:\\WINDOWS\\System32\\AVICAP32.DLL", "C:/windows/system32/avicap32.dll",
@@ -27,7 +28,7 @@ TEST(Loader, CaptureLibraryIsFoundUnderEverySpellingOfItsPath) {
 }
 
 TEST(Loader, CaptureLibraryExportsOnlyTheCaptureWindowCall) {
-    win::System sys;
+    win::Machine machine;
     const HMODULE module = LoadLibraryA("C:\\windows\\system32\\avicap32.dll");
     const auto create =
         reinterpret_cast<CapCreateCaptureWindowAProc>(GetProcAddress(module, "capCreateCaptureWindowA"));
@@ -43,7 +44,8 @@ TEST(Loader, CaptureLibraryExportsOnlyTheCaptureWindowCall) {
 }
 
 TEST(Loader, MissingLibraryCannotBeLoadedUntilItIsBack) {
-    win::System sys;
+    win::Machine machine;
+    win::System& sys = machine.system();
     sys.modules().SetMissing("C:\\windows\\system32\\avicap32.dll", true);
     EXPECT_EQ(LoadLibraryA("C:\\windows\\system32\\avicap32.dll"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
@@ -52,7 +54,8 @@ TEST(Loader, MissingLibraryCannotBeLoadedUntilItIsBack) {
 }
 
 TEST(Loader, LibraryStaysLoadedUntilItsLastReferenceIsFreed) {
-    win::System sys;
+    win::Machine machine;
+    win::System& sys = machine.system();
     const HMODULE module = LoadLibraryA("avicap32.dll");
     ASSERT_EQ(LoadLibraryA("avicap32.dll"), module);
     EXPECT_TRUE(FreeLibrary(module));

@@ -1,4 +1,5 @@
 #include "platform/win/message_pump.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -20,7 +21,9 @@ protected:
     MessagePump() { g_ticks = &ticks_; }
     ~MessagePump() override { g_ticks = nullptr; }
 
-    win::System sys_;
+    win::Machine machine_;
+
+    win::System& sys_ = machine_.system();
     std::vector<std::int64_t> ticks_;
 };
 
@@ -41,7 +44,8 @@ TEST(MessagePumpSpin, SpinUntilTellsWhyItStopped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        win::System sys;
+        win::Machine machine;
+        win::System& sys = machine.system();
         std::vector<std::int64_t> ticks;
         g_ticks = &ticks;
         UINT_PTR timer = 0;

@@ -2,6 +2,7 @@
 #include "platform/win/draw.h"
 #include "platform/win/keyboard.h"
 #include "platform/win/screen.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
@@ -15,7 +16,7 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 class PrintScreen : public ::testing::Test {
 protected:
-    PrintScreen() : sys(Options()) {
+    PrintScreen() : machine(Options()) {
         WNDCLASSA wc;
         wc.lpfnWndProc = &PlainProc;
         wc.lpszClassName = "Plain";
@@ -35,7 +36,9 @@ protected:
         keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
     }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::System& sys = machine.system();
 };
 
 TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {

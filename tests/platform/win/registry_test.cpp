@@ -1,4 +1,5 @@
 #include "platform/win/registry_calls.h"
+#include "platform/win/machine.h"
 #include "platform/win/system.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,9 @@ protected:
         return key;
     }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::System& sys = machine.system();
 };
 
 TEST_F(RegistryCalls, SizeQueryWithoutBufferThenDataOfThatSize) {
