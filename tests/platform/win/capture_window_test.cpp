@@ -122,7 +122,7 @@ TEST_F(CaptureWindow, ConnectSucceedsOnlyForADriverWithACamera) {
 TEST_F(CaptureWindow, WithoutADriverGrabAndCopyLeaveTheClipboardAlone) {
     sys.capture_drivers().Add("none");
     SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0);
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_EQ(sys.clipboard().Text(), "bonjour");
@@ -131,7 +131,7 @@ TEST_F(CaptureWindow, WithoutADriverGrabAndCopyLeaveTheClipboardAlone) {
 
 TEST_F(CaptureWindow, CopyBeforeAnyFrameLeavesTheClipboardAlone) {
     ConnectScripted();
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_EQ(sys.clipboard().Text(), "bonjour");
 }
@@ -139,7 +139,7 @@ TEST_F(CaptureWindow, CopyBeforeAnyFrameLeavesTheClipboardAlone) {
 TEST_F(CaptureWindow, GrabbedFrameReplacesTheClipboardAsA24BitBitmap) {
     ConnectScripted();
     sys.clock().AdvanceTo(1234);
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), TRUE);
     EXPECT_EQ(script.grab_times, std::vector<std::int64_t>{1234}) << "the driver is asked for the current picture";
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), TRUE);
@@ -165,7 +165,7 @@ TEST_F(CaptureWindow, AfterAGrabThatDeliversNothingCopyLeavesTheClipboardEmpty) 
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
     EXPECT_EQ(sys.gdi().Count(), 0u) << "the copied frame went with the clipboard's content";
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << "the copy still replaces what the clipboard held";
 
@@ -179,9 +179,9 @@ TEST_F(CaptureWindow, AfterAGrabThatDeliversNothingCopyLeavesTheClipboardEmpty) 
 
 TEST_F(CaptureWindow, CopyFailsWhileAnotherProgramHoldsTheClipboard) {
     ConnectScripted();
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
-    sys.clipboard().HoldOpenByOtherProgram(true);
+    machine.AnotherProgram().HoldClipboardOpen(true);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_EQ(sys.clipboard().Text(), "bonjour");
     EXPECT_EQ(sys.gdi().Count(), 0u) << "no bitmap is left behind";
@@ -240,7 +240,7 @@ TEST_F(CaptureWindow, ConnectingAgainReleasesTheCameraItHad) {
     ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
     EXPECT_EQ(script.opened, 2);
     EXPECT_EQ(script.closed, 1);
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE) << "the new connection has no frame yet";
     sys.capture_drivers().Add("broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("gone"); });
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE);
@@ -268,7 +268,7 @@ TEST_F(CaptureWindow, TheConnectedCameraOfADriverCanBeAskedWhetherItHasFinished)
 
 TEST_F(CaptureWindow, MessagesToZeroOrADestroyedWindowAreLost) {
     ConnectScripted();
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     for (UINT msg : {WM_CAP_DRIVER_CONNECT, WM_CAP_GRAB_FRAME, WM_CAP_EDIT_COPY})
         EXPECT_EQ(SendMessageA(nullptr, msg, 0, 0), 0);
     DestroyWindow(capture);

@@ -180,11 +180,11 @@ TEST_F(FileCalls, FilesOpenWithoutSharingCannotBeOpenedAgainOrRemoved) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
     Put(root + "/Users/test/b.jpeg", "theirs");
-    sys.files().HoldOpenByOtherProgram("C:\\Users\\test\\b.jpeg", true);
+    machine.AnotherProgram().HoldFileOpen("C:\\Users\\test\\b.jpeg", true);
     EXPECT_EQ(Create("C:\\Users\\test\\b.jpeg", CREATE_ALWAYS), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(Read(root + "/Users/test/b.jpeg"), "theirs");
-    sys.files().HoldOpenByOtherProgram("C:\\Users\\test\\b.jpeg", false);
+    machine.AnotherProgram().HoldFileOpen("C:\\Users\\test\\b.jpeg", false);
     HANDLE again = Create("C:\\Users\\test\\b.jpeg", CREATE_ALWAYS);
     EXPECT_NE(again, INVALID_HANDLE_VALUE);
     CloseHandle(again);

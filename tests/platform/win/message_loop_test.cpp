@@ -235,10 +235,9 @@ TEST_F(MessageLoop, QuitEndsTheRunAfterQueuedMessages) {
 
 TEST(Clipboard, HeldOpenByAnotherProgramCannotBeOpened) {
     win::Machine machine;
-    win::System& sys = machine.system();
-    sys.clipboard().HoldOpenByOtherProgram(true);
+    machine.AnotherProgram().HoldClipboardOpen(true);
     EXPECT_FALSE(OpenClipboard(nullptr));
-    sys.clipboard().HoldOpenByOtherProgram(false);
+    machine.AnotherProgram().HoldClipboardOpen(false);
     EXPECT_TRUE(OpenClipboard(nullptr));
     EXPECT_TRUE(CloseClipboard());
 }
@@ -246,8 +245,8 @@ TEST(Clipboard, HeldOpenByAnotherProgramCannotBeOpened) {
 TEST(Clipboard, SettingABitmapReplacesTextAndFreesTheOldBitmap) {
     win::Machine machine;
     win::System& sys = machine.system();
-    sys.clipboard().PutBitmapFromOtherProgram(win::Dib::Make(4, 3, 24));
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyToClipboard(win::Dib::Make(4, 3, 24));
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
     EXPECT_EQ(sys.gdi().Count(), 0u);
     ASSERT_TRUE(OpenClipboard(nullptr));

@@ -46,7 +46,7 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
     Window(30, 40, 50, 40, WS_CAPTION | WS_VISIBLE);
     Window(100, 10, 30, 30, WS_CAPTION);                // hidden: not on the screen
     Window(180, 140, 40, 40, WS_CAPTION | WS_VISIBLE);  // half off the screen
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     Press();
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
     const win::Dib* screen = win::emulation::GetDibOfBitmap(sys.clipboard().Bitmap());
@@ -71,7 +71,7 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
 }
 
 TEST_F(PrintScreen, TheKeyComingBackUpTakesThePicture) {
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_EXTENDEDKEY, 0);
     keybd_event('A', 0, 0, 0);
     keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
@@ -82,10 +82,10 @@ TEST_F(PrintScreen, TheKeyComingBackUpTakesThePicture) {
 }
 
 TEST_F(PrintScreen, NothingHappensWhileAnotherProgramHoldsTheClipboard) {
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
-    sys.clipboard().HoldOpenByOtherProgram(true);
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
+    machine.AnotherProgram().HoldClipboardOpen(true);
     Press();
-    sys.clipboard().HoldOpenByOtherProgram(false);
+    machine.AnotherProgram().HoldClipboardOpen(false);
     EXPECT_EQ(sys.clipboard().Text(), "bonjour");
     EXPECT_EQ(sys.gdi().Count(), 0u);
 }
