@@ -26,7 +26,8 @@ namespace win {
 
 class HostDisplay;
 class Operator;
-class System;
+class StopSignals;
+struct Session;
 
 class Machine {
 public:
@@ -45,7 +46,8 @@ public:
     // Whether the program's Windows calls act on this machine's session.
     bool IsCurrent() const;
 
-    System& system() { return *system_; }
+    // The subsystems as the Windows calls see them.
+    Session& session();
 
     // What tests and scripted runs work the machine with.
     // The clock: let the program run for `ms`, or until nothing is left to
@@ -58,18 +60,23 @@ public:
     // The person at the keyboard and mouse, finding controls with `locate`
     // (a control's name to its place on the screen).
     std::unique_ptr<Operator> Hands(std::function<std::optional<RECT>(const std::string& name)> locate);
+    // While the result lives, SIGINT and SIGTERM reach `on_stop` from the
+    // message loop instead of ending the process (see StopSignals).
+    std::unique_ptr<StopSignals> CatchStopSignals(std::function<void(int signal)> on_stop);
     // Another program on the same desktop.
-    OtherProgram AnotherProgram() { return OtherProgram(*system_); }
+    OtherProgram AnotherProgram();
     // From now on every tone the session's Beep calls play is recorded, by
     // the session clock, until another sound output is installed.
     const host::ToneRecorder& RecordBeeps();
 
 private:
+    class Subsystems;
+
     Machine(const HostSettings& settings, std::unique_ptr<host::Display> display);
 
     std::unique_ptr<host::ToneRecorder> beeps_;
     std::unique_ptr<host::Display> display_;
-    std::unique_ptr<System> system_;
+    std::unique_ptr<Subsystems> system_;
     std::unique_ptr<HostDisplay> screen_;
 };
 

@@ -9,11 +9,12 @@
 
 namespace win {
 
-class System;
+class Clipboard;
+class FileSystem;
 
 class OtherProgram {
 public:
-    explicit OtherProgram(System& system) : system_(system) {}
+    OtherProgram(Clipboard& clipboard, FileSystem& files) : clipboard_(clipboard), files_(files) {}
 
     void CopyToClipboard(Dib picture);
     void CopyTextToClipboard(const std::string& text);
@@ -23,7 +24,8 @@ public:
     void HoldFileOpen(const std::string& path, bool held);
 
 private:
-    System& system_;
+    Clipboard& clipboard_;
+    FileSystem& files_;
 };
 
 }  // namespace win

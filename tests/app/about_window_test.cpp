@@ -24,7 +24,7 @@ TEST(AboutWindow, IsOneWindowCentredAtFirstAndInFrontWhenAskedAgain) {
     EXPECT_EQ(AboutBox->ClientHeight(), 192);
     RECT outer;
     GetWindowRect(AboutBox->Handle(), &outer);
-    const win::SystemOptions& screen = session.System().Options();
+    const win::SystemOptions& screen = session.Subsystems().options;
     EXPECT_EQ(outer.left, (screen.screen_width - (outer.right - outer.left)) / 2);
     EXPECT_EQ(outer.top, (screen.screen_height - (outer.bottom - outer.top)) / 2);
 
@@ -34,7 +34,7 @@ TEST(AboutWindow, IsOneWindowCentredAtFirstAndInFrontWhenAskedAgain) {
     EXPECT_EQ(GetActiveWindow(), session.Form().Handle());
     person.Click("Button2");
     EXPECT_EQ(GetActiveWindow(), AboutBox->Handle());
-    EXPECT_EQ(session.System().input().FrontToBack().front(), AboutBox->Handle());
+    EXPECT_EQ(session.Subsystems().input.FrontToBack().front(), AboutBox->Handle());
     int about_windows = 0;
     for (int i = 0; i < Application->ComponentCount(); ++i)
         about_windows += dynamic_cast<TAboutBox*>(Application->Components(i)) != nullptr;

@@ -6,7 +6,8 @@
 #include "platform/host/camera.h"
 #include "platform/vcl/ErrorBox.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/clock.h"
 #include "platform/win/winuser.h"
 #include "platform/win/input_calls.h"
 #include "platform/win/keyboard.h"
@@ -152,16 +153,16 @@ TEST(ErrorBox, AFailureThatKeepsRecurringIsShownAgainOnceAMinute) {
     const std::string desktop = session.HostPath(ProgramSession::Desktop);
     std::ofstream(desktop + "/Fulgrenix") << "not a folder";
     session.PutOnClipboard(testing_support::SolidFrame(320, 240, clBlack));
-    win::System& sys = session.System();
+    win::Session& sys = session.Subsystems();
     std::vector<std::int64_t> shown_at, dismissed_at;
     session.ErrorBoxes().OnShown = [&](TErrorBox&) {
-        shown_at.push_back(sys.clock().NowMs());
+        shown_at.push_back(sys.clock.NowMs());
         // The third box is left open for a minute and a half.
         if (shown_at.size() == 3) {
-            const std::int64_t until = sys.clock().NowMs() + 90000;
-            while (sys.clock().NowMs() < until) Application->HandleMessage();
+            const std::int64_t until = sys.clock.NowMs() + 90000;
+            while (sys.clock.NowMs() < until) Application->HandleMessage();
         }
-        dismissed_at.push_back(sys.clock().NowMs());
+        dismissed_at.push_back(sys.clock.NowMs());
         return true;
     };
     person.Click("TrackBar1");

@@ -56,9 +56,9 @@ public:
     ProgramSession session;
     TForm26& form;
 
-    win::FileSystem& FileSystem() { return session.System().files(); }
-    win::Registry& Registry() { return session.System().registry(); }
-    win::Clipboard& Clipboard() { return session.System().clipboard(); }
+    win::FileSystem& FileSystem() { return session.Subsystems().files; }
+    win::Registry& Registry() { return session.Subsystems().registry; }
+    win::Clipboard& Clipboard() { return session.Subsystems().clipboard; }
     std::string Desktop() const { return session.HostPath(ProgramSession::Desktop); }
     std::string PhotoFolder() const { return Desktop() + "/Fulgrenix"; }
     static std::string PhotoFolderPath() { return std::string(ProgramSession::Desktop) + "\\Fulgrenix"; }
@@ -129,9 +129,9 @@ const Fault kFaults[] = {
     {"NoTimerCanBeHad",
      [](Surroundings& s) {
          const std::size_t alert = s.form.Timer2->Enabled() ? 1 : 0;
-         s.session.System().SetTimerLimit(s.session.System().timers().Count() - alert);
+         s.session.Subsystems().timers.SetLimit(s.session.Subsystems().timers.Count() - alert);
      },
-     [](Surroundings& s) { s.session.System().SetTimerLimit(win::SystemOptions{}.timer_limit); },
+     [](Surroundings& s) { s.session.Subsystems().timers.SetLimit(win::SystemOptions{}.timer_limit); },
      "Pas assez de timers disponibles", "", true, false},
     {"RegistryValueChangesType",
      [](Surroundings& s) {

@@ -3,7 +3,8 @@
 #include "platform/host/png_image.h"
 #include "platform/win/icons_calls.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/icons.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,11 @@ namespace {
 
 TEST(ProgramResources, MainIconHasEightSizesAt32Bits) {
     win::Machine machine;
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
     RegisterProgramResources();
     const HICON icon = LoadIconA(nullptr, "MAINICON");
     ASSERT_NE(icon, nullptr);
-    const std::vector<win::Dib>* images = sys.icons().Images(icon);
+    const std::vector<win::Dib>* images = sys.icons.Images(icon);
     ASSERT_NE(images, nullptr);
     std::vector<int> sizes;
     for (const win::Dib& image : *images) {

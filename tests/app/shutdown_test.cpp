@@ -65,7 +65,7 @@ TEST(Shutdown, ClosingDuringATickEndsTheProgramAfterIt) {
     const HWND capture = CaptureWindow;
     EndProgram();
     EXPECT_FALSE(IsWindow(capture)) << "the capture window goes with the main window";
-    EXPECT_EQ(session.System().timers().Count(), 0u);
+    EXPECT_EQ(session.Subsystems().timers.Count(), 0u);
     std::size_t files = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator(session.HostPath("C:\\Users\\test\\Desktop\\Fulgrenix")))
@@ -80,7 +80,7 @@ TEST_P(StopSignalShutdown, ClosesTheProgramAfterTheTickAsAltF4Does) {
     TForm26& form = session.Form();
     int stopped_by = 0;
     // As the program's launcher hands it on.
-    const win::StopSignals signals(session.System(), [&stopped_by](int signal) {
+    const win::StopSignals signals(session.Subsystems().pump, [&stopped_by](int signal) {
         stopped_by = signal;
         win::PostCloseCommand(Form26->Handle());
     });
@@ -120,13 +120,13 @@ TEST(Shutdown, AMinimisedStartShowsNoWindowUntilRestored) {
     session.Machine().RunUntilIdle();
     EXPECT_TRUE(IsIconic(main));
     EXPECT_NE(GetActiveWindow(), main);
-    const win::Dib screen = win::ComposeScreen(session.System().session());
+    const win::Dib screen = win::ComposeScreen(session.Subsystems());
     EXPECT_EQ(win::GetDibPixel(screen, 100, 100), win::kDesktopColor) << "only the taskbar entry";
     PostMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);
     session.Machine().RunUntilIdle();
     EXPECT_FALSE(IsIconic(main));
     EXPECT_EQ(GetActiveWindow(), main);
-    EXPECT_NE(win::GetDibPixel(win::ComposeScreen(session.System().session()), 100, 100), win::kDesktopColor);
+    EXPECT_NE(win::GetDibPixel(win::ComposeScreen(session.Subsystems()), 100, 100), win::kDesktopColor);
 }
 
 TEST(Shutdown, DetectionGoesOnWhileMinimised) {
@@ -146,8 +146,8 @@ TEST(Shutdown, AMaximisedStartFillsTheScreen) {
     GetWindowRect(session.Form().Handle(), &outer);
     EXPECT_TRUE(IsZoomed(session.Form().Handle()));
     EXPECT_EQ(outer.left, 0);
-    EXPECT_EQ(outer.right, session.System().Options().screen_width);
-    EXPECT_EQ(outer.bottom, session.System().Options().screen_height);
+    EXPECT_EQ(outer.right, session.Subsystems().options.screen_width);
+    EXPECT_EQ(outer.bottom, session.Subsystems().options.screen_height);
     EXPECT_EQ(session.Form().Button1->Left(), 325) << "the controls stay where they are";
 }
 

@@ -1,6 +1,6 @@
 #include "feedback/light_strip.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
 
 #include "support/program_fixture.h"
 
@@ -56,7 +56,7 @@ protected:
 
     win::Machine machine;
 
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
     TComponent owner{nullptr};
     TImage* Image3 = TComponent::Create<TImage>(&owner, "Image3");
     int StripColumn = 0;

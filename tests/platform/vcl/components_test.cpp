@@ -5,7 +5,8 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/timer_table.h"
 
 #include "tools/error_box_operator.h"
 
@@ -121,7 +122,7 @@ TEST(Bitmap, PaletteBitmapsShowTheirPaletteColours) {
 class GaugeModel : public ::testing::Test {
 protected:
     win::Machine machine;
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
     TComponent owner{nullptr};
     TGauge* gauge = TComponent::Create<TGauge>(&owner, "Gauge1");
 };
@@ -173,7 +174,7 @@ TEST_F(GaugeModel, PercentageNeedsSixtyFourBitArithmetic) {
 class TimerComponent : public ::testing::Test {
 protected:
     win::Machine machine;
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
     TComponent owner{nullptr};
     TTimer* timer = TComponent::Create<TTimer>(&owner, "Timer1");
     int ticks = 0;
@@ -199,7 +200,7 @@ TEST_F(TimerComponent, SwitchingActsOnlyOnARealChange) {
 TEST_F(TimerComponent, NoTimerLeftRaisesAndLeavesTheTimerMarkedOn) {
     timer->SetEnabled(false);
     timer->SetOnTimer([this](TObject*) { ++ticks; });
-    sys.SetTimerLimit(sys.timers().Count());
+    sys.timers.SetLimit(sys.timers.Count());
     try {
         timer->SetEnabled(true);
         FAIL() << "no error raised";
@@ -210,7 +211,7 @@ TEST_F(TimerComponent, NoTimerLeftRaisesAndLeavesTheTimerMarkedOn) {
     machine.RunFor(2000);
     EXPECT_EQ(ticks, 0);
     // Off and on again tries anew.
-    sys.SetTimerLimit(100);
+    sys.timers.SetLimit(100);
     timer->SetEnabled(false);
     timer->SetEnabled(true);
     machine.RunFor(1000);
@@ -236,7 +237,7 @@ TEST_F(TimerComponent, DestroyedTimerStops) {
     owner.RemoveComponent(timer);
     machine.RunFor(200);
     EXPECT_EQ(ticks, 0);
-    EXPECT_EQ(sys.timers().Count(), 0u);
+    EXPECT_EQ(sys.timers.Count(), 0u);
 }
 
 }  // namespace

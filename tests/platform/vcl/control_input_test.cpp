@@ -8,7 +8,7 @@
 #include "platform/win/input_calls.h"
 #include "platform/win/operator.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
 
 #include "tools/error_box_operator.h"
 
@@ -56,7 +56,7 @@ protected:
 
     win::Machine machine;
 
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
     ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
@@ -64,7 +64,8 @@ protected:
     TCheckBox* box;
     TWinControl* panel;
     TLabel *back, *front;
-    win::Operator op{sys, ControlLocator()};
+    std::unique_ptr<win::Operator> hands = machine.Hands(ControlLocator());
+    win::Operator& op = *hands;
     std::vector<std::string> clicks;
 };
 

@@ -7,7 +7,8 @@
 #include "platform/win/input_calls.h"
 #include "platform/win/operator.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/clock.h"
 
 #include "tools/error_box_operator.h"
 
@@ -29,7 +30,7 @@ protected:
         arrows->SetPosition(50);
         arrows->OnArrowClick = [this](TObject*, TUDBtnType Button) {
             seen.push_back(std::string(Button == btNext ? "up " : "down ") + std::to_string(arrows->Position()));
-            times.push_back(sys.clock().NowMs());
+            times.push_back(sys.clock.NowMs());
         };
         button->SetParent(form);
         button->SetBounds(100, 20, 50, 25);
@@ -43,13 +44,14 @@ protected:
 
     win::Machine machine;
 
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
     ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
     TUpDown* arrows = TComponent::Create<TUpDown>(form, "Arrows");
     TButton* button = TComponent::Create<TButton>(form, "Button");
-    win::Operator op{sys, ControlLocator()};
+    std::unique_ptr<win::Operator> hands = machine.Hands(ControlLocator());
+    win::Operator& op = *hands;
     std::vector<std::string> seen;
     std::vector<std::int64_t> times;
 };
@@ -87,7 +89,7 @@ TEST_F(UpDown, SettingFromTheProgramNeverFires) {
 
 TEST_F(UpDown, HoldingRepeatsAfterAFirstDelayThenSteadilyAndStopsAtTheLimit) {
     arrows->SetPosition(0);
-    const std::int64_t start = sys.clock().NowMs();
+    const std::int64_t start = sys.clock.NowMs();
     op.HoldAt("Arrows", kUp, 1000);
     EXPECT_EQ(arrows->Position(), 12);
     std::vector<std::int64_t> expected{0, 500};

@@ -7,7 +7,8 @@
 #include "platform/win/errors.h"
 #include "platform/win/gdi.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/gdi_table.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ struct BadLayout {
 class BadLayouts : public ::testing::TestWithParam<BadLayout> {
 protected:
     win::Machine machine;
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
 };
 
 TEST_P(BadLayouts, AreRefusedWithWhatIsWrong) {
@@ -47,7 +48,7 @@ TEST_P(BadLayouts, AreRefusedWithWhatIsWrong) {
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(win::emulation::CreateDibBitmap(dib), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(sys.gdi().Count(), 0u);
+    EXPECT_EQ(sys.gdi.Count(), 0u);
 
     try {
         TBitmap copy(dib);

@@ -1,5 +1,12 @@
 #include "platform/host/files.h"
+#include "platform/win/capture_drivers.h"
+#include "platform/win/clock.h"
+#include "platform/win/files.h"
 #include "platform/win/host_folders.h"
+#include "platform/win/message_pump.h"
+#include "platform/win/registry.h"
+#include "platform/win/session.h"
+#include "platform/win/sound.h"
 #include "platform/win/machine.h"
 #include "platform/win/registry_calls.h"
 
@@ -44,22 +51,22 @@ TEST(HostFolders, TheDesktopIsSeededAsAPathOnDriveC) {
                           Case{"/srv/machine", "/srv/machine", "C:\\"}}) {
         SCOPED_TRACE(c.desktop);
         win::Machine emulated;
-        win::System& sys = emulated.system();
-        ASSERT_TRUE(win::MountHostFolders(sys, c.drive_c, c.desktop));
+        win::Session& sys = emulated.session();
+        ASSERT_TRUE(win::MountHostFolders(sys.files, sys.registry, c.drive_c, c.desktop));
         DWORD type = 0;
         EXPECT_EQ(DesktopValue(type), Terminated(c.value));
         EXPECT_EQ(type, REG_SZ);
-        EXPECT_EQ(sys.files().Resolve(c.value).host, c.desktop);  // and back again
+        EXPECT_EQ(sys.files.Resolve(c.value).host, c.desktop);  // and back again
     }
 }
 
 TEST(HostFolders, ADesktopOutsideDriveCIsLeftOut) {
     win::Machine emulated;
-    win::System& sys = emulated.system();
-    EXPECT_FALSE(win::MountHostFolders(sys, "/srv/machine", "/srv/machine-two/Desktop"));
+    win::Session& sys = emulated.session();
+    EXPECT_FALSE(win::MountHostFolders(sys.files, sys.registry, "/srv/machine", "/srv/machine-two/Desktop"));
     DWORD type = 0;
     EXPECT_TRUE(DesktopValue(type).empty());
-    EXPECT_EQ(sys.files().DriveFolder('C'), "/srv/machine");
+    EXPECT_EQ(sys.files.DriveFolder('C'), "/srv/machine");
 }
 
 class ScopedSetting {
@@ -90,8 +97,8 @@ TEST(HostFolders, AMissingDesktopFolderIsMadeAtStart) {
     ScopedSetting drive_c("FULGRENIX_DRIVE_C", machine.string());
     ScopedSetting named("FULGRENIX_DESKTOP", desktop.string());
     win::Machine emulated;
-    win::System& sys = emulated.system();
-    win::MountHostFolders(sys);
+    win::Session& sys = emulated.session();
+    win::MountHostFolders(sys.files, sys.registry);
     EXPECT_TRUE(fs::is_directory(desktop));
     DWORD type = 0;
     EXPECT_EQ(DesktopValue(type), Terminated("C:\\home\\ana\\Bureau"));
@@ -105,9 +112,9 @@ TEST(HostFolders, ADesktopFolderThatCannotBeMadeIsStillNamed) {
     ScopedSetting drive_c("FULGRENIX_DRIVE_C", machine.string());
     ScopedSetting named("FULGRENIX_DESKTOP", (machine / "home" / "Desktop").string());
     win::Machine emulated;
-    win::System& sys = emulated.system();
+    win::Session& sys = emulated.session();
     testing::internal::CaptureStderr();
-    win::MountHostFolders(sys);
+    win::MountHostFolders(sys.files, sys.registry);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("cannot make the desktop folder"), std::string::npos) << said;
     DWORD type = 0;

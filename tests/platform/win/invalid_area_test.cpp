@@ -3,7 +3,7 @@
 
 #include "platform/win/painting.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +101,7 @@ protected:
 
     win::Machine machine;
 
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
     HWND hwnd = nullptr;
 };
 

@@ -1,6 +1,12 @@
 #include "platform/win/gdi.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/clock.h"
+#include "platform/win/gdi_table.h"
+#include "platform/win/input.h"
+#include "platform/win/message_pump.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/timer_table.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +61,11 @@ struct FakeHost {
     std::vector<std::pair<std::int64_t, std::function<void()>>> arrivals;
     std::vector<std::int64_t> waits;  // the timeouts it was asked to wait
 
-    void Install(win::System& sys) {
-        sys.pump().SetHostWait([this, &sys](std::int64_t timeout_ms) {
+    void Install(win::Session& sys) {
+        sys.pump.SetHostWait([this, &sys](std::int64_t timeout_ms) {
             waits.push_back(timeout_ms);
             for (auto it = arrivals.begin(); it != arrivals.end();) {
-                if (it->first > sys.clock().NowMs()) {
+                if (it->first > sys.clock.NowMs()) {
                     ++it;
                     continue;
                 }
@@ -67,8 +73,8 @@ struct FakeHost {
                 it = arrivals.erase(it);
                 arrive();
             }
-            if (sys.clock().Kind() == win::ClockKind::Real && timeout_ms != 0)
-                sys.clock().Wait(timeout_ms < 0 ? 1 : timeout_ms);
+            if (sys.clock.Kind() == win::ClockKind::Real && timeout_ms != 0)
+                sys.clock.Wait(timeout_ms < 0 ? 1 : timeout_ms);
         });
     }
 };
@@ -76,7 +82,7 @@ struct FakeHost {
 class MessageLoop : public ::testing::Test {
 protected:
     explicit MessageLoop(win::ClockKind clock = win::ClockKind::Virtual) : machine(OnClock(clock)) {
-        recorder.clock = &sys.clock();
+        recorder.clock = &sys.clock;
         g_recorder = &recorder;
         WNDCLASSA wc;
         wc.lpfnWndProc = &RecordingProc;
@@ -87,7 +93,7 @@ protected:
     ~MessageLoop() override { g_recorder = nullptr; }
 
     win::Machine machine;
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
     Recorder recorder;
     HWND hwnd = nullptr;
 };
@@ -110,7 +116,7 @@ TEST_F(MessageLoop, ResettingATimerStartsAFreshPeriod) {
 TEST_F(MessageLoop, PostedMessagesComeBeforeADueTimer) {
     SetTimer(hwnd, 1, 41, nullptr);
     machine.RunFor(40);
-    sys.clock().Wait(5);  // the timer is now overdue
+    sys.clock.Wait(5);  // the timer is now overdue
     PostMessageA(hwnd, WM_USER, 0, 0);
     machine.RunFor(0);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"user@45", "timer1@45"}));
@@ -131,8 +137,8 @@ TEST_F(MessageLoop, HostEventsThatCameDuringASlowTickAreServedBeforeTheNextTick)
     ShowWindow(hwnd, SW_SHOWNORMAL);  // the keyboard goes to it
     FakeHost host;
     host.arrivals.emplace_back(60, [&] {
-        sys.input().PressKey('A');
-        sys.input().ReleaseKey('A');
+        sys.input.PressKey('A');
+        sys.input.ReleaseKey('A');
     });
     host.arrivals.emplace_back(170, [&] { PostMessageA(hwnd, WM_USER, 0, 0); });
     host.Install(sys);
@@ -173,9 +179,9 @@ TEST_F(RealClockLoop, AKeyWaitsOnlyForTheRunningTickWhenTicksOutlastThePeriod) {
     while (key_after_ticks < 0 && recorder.ticks < recorder.tick_limit && GetMessageA(&msg, nullptr, 0, 0)) {
         if (msg.message == WM_TIMER && recorder.ticks == 1) {
             // The key reaches the host half way through the second tick.
-            host.arrivals.emplace_back(sys.clock().NowMs() + 30, [&] {
-                sys.input().PressKey('A');
-                sys.input().ReleaseKey('A');
+            host.arrivals.emplace_back(sys.clock.NowMs() + 30, [&] {
+                sys.input.PressKey('A');
+                sys.input.ReleaseKey('A');
             });
         }
         DispatchMessageA(&msg);
@@ -200,14 +206,14 @@ TEST_F(MessageLoop, OverdueTimersAreServedInTheOrderTheyFellDue) {
 TEST_F(MessageLoop, KilledTimerDeliversNothingEvenWhenDue) {
     SetTimer(hwnd, 1, 41, nullptr);
     machine.RunFor(40);
-    sys.clock().Wait(10);
+    sys.clock.Wait(10);
     KillTimer(hwnd, 1);
     machine.RunFor(100);
     EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(MessageLoop, SetTimerFailsAtTheSessionLimit) {
-    sys.SetTimerLimit(1);
+    sys.timers.SetLimit(1);
     EXPECT_NE(SetTimer(hwnd, 1, 41, nullptr), 0u);
     EXPECT_EQ(SetTimer(hwnd, 2, 41, nullptr), 0u);
     EXPECT_NE(SetTimer(hwnd, 1, 50, nullptr), 0u) << "re-setting a live timer needs no new one";
@@ -220,7 +226,7 @@ TEST_F(MessageLoop, MessagesToDestroyedWindowsAreLost) {
     EXPECT_EQ(SendMessageA(hwnd, WM_USER, 0, 0), 0);
     machine.RunFor(100);
     EXPECT_TRUE(recorder.events.empty());
-    EXPECT_EQ(sys.timers().Count(), 0u);
+    EXPECT_EQ(sys.timers.Count(), 0u);
 }
 
 TEST_F(MessageLoop, QuitEndsTheRunAfterQueuedMessages) {
@@ -229,7 +235,7 @@ TEST_F(MessageLoop, QuitEndsTheRunAfterQueuedMessages) {
     SetTimer(hwnd, 1, 10, nullptr);
     machine.RunFor(100);
     EXPECT_TRUE(machine.QuitReceived());
-    EXPECT_EQ(sys.QuitCode(), 3);
+    EXPECT_EQ(sys.queue.QuitCode(), 3);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"user@0"}));
 }
 
@@ -244,11 +250,11 @@ TEST(Clipboard, HeldOpenByAnotherProgramCannotBeOpened) {
 
 TEST(Clipboard, SettingABitmapReplacesTextAndFreesTheOldBitmap) {
     win::Machine machine;
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
     machine.AnotherProgram().CopyToClipboard(win::Dib::Make(4, 3, 24));
     machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
-    EXPECT_EQ(sys.gdi().Count(), 0u);
+    EXPECT_EQ(sys.gdi.Count(), 0u);
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
     EmptyClipboard();

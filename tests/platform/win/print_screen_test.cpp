@@ -3,7 +3,9 @@
 #include "platform/win/keyboard.h"
 #include "platform/win/screen.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/gdi_table.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +40,7 @@ protected:
 
     win::Machine machine;
 
-    win::System& sys = machine.system();
+    win::Session& sys = machine.session();
 };
 
 TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
@@ -49,7 +51,7 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
     machine.AnotherProgram().CopyTextToClipboard("bonjour");
     Press();
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
-    const win::Dib* screen = win::emulation::GetDibOfBitmap(sys.clipboard().Bitmap());
+    const win::Dib* screen = win::emulation::GetDibOfBitmap(sys.clipboard.Bitmap());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->width, 200);
     EXPECT_EQ(screen->height, 150);
@@ -75,7 +77,7 @@ TEST_F(PrintScreen, TheKeyComingBackUpTakesThePicture) {
     keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_EXTENDEDKEY, 0);
     keybd_event('A', 0, 0, 0);
     keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
-    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
     keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
@@ -86,8 +88,8 @@ TEST_F(PrintScreen, NothingHappensWhileAnotherProgramHoldsTheClipboard) {
     machine.AnotherProgram().HoldClipboardOpen(true);
     Press();
     machine.AnotherProgram().HoldClipboardOpen(false);
-    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
-    EXPECT_EQ(sys.gdi().Count(), 0u);
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(sys.gdi.Count(), 0u);
 }
 
 }  // namespace

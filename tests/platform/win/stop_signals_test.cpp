@@ -3,7 +3,8 @@
 
 #include "platform/win/stop_signals.h"
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/message_pump.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,10 @@ class StopSignalsTest : public ::testing::TestWithParam<int> {};
 TEST_P(StopSignalsTest, ASignalReachesTheLoopOnceAndTheProcessLives) {
     const int signal = GetParam();
     win::Machine machine;
-    win::System& system = machine.system();
+    win::Session& system = machine.session();
     std::vector<int> received;
     {
-        const win::StopSignals signals(system, [&received](int number) { received.push_back(number); });
+        const win::StopSignals signals(system.pump, [&received](int number) { received.push_back(number); });
         EXPECT_FALSE(DefaultAction(signal));
         std::raise(signal);
         EXPECT_TRUE(received.empty()) << "only the loop hands it on";
@@ -52,10 +53,10 @@ TEST(StopSignals, ASignalKeptBeforeTheLoopRunsReachesItThen) {
     EXPECT_FALSE(DefaultAction(SIGINT));
     std::raise(SIGINT);
     win::Machine machine;
-    win::System& system = machine.system();
+    win::Session& system = machine.session();
     std::vector<int> received;
     {
-        const win::StopSignals signals(system, [&received](int number) { received.push_back(number); });
+        const win::StopSignals signals(system.pump, [&received](int number) { received.push_back(number); });
         machine.RunUntilIdle();
     }
     EXPECT_EQ(received, std::vector<int>{SIGINT});
@@ -66,11 +67,11 @@ TEST(StopSignals, ASignalOnTheRealClockEndsAnEndlessWait) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
     win::Machine machine(options);
-    win::System& system = machine.system();
-    const win::StopSignals signals(system, [](int) { PostQuitMessage(0); });
+    win::Session& system = machine.session();
+    const win::StopSignals signals(system.pump, [](int) { PostQuitMessage(0); });
     // No timer runs and no input comes: a host whose wait has no end when
     // asked for none, as a display's does.
-    system.pump().SetHostWait([](std::int64_t timeout_ms) {
+    system.pump.SetHostWait([](std::int64_t timeout_ms) {
         ASSERT_GE(timeout_ms, 0) << "a wait without end never sees the signal";
         std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
     });

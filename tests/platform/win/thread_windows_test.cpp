@@ -1,5 +1,5 @@
 #include "platform/win/machine.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
