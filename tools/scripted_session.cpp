@@ -206,18 +206,18 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     made_as.dpi = options.dpi;
     win::Machine machine(made_as);
     win::Session& system = machine.session();
-    win::MountHostFolders(system.files, system.registry, "/", desktop);
+    machine.MountHostFolders("/", desktop);
     const std::string setting = options.camera;
-    system.capture_drivers.Add(setting, [camera, setting]() -> std::unique_ptr<host::Camera> {
+    machine.InstallCamera(setting, [camera, setting]() -> std::unique_ptr<host::Camera> {
         if (*camera) return std::move(*camera);
         return host::open_camera(setting);
     });
-    system.speaker.SetOutput(std::move(speaker));
+    machine.SetSoundOutput(std::move(speaker));
     ErrorBoxOperator error_boxes;
     // Ctrl-C or a stop request ends the run early, as the operator would:
     // "Stop", then the close.
     SessionReport report;
-    const win::StopSignals signals(system.pump, [&report](int signal) { report.stop_signal = signal; });
+    const auto signals = machine.CatchStopSignals([&report](int signal) { report.stop_signal = signal; });
     const auto stopped = [&report] { return report.stop_signal != 0; };
 
     const fs::path folder = fs::path(desktop) / "Fulgrenix";

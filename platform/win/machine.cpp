@@ -8,6 +8,7 @@
 #include "platform/win/files.h"
 #include "platform/win/gdi_table.h"
 #include "platform/win/host_display.h"
+#include "platform/win/host_folders.h"
 #include "platform/win/icons.h"
 #include "platform/win/input.h"
 #include "platform/win/last_error.h"
@@ -128,6 +129,24 @@ bool Machine::QuitReceived() const { return system_->session.queue.HasReceivedQu
 std::unique_ptr<Operator> Machine::Hands(std::function<std::optional<RECT>(const std::string& name)> locate) {
     return std::make_unique<Operator>(system_->session.input, system_->session.pump, std::move(locate));
 }
+
+bool Machine::MountHostFolders(const std::string& drive_c_folder, const std::string& desktop_folder) {
+    return win::MountHostFolders(system_->session.files, system_->session.registry, drive_c_folder, desktop_folder);
+}
+
+void Machine::MountHostFolders() { win::MountHostFolders(system_->session.files, system_->session.registry); }
+
+void Machine::InstallCamera(const std::string& name, std::function<std::unique_ptr<host::Camera>()> open) {
+    system_->session.capture_drivers.Add(name, std::move(open));
+}
+
+void Machine::SetSoundOutput(std::unique_ptr<host::AudioSink> output) {
+    system_->session.speaker.SetOutput(std::move(output));
+}
+
+void Machine::LimitTimers(std::size_t limit) { system_->session.timers.SetLimit(limit); }
+
+std::size_t Machine::TimerCount() const { return system_->session.timers.Count(); }
 
 std::unique_ptr<StopSignals> Machine::CatchStopSignals(std::function<void(int signal)> on_stop) {
     return std::make_unique<StopSignals>(system_->session.pump, std::move(on_stop));

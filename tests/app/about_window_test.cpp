@@ -24,9 +24,8 @@ TEST(AboutWindow, IsOneWindowCentredAtFirstAndInFrontWhenAskedAgain) {
     EXPECT_EQ(AboutBox->ClientHeight(), 192);
     RECT outer;
     GetWindowRect(AboutBox->Handle(), &outer);
-    const win::SystemOptions& screen = session.Subsystems().options;
-    EXPECT_EQ(outer.left, (screen.screen_width - (outer.right - outer.left)) / 2);
-    EXPECT_EQ(outer.top, (screen.screen_height - (outer.bottom - outer.top)) / 2);
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2);
+    EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2);
 
     // The main window comes in front when clicked; "À propos" again brings
     // the same window back in front.

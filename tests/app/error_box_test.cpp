@@ -153,16 +153,16 @@ TEST(ErrorBox, AFailureThatKeepsRecurringIsShownAgainOnceAMinute) {
     const std::string desktop = session.HostPath(ProgramSession::Desktop);
     std::ofstream(desktop + "/Fulgrenix") << "not a folder";
     session.PutOnClipboard(testing_support::SolidFrame(320, 240, clBlack));
-    win::Session& sys = session.Subsystems();
+    win::Machine& machine = session.Machine();
     std::vector<std::int64_t> shown_at, dismissed_at;
     session.ErrorBoxes().OnShown = [&](TErrorBox&) {
-        shown_at.push_back(sys.clock.NowMs());
+        shown_at.push_back(machine.NowMs());
         // The third box is left open for a minute and a half.
         if (shown_at.size() == 3) {
-            const std::int64_t until = sys.clock.NowMs() + 90000;
-            while (sys.clock.NowMs() < until) Application->HandleMessage();
+            const std::int64_t until = machine.NowMs() + 90000;
+            while (machine.NowMs() < until) Application->HandleMessage();
         }
-        dismissed_at.push_back(sys.clock.NowMs());
+        dismissed_at.push_back(machine.NowMs());
         return true;
     };
     person.Click("TrackBar1");

@@ -129,9 +129,9 @@ const Fault kFaults[] = {
     {"NoTimerCanBeHad",
      [](Surroundings& s) {
          const std::size_t alert = s.form.Timer2->Enabled() ? 1 : 0;
-         s.session.Subsystems().timers.SetLimit(s.session.Subsystems().timers.Count() - alert);
+         s.session.Machine().LimitTimers(s.session.Machine().TimerCount() - alert);
      },
-     [](Surroundings& s) { s.session.Subsystems().timers.SetLimit(win::SystemOptions{}.timer_limit); },
+     [](Surroundings& s) { s.session.Machine().LimitTimers(win::SystemOptions{}.timer_limit); },
      "Pas assez de timers disponibles", "", true, false},
     {"RegistryValueChangesType",
      [](Surroundings& s) {

@@ -196,12 +196,12 @@ TEST(MainWindow, TheStripCoversTheLivePicturesBottomTwoRows) {
 TEST(MainWindow, TheCaptionFollowsTheTimerAfterAStartWithoutTimers) {
     ProgramSession session;
     TForm26& form = session.Form();
-    session.Subsystems().timers.SetLimit(session.Subsystems().timers.Count());
+    session.Machine().LimitTimers(session.Machine().TimerCount());
     session.Click(form.Button1);
     EXPECT_EQ(session.ErrorReports().back(), "Pas assez de timers disponibles");
     EXPECT_EQ(form.Button1->Caption(), "Démarrer") << "the failed start leaves the caption";
     // The timer was only marked on: the next press stops it and says so.
-    session.Subsystems().timers.SetLimit(10000);
+    session.Machine().LimitTimers(10000);
     session.Click(form.Button1);
     EXPECT_FALSE(form.Timer1->Enabled());
     EXPECT_EQ(form.Button1->Caption(), "Démarrer");
@@ -341,7 +341,7 @@ TEST(MainWindow, PicturesOfTheWindowsAreSavedAsPng) {
     EXPECT_EQ(client.height, 262);
     EXPECT_GT(framed.width, 436);
     EXPECT_GT(framed.height, 262);
-    EXPECT_EQ(screen.width, session.Subsystems().options.screen_width);
+    EXPECT_EQ(screen.width, GetSystemMetrics(SM_CXSCREEN));
     // The screen shows the framed window at its corner.
     for (int y = 0; y < framed.height; y += 37)
         for (int x = 0; x < framed.width; x += 29)

@@ -65,7 +65,7 @@ TEST(Shutdown, ClosingDuringATickEndsTheProgramAfterIt) {
     const HWND capture = CaptureWindow;
     EndProgram();
     EXPECT_FALSE(IsWindow(capture)) << "the capture window goes with the main window";
-    EXPECT_EQ(session.Subsystems().timers.Count(), 0u);
+    EXPECT_EQ(session.Machine().TimerCount(), 0u);
     std::size_t files = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator(session.HostPath("C:\\Users\\test\\Desktop\\Fulgrenix")))
@@ -80,7 +80,7 @@ TEST_P(StopSignalShutdown, ClosesTheProgramAfterTheTickAsAltF4Does) {
     TForm26& form = session.Form();
     int stopped_by = 0;
     // As the program's launcher hands it on.
-    const win::StopSignals signals(session.Subsystems().pump, [&stopped_by](int signal) {
+    const auto signals = session.Machine().CatchStopSignals([&stopped_by](int signal) {
         stopped_by = signal;
         win::PostCloseCommand(Form26->Handle());
     });
@@ -146,8 +146,8 @@ TEST(Shutdown, AMaximisedStartFillsTheScreen) {
     GetWindowRect(session.Form().Handle(), &outer);
     EXPECT_TRUE(IsZoomed(session.Form().Handle()));
     EXPECT_EQ(outer.left, 0);
-    EXPECT_EQ(outer.right, session.Subsystems().options.screen_width);
-    EXPECT_EQ(outer.bottom, session.Subsystems().options.screen_height);
+    EXPECT_EQ(outer.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(outer.bottom, GetSystemMetrics(SM_CYSCREEN));
     EXPECT_EQ(session.Form().Button1->Left(), 325) << "the controls stay where they are";
 }
 

@@ -63,7 +63,7 @@ TEST(Soak, AMillionTicksKeepMemoryFlatAndCountersLabelAndFilesAgree) {
     ProgramSession session([] { return host::open_camera(kCamera); });
     TForm26& form = session.Form();
     std::size_t tones = 0;
-    session.Subsystems().speaker.SetOutput(std::make_unique<ToneCounter>(tones));
+    session.Machine().SetSoundOutput(std::make_unique<ToneCounter>(tones));
     form.TrackBar1->SetPosition(100 - kThreshold);
     ASSERT_EQ(form.Threshold(), kThreshold);
 

@@ -150,7 +150,7 @@ TEST(FrameTransferWithCamera, CameraThatCannotOpenLeavesTheProgramOnTheScreenPic
     EXPECT_TRUE(session.ErrorReports().empty()) << "the program does not test the connection";
     RunTicks(session, 2);
     ASSERT_EQ(session.Subsystems().capture_drivers.ConnectFailures().size(), 1u);
-    EXPECT_EQ(Frame(session)->Width(), session.Subsystems().options.screen_width);
+    EXPECT_EQ(Frame(session)->Width(), GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(session.Form().FrameCount, 2);
 }
 

@@ -97,7 +97,7 @@ TEST_F(DetectionTick, FailedTransferLeavesTheCountAndTheNextTickRunsNormally) {
 }
 
 TEST_F(DetectionTick, NoTimerLeftMakesThePressFailBeforeTheCaptionChanges) {
-    session.Subsystems().timers.SetLimit(session.Subsystems().timers.Count());
+    session.Machine().LimitTimers(session.Machine().TimerCount());
     session.Click(form().Button1);
     EXPECT_EQ(session.ErrorReports(), (std::vector<std::string>{"Pas assez de timers disponibles"}));
     EXPECT_EQ(form().Button1->Caption(), "Démarrer");

@@ -56,7 +56,6 @@ protected:
 
     win::Machine machine;
 
-    win::Session& sys = machine.session();
     TComponent owner{nullptr};
     TImage* Image3 = TComponent::Create<TImage>(&owner, "Image3");
     int StripColumn = 0;

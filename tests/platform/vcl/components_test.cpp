@@ -122,7 +122,6 @@ TEST(Bitmap, PaletteBitmapsShowTheirPaletteColours) {
 class GaugeModel : public ::testing::Test {
 protected:
     win::Machine machine;
-    win::Session& sys = machine.session();
     TComponent owner{nullptr};
     TGauge* gauge = TComponent::Create<TGauge>(&owner, "Gauge1");
 };
@@ -174,7 +173,6 @@ TEST_F(GaugeModel, PercentageNeedsSixtyFourBitArithmetic) {
 class TimerComponent : public ::testing::Test {
 protected:
     win::Machine machine;
-    win::Session& sys = machine.session();
     TComponent owner{nullptr};
     TTimer* timer = TComponent::Create<TTimer>(&owner, "Timer1");
     int ticks = 0;
@@ -200,7 +198,7 @@ TEST_F(TimerComponent, SwitchingActsOnlyOnARealChange) {
 TEST_F(TimerComponent, NoTimerLeftRaisesAndLeavesTheTimerMarkedOn) {
     timer->SetEnabled(false);
     timer->SetOnTimer([this](TObject*) { ++ticks; });
-    sys.timers.SetLimit(sys.timers.Count());
+    machine.LimitTimers(machine.TimerCount());
     try {
         timer->SetEnabled(true);
         FAIL() << "no error raised";
@@ -211,7 +209,7 @@ TEST_F(TimerComponent, NoTimerLeftRaisesAndLeavesTheTimerMarkedOn) {
     machine.RunFor(2000);
     EXPECT_EQ(ticks, 0);
     // Off and on again tries anew.
-    sys.timers.SetLimit(100);
+    machine.LimitTimers(100);
     timer->SetEnabled(false);
     timer->SetEnabled(true);
     machine.RunFor(1000);
@@ -237,7 +235,7 @@ TEST_F(TimerComponent, DestroyedTimerStops) {
     owner.RemoveComponent(timer);
     machine.RunFor(200);
     EXPECT_EQ(ticks, 0);
-    EXPECT_EQ(sys.timers.Count(), 0u);
+    EXPECT_EQ(machine.TimerCount(), 0u);
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ protected:
 
     win::Machine machine;
 
-    win::Session& sys = machine.session();
     ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");

@@ -30,7 +30,7 @@ protected:
         arrows->SetPosition(50);
         arrows->OnArrowClick = [this](TObject*, TUDBtnType Button) {
             seen.push_back(std::string(Button == btNext ? "up " : "down ") + std::to_string(arrows->Position()));
-            times.push_back(sys.clock.NowMs());
+            times.push_back(machine.NowMs());
         };
         button->SetParent(form);
         button->SetBounds(100, 20, 50, 25);
@@ -44,7 +44,6 @@ protected:
 
     win::Machine machine;
 
-    win::Session& sys = machine.session();
     ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
@@ -89,7 +88,7 @@ TEST_F(UpDown, SettingFromTheProgramNeverFires) {
 
 TEST_F(UpDown, HoldingRepeatsAfterAFirstDelayThenSteadilyAndStopsAtTheLimit) {
     arrows->SetPosition(0);
-    const std::int64_t start = sys.clock.NowMs();
+    const std::int64_t start = machine.NowMs();
     op.HoldAt("Arrows", kUp, 1000);
     EXPECT_EQ(arrows->Position(), 12);
     std::vector<std::int64_t> expected{0, 500};

@@ -427,7 +427,7 @@ TEST_F(RealWindows, FocusActivatesTheWindowItGoesTo) {
 
 TEST_F(RealWindows, AnErrorBoxIsModalForItsOwnerWhichTakesNoCommandsMeanwhile) {
     link.Sync();
-    session.Subsystems().timers.SetLimit(0);  // the start fails: no timer to run on
+    session.Machine().LimitTimers(0);  // the start fails: no timer to run on
     bool seen = false;
     session.ErrorBoxes().OnShown = [&](TErrorBox& box) {
         seen = true;

@@ -52,7 +52,7 @@ TEST(HostFolders, TheDesktopIsSeededAsAPathOnDriveC) {
         SCOPED_TRACE(c.desktop);
         win::Machine emulated;
         win::Session& sys = emulated.session();
-        ASSERT_TRUE(win::MountHostFolders(sys.files, sys.registry, c.drive_c, c.desktop));
+        ASSERT_TRUE(emulated.MountHostFolders(c.drive_c, c.desktop));
         DWORD type = 0;
         EXPECT_EQ(DesktopValue(type), Terminated(c.value));
         EXPECT_EQ(type, REG_SZ);
@@ -63,7 +63,7 @@ TEST(HostFolders, TheDesktopIsSeededAsAPathOnDriveC) {
 TEST(HostFolders, ADesktopOutsideDriveCIsLeftOut) {
     win::Machine emulated;
     win::Session& sys = emulated.session();
-    EXPECT_FALSE(win::MountHostFolders(sys.files, sys.registry, "/srv/machine", "/srv/machine-two/Desktop"));
+    EXPECT_FALSE(emulated.MountHostFolders("/srv/machine", "/srv/machine-two/Desktop"));
     DWORD type = 0;
     EXPECT_TRUE(DesktopValue(type).empty());
     EXPECT_EQ(sys.files.DriveFolder('C'), "/srv/machine");
@@ -97,8 +97,7 @@ TEST(HostFolders, AMissingDesktopFolderIsMadeAtStart) {
     ScopedSetting drive_c("FULGRENIX_DRIVE_C", machine.string());
     ScopedSetting named("FULGRENIX_DESKTOP", desktop.string());
     win::Machine emulated;
-    win::Session& sys = emulated.session();
-    win::MountHostFolders(sys.files, sys.registry);
+    emulated.MountHostFolders();
     EXPECT_TRUE(fs::is_directory(desktop));
     DWORD type = 0;
     EXPECT_EQ(DesktopValue(type), Terminated("C:\\home\\ana\\Bureau"));
@@ -112,9 +111,8 @@ TEST(HostFolders, ADesktopFolderThatCannotBeMadeIsStillNamed) {
     ScopedSetting drive_c("FULGRENIX_DRIVE_C", machine.string());
     ScopedSetting named("FULGRENIX_DESKTOP", (machine / "home" / "Desktop").string());
     win::Machine emulated;
-    win::Session& sys = emulated.session();
     testing::internal::CaptureStderr();
-    win::MountHostFolders(sys.files, sys.registry);
+    emulated.MountHostFolders();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("cannot make the desktop folder"), std::string::npos) << said;
     DWORD type = 0;

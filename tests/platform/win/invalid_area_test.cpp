@@ -101,7 +101,6 @@ protected:
 
     win::Machine machine;
 
-    win::Session& sys = machine.session();
     HWND hwnd = nullptr;
 };
 

@@ -49,7 +49,7 @@ TEST(Machine, RecordsEveryBeepByItsClockUntilAnotherOutputComes) {
     EXPECT_EQ(beeps.tones()[1].start_ms, 350);
 
     EXPECT_EQ(&machine.RecordBeeps(), &beeps) << "asked again, the same record goes on";
-    machine.session().speaker.SetOutput(nullptr);
+    machine.SetSoundOutput(nullptr);
     Beep(550, 100);
     EXPECT_EQ(beeps.tones().size(), 2u);
 }

@@ -179,7 +179,7 @@ TEST_F(RealClockLoop, AKeyWaitsOnlyForTheRunningTickWhenTicksOutlastThePeriod) {
     while (key_after_ticks < 0 && recorder.ticks < recorder.tick_limit && GetMessageA(&msg, nullptr, 0, 0)) {
         if (msg.message == WM_TIMER && recorder.ticks == 1) {
             // The key reaches the host half way through the second tick.
-            host.arrivals.emplace_back(sys.clock.NowMs() + 30, [&] {
+            host.arrivals.emplace_back(machine.NowMs() + 30, [&] {
                 sys.input.PressKey('A');
                 sys.input.ReleaseKey('A');
             });
@@ -213,7 +213,7 @@ TEST_F(MessageLoop, KilledTimerDeliversNothingEvenWhenDue) {
 }
 
 TEST_F(MessageLoop, SetTimerFailsAtTheSessionLimit) {
-    sys.timers.SetLimit(1);
+    machine.LimitTimers(1);
     EXPECT_NE(SetTimer(hwnd, 1, 41, nullptr), 0u);
     EXPECT_EQ(SetTimer(hwnd, 2, 41, nullptr), 0u);
     EXPECT_NE(SetTimer(hwnd, 1, 50, nullptr), 0u) << "re-setting a live timer needs no new one";
@@ -226,7 +226,7 @@ TEST_F(MessageLoop, MessagesToDestroyedWindowsAreLost) {
     EXPECT_EQ(SendMessageA(hwnd, WM_USER, 0, 0), 0);
     machine.RunFor(100);
     EXPECT_TRUE(recorder.events.empty());
-    EXPECT_EQ(sys.timers.Count(), 0u);
+    EXPECT_EQ(machine.TimerCount(), 0u);
 }
 
 TEST_F(MessageLoop, QuitEndsTheRunAfterQueuedMessages) {

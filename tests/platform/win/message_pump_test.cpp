@@ -54,7 +54,7 @@ TEST(MessagePumpSpin, SpinUntilTellsWhyItStopped) {
         if (c.timer) timer = SetTimer(nullptr, 0, 10, CountTick);
         const Spin got = sys.pump.SpinUntil([&] { return ticks.size() >= c.ticks_wanted; }, c.give_up_ms);
         EXPECT_EQ(got, c.expected);
-        EXPECT_EQ(sys.clock.NowMs(), c.clock_at_end);
+        EXPECT_EQ(machine.NowMs(), c.clock_at_end);
         if (timer != 0) KillTimer(nullptr, timer);
         g_ticks = nullptr;
     }
@@ -65,24 +65,24 @@ TEST_F(MessagePump, RunUntilAsksAfterEachStepAndStopsAtTheDeadline) {
     sys_.pump.RunUntil(
         1000, [&] { return ticks_.size() >= 2; }, 5);
     EXPECT_EQ(ticks_, (std::vector<std::int64_t>{10, 20}));
-    EXPECT_EQ(sys_.clock.NowMs(), 20) << "asked every 5 ms, it sees the second tick at once";
+    EXPECT_EQ(machine_.NowMs(), 20) << "asked every 5 ms, it sees the second tick at once";
 
     sys_.pump.RunUntil(
         45, [] { return false; }, 5);
     EXPECT_EQ(ticks_, (std::vector<std::int64_t>{10, 20, 30, 40}));
-    EXPECT_EQ(sys_.clock.NowMs(), 45);
+    EXPECT_EQ(machine_.NowMs(), 45);
 }
 
 TEST_F(MessagePump, AnIdleVirtualClockWithNothingToWaitForIsAnError) {
     EXPECT_THROW(sys_.pump.Idle(), std::logic_error);
     sys_.pump.Idle(250);
-    EXPECT_EQ(sys_.clock.NowMs(), 250) << "with a limit, time goes to it";
+    EXPECT_EQ(machine_.NowMs(), 250) << "with a limit, time goes to it";
 }
 
 TEST_F(MessagePump, IdleStopsAtTheNextTimerBeforeTheLimit) {
     SetTimer(nullptr, 0, 70, CountTick);
     sys_.pump.Idle(500);
-    EXPECT_EQ(sys_.clock.NowMs(), 70);
+    EXPECT_EQ(machine_.NowMs(), 70);
     const MSG msg = sys_.pump.WaitForNext();
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
 }

@@ -22,23 +22,22 @@ protected:
     Speaker() {
         auto owned = std::make_unique<host::ToneRecorder>();
         recorder = owned.get();
-        sys.speaker.SetOutput(std::move(owned));
+        machine.SetSoundOutput(std::move(owned));
     }
 
     win::Machine machine;
 
-    win::Session& sys = machine.session();
     host::ToneRecorder* recorder = nullptr;
 };
 
 TEST_F(Speaker, BeepPlaysTheToneAndHoldsTheThreadForItsLength) {
     machine.RunFor(1000);
     EXPECT_EQ(Beep(550, 100), TRUE);
-    EXPECT_EQ(sys.clock.NowMs(), 1100);
+    EXPECT_EQ(machine.NowMs(), 1100);
     Sleep(50);
-    EXPECT_EQ(sys.clock.NowMs(), 1150);
+    EXPECT_EQ(machine.NowMs(), 1150);
     EXPECT_EQ(Beep(550, 400), TRUE);
-    EXPECT_EQ(sys.clock.NowMs(), 1550);
+    EXPECT_EQ(machine.NowMs(), 1550);
     EXPECT_EQ(recorder->tones(), (std::vector<host::Tone>{{550, 1000, 100}, {550, 1150, 400}}));
     EXPECT_EQ(recorder->silences(), (std::vector<host::Silence>{{1100, 50}}));
 }
@@ -64,9 +63,9 @@ TEST_F(Speaker, TimersThatFallDueDuringABeepWaitForItsEnd) {
 }
 
 TEST_F(Speaker, WithoutSoundTheCallStillTakesItsTime) {
-    sys.speaker.SetOutput(nullptr);  // the recorder goes with it
+    machine.SetSoundOutput(nullptr);  // the recorder goes with it
     EXPECT_EQ(Beep(550, 100), FALSE);
-    EXPECT_EQ(sys.clock.NowMs(), 100);
+    EXPECT_EQ(machine.NowMs(), 100);
 }
 
 TEST_F(Speaker, FrequencyOutOfRangeFailsAtOnce) {
@@ -76,9 +75,9 @@ TEST_F(Speaker, FrequencyOutOfRangeFailsAtOnce) {
     };
     for (const Case& c : std::vector<Case>{{36, FALSE}, {37, TRUE}, {32767, TRUE}, {32768, FALSE}, {0, FALSE}}) {
         SetLastError(0);
-        const std::int64_t before = sys.clock.NowMs();
+        const std::int64_t before = machine.NowMs();
         EXPECT_EQ(Beep(c.frequency, 10), c.result) << c.frequency;
-        EXPECT_EQ(sys.clock.NowMs() - before, c.result ? 10 : 0) << c.frequency;
+        EXPECT_EQ(machine.NowMs() - before, c.result ? 10 : 0) << c.frequency;
         EXPECT_EQ(GetLastError(), c.result ? 0u : 87u) << c.frequency;
     }
     EXPECT_EQ(recorder->tones().size(), 2u);
@@ -121,7 +120,7 @@ TEST(SpeakerOnTheRealClock, ABeepAfterAPauseStartsNowAndOneRightAfterFollowsOn) 
     win::Session& sys = machine.session();
     auto owned = std::make_unique<host::ToneRecorder>();
     const host::ToneRecorder& recorder = *owned;
-    sys.speaker.SetOutput(std::move(owned));
+    machine.SetSoundOutput(std::move(owned));
     constexpr std::int64_t slack = win::Clock::kPaceSlackMs * 1000;
     Beep(550, 10);
     std::this_thread::sleep_for(std::chrono::microseconds(10'000 + slack + 5'000));
@@ -144,10 +143,9 @@ TEST(SpeakerOnTheRealClock, ABeepInATimerHandlerThatRunsLateStartsWhenTheTimerFe
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
     win::Machine machine(options);
-    win::Session& sys = machine.session();
     auto owned = std::make_unique<host::ToneRecorder>();
     const host::ToneRecorder& recorder = *owned;
-    sys.speaker.SetOutput(std::move(owned));
+    machine.SetSoundOutput(std::move(owned));
     WNDCLASSA wc;
     wc.lpszClassName = "LateBeeper";
     wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
@@ -158,10 +156,10 @@ TEST(SpeakerOnTheRealClock, ABeepInATimerHandlerThatRunsLateStartsWhenTheTimerFe
     };
     RegisterClassA(&wc);
     const HWND hwnd = CreateWindowExA(0, "LateBeeper", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    const std::int64_t set_at = sys.clock.NowMs();
+    const std::int64_t set_at = machine.NowMs();
     SetTimer(hwnd, 1, 20, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(26));  // the handler comes some 5 ms late
-    const std::int64_t taken = sys.clock.NowMs();
+    const std::int64_t taken = machine.NowMs();
     machine.RunUntilIdle();
     ASSERT_EQ(recorder.tones().size(), 1u);
     const host::Tone tone = recorder.tones()[0];

@@ -27,10 +27,9 @@ class StopSignalsTest : public ::testing::TestWithParam<int> {};
 TEST_P(StopSignalsTest, ASignalReachesTheLoopOnceAndTheProcessLives) {
     const int signal = GetParam();
     win::Machine machine;
-    win::Session& system = machine.session();
     std::vector<int> received;
     {
-        const win::StopSignals signals(system.pump, [&received](int number) { received.push_back(number); });
+        const auto signals = machine.CatchStopSignals([&received](int number) { received.push_back(number); });
         EXPECT_FALSE(DefaultAction(signal));
         std::raise(signal);
         EXPECT_TRUE(received.empty()) << "only the loop hands it on";
@@ -53,10 +52,9 @@ TEST(StopSignals, ASignalKeptBeforeTheLoopRunsReachesItThen) {
     EXPECT_FALSE(DefaultAction(SIGINT));
     std::raise(SIGINT);
     win::Machine machine;
-    win::Session& system = machine.session();
     std::vector<int> received;
     {
-        const win::StopSignals signals(system.pump, [&received](int number) { received.push_back(number); });
+        const auto signals = machine.CatchStopSignals([&received](int number) { received.push_back(number); });
         machine.RunUntilIdle();
     }
     EXPECT_EQ(received, std::vector<int>{SIGINT});
@@ -68,7 +66,7 @@ TEST(StopSignals, ASignalOnTheRealClockEndsAnEndlessWait) {
     options.clock = win::ClockKind::Real;
     win::Machine machine(options);
     win::Session& system = machine.session();
-    const win::StopSignals signals(system.pump, [](int) { PostQuitMessage(0); });
+    const auto signals = machine.CatchStopSignals([](int) { PostQuitMessage(0); });
     // No timer runs and no input comes: a host whose wait has no end when
     // asked for none, as a display's does.
     system.pump.SetHostWait([](std::int64_t timeout_ms) {
