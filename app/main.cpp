@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         // Ctrl-C or a stop request closes the program as Alt+F4 on its
         // main window does.
         int stopped_by = 0;
-        const win::StopSignals signals(machine->system(), [&stopped_by](int signal) {
+        const auto signals = machine->CatchStopSignals([&stopped_by](int signal) {
             stopped_by = signal;
             if (Application->MainForm() != nullptr) win::PostCloseCommand(Application->MainForm()->Handle());
         });

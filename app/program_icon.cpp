@@ -1,6 +1,6 @@
 #include "app/program_icon.h"
 
-#include "platform/win/icons.h"
+#include "platform/win/icons_calls.h"
 
 HICON ProgramIcon() { return LoadIconA(nullptr, "MAINICON"); }
 

@@ -1,7 +1,7 @@
 #include "app/program_resources.h"
 
 #include "app/embedded_files.h"
-#include "platform/win/icons.h"
+#include "platform/win/icons_calls.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "platform/vcl/Jpeg.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/errors.h"
-#include "platform/win/files.h"
+#include "platform/win/files_calls.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "archive/shell_folder.h"
 
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/registry.h"
+#include "platform/win/registry_calls.h"
 
 #include <vector>
 

@@ -116,7 +116,7 @@ void BM_FrameToScreen(benchmark::State& state) {
         benchmark::DoNotOptimize(win::WindowSurface(window));
     }
     const TBitmap* shown = form.Image1->Picture()->Graphic();
-    const win::Dib* clipboard = win::emulation::GetDibOfBitmap(session.System().clipboard().Bitmap());
+    const win::Dib* clipboard = win::emulation::GetDibOfBitmap(session.Subsystems().clipboard.Bitmap());
     const win::Dib* surface = win::WindowSurface(window);
     if (camera == nullptr || shown == nullptr || clipboard == nullptr || surface == nullptr ||
         shown->Width() != width) {

@@ -9,7 +9,7 @@
 #include "support/program_fixture.h"
 #include "support/resident_memory.h"
 
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 
 #include "platform/host/png_writer.h"
 #include "platform/vcl/Forms.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 
 #include <benchmark/benchmark.h>
 

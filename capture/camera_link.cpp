@@ -1,7 +1,7 @@
 #include "capture/camera_link.h"
 
 #include "platform/win/keyboard.h"
-#include "platform/win/loader.h"
+#include "platform/win/loader_calls.h"
 #include "platform/win/vfw.h"
 #include "platform/win/winuser.h"
 

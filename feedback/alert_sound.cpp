@@ -1,6 +1,6 @@
 #include "feedback/alert_sound.h"
 
-#include "platform/win/sound.h"
+#include "platform/win/sound_calls.h"
 #include "platform/win/winuser.h"
 
 void RestartAlertDelay(TCheckBox* CheckBox1, TTimer* Timer2) {

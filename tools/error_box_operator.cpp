@@ -1,8 +1,8 @@
 #include "tools/error_box_operator.h"
 
 #include "platform/vcl/Forms.h"
-#include "platform/win/input.h"
-#include "platform/win/system.h"
+#include "platform/win/input_calls.h"
+#include "platform/win/keyboard.h"
 
 #include <algorithm>
 
@@ -11,9 +11,8 @@ ErrorBoxOperator::ErrorBoxOperator() {
         seen_.push_back({Box.Caption(), Box.Text()});
         if (OnShown && !OnShown(Box)) return;
         // Enter goes where the box's loop takes it: to the box's OK button.
-        win::Input& input = win::System::Current().input();
-        input.PressKey(VK_RETURN);
-        input.ReleaseKey(VK_RETURN);
+        keybd_event(VK_RETURN, 0, 0, 0);
+        keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
     });
 }
 

@@ -10,8 +10,15 @@
 #include "platform/host/files.h"
 #include "platform/host/terminal.h"
 #include "platform/vcl/Locator.h"
+#include "platform/win/capture_drivers.h"
+#include "platform/win/clock.h"
+#include "platform/win/files.h"
 #include "platform/win/host_folders.h"
-#include "platform/win/input.h"
+#include "platform/win/message_pump.h"
+#include "platform/win/registry.h"
+#include "platform/win/session.h"
+#include "platform/win/sound.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/machine.h"
 #include "platform/win/operator.h"
 #include "platform/win/screen.h"
@@ -68,8 +75,8 @@ constexpr std::int64_t kSignalStepMs = 100;
 // the loop is idle; on the real one the thread sleeps until the next timer.
 // `done` may end the wait early; it is asked after each `step_ms` of
 // virtual time, and between messages on the real clock.
-void Pass(win::System& system, std::int64_t ms, const std::function<bool()>& done, std::int64_t step_ms) {
-    system.pump().RunUntil(system.clock().NowMs() + ms, done, step_ms);
+void Pass(win::Session& system, std::int64_t ms, const std::function<bool()>& done, std::int64_t step_ms) {
+    system.pump.RunUntil(system.clock.NowMs() + ms, done, step_ms);
 }
 
 // The level as Label3 shows it, e.g. 60 for "60%"; -1 when it reads otherwise.
@@ -148,8 +155,8 @@ std::unique_ptr<host::AudioSink> OpenWav(const std::string& path) {
 
 // Until the recording the camera plays has reached its end, with a line
 // on a terminal telling how far it is; or until `stopped`.
-void PassToTheEnd(win::System& system, const std::function<bool()>& stopped) {
-    const auto camera = [&system] { return system.capture_drivers().ConnectedCamera(0); };
+void PassToTheEnd(win::Session& system, const std::function<bool()>& stopped) {
+    const auto camera = [&system] { return system.capture_drivers.ConnectedCamera(0); };
     const bool show = host::is_terminal(2);
     auto shown_at = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     const auto at_end = [&] {
@@ -198,19 +205,19 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     made_as.clock = options.clock;
     made_as.dpi = options.dpi;
     win::Machine machine(made_as);
-    win::System& system = machine.system();
-    win::MountHostFolders(system, "/", desktop);
+    win::Session& system = machine.session();
+    machine.MountHostFolders("/", desktop);
     const std::string setting = options.camera;
-    system.capture_drivers().Add(setting, [camera, setting]() -> std::unique_ptr<host::Camera> {
+    machine.InstallCamera(setting, [camera, setting]() -> std::unique_ptr<host::Camera> {
         if (*camera) return std::move(*camera);
         return host::open_camera(setting);
     });
-    system.speaker().SetOutput(std::move(speaker));
+    machine.SetSoundOutput(std::move(speaker));
     ErrorBoxOperator error_boxes;
     // Ctrl-C or a stop request ends the run early, as the operator would:
     // "Stop", then the close.
     SessionReport report;
-    const win::StopSignals signals(system, [&report](int signal) { report.stop_signal = signal; });
+    const auto signals = machine.CatchStopSignals([&report](int signal) { report.stop_signal = signal; });
     const auto stopped = [&report] { return report.stop_signal != 0; };
 
     const fs::path folder = fs::path(desktop) / "Fulgrenix";

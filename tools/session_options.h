@@ -1,7 +1,7 @@
 #pragma once
 // The scripted session's command line.
 
-#include "platform/win/system.h"
+#include "platform/win/system_options.h"
 
 #include <optional>
 #include <stdexcept>

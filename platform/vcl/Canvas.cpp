@@ -3,7 +3,7 @@
 #include "platform/vcl/Graphics.h"
 
 #include "platform/win/draw.h"
-#include "platform/win/icons.h"
+#include "platform/win/icons_calls.h"
 #include "platform/win/painting.h"
 #include "platform/win/text.h"
 

@@ -1,7 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/winuser.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/frame.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/winuser.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/draw.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/winuser.h"
 
 #include <algorithm>

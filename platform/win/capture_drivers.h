@@ -3,7 +3,7 @@
 // index, and what each capture window holds while a driver is connected.
 
 #include "platform/host/camera.h"
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 #include "platform/win/types.h"
 
 #include <functional>

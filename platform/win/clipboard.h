@@ -2,7 +2,7 @@
 // The session's clipboard, private to it: a bitmap or text, open to one
 // window at a time, or held by another program on the desktop.
 
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 #include "platform/win/types.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // controls are painted with: filled rectangles, lines and the classic
 // three-dimensional edges, on any bitmap, clipped to it.
 
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 #include "platform/win/types.h"
 
 // System colour indexes.

@@ -1,7 +1,7 @@
 #include "platform/win/files.h"
 
 #include "platform/host/files.h"
-#include "platform/win/system.h"
+#include "platform/win/last_error.h"
 
 #include <algorithm>
 #include <cctype>
@@ -104,14 +104,14 @@ std::vector<std::string> SplitParts(const std::string& text) {
 }
 
 // The host path, or "" with the reason set when the path names nothing.
-std::string HostPathOrFail(const FileSystem& fs, const std::string& path) {
+std::string HostPathOrFail(const FileSystem& fs, LastError& last_error, const std::string& path) {
     const ResolvedPath resolved = fs.Resolve(path);
     if (resolved.error != ERROR_SUCCESS) {
-        SetLastError(resolved.error);
+        last_error.Set(resolved.error);
         return "";
     }
     if (resolved.host.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+        last_error.Set(ERROR_PATH_NOT_FOUND);
         return "";
     }
     return resolved.host;
@@ -126,7 +126,7 @@ std::string HostPathOrThrow(const FileSystem& fs, const std::string& path) {
 
 }  // namespace
 
-FileSystem::FileSystem() : impl_(std::make_unique<Impl>()) {}
+FileSystem::FileSystem(LastError& last_error) : last_error_(last_error), impl_(std::make_unique<Impl>()) {}
 FileSystem::~FileSystem() = default;
 
 void FileSystem::MapDrive(char letter, const std::string& host_folder) {
@@ -239,13 +239,13 @@ void FileSystem::HoldOpenByOtherProgram(const std::string& path, bool held) {
 std::size_t FileSystem::OpenHandles() const { return impl_->handles.size(); }
 
 DWORD FileSystem::GetAttributes(const std::string& path) {
-    const std::string host_path = HostPathOrFail(*this, path);
+    const std::string host_path = HostPathOrFail(*this, last_error_, path);
     if (host_path.empty()) return INVALID_FILE_ATTRIBUTES;
     host::file_status status;
     const host::file_error error = host::stat_path(host_path, status);
     if (error != host::file_error::none) {
         if (impl_->IsBeingMade(host_path)) return FILE_ATTRIBUTE_ARCHIVE;
-        SetLastError(FromHost(error));
+        last_error_.Set(FromHost(error));
         return INVALID_FILE_ATTRIBUTES;
     }
     DWORD attributes = status.is_directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
@@ -254,32 +254,32 @@ DWORD FileSystem::GetAttributes(const std::string& path) {
 }
 
 BOOL FileSystem::CreateDirectory(const std::string& path) {
-    const std::string host_path = HostPathOrFail(*this, path);
+    const std::string host_path = HostPathOrFail(*this, last_error_, path);
     if (host_path.empty()) return FALSE;
     host::file_status status;
     if (host::stat_path(host_path, status) == host::file_error::none) {
-        SetLastError(ERROR_ALREADY_EXISTS);
+        last_error_.Set(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
     if (impl_->InReadOnlyFolder(host_path)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        last_error_.Set(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     const host::file_error error = host::make_directory(host_path);
     if (error != host::file_error::none) {
-        SetLastError(error == host::file_error::exists ? ERROR_ALREADY_EXISTS : FromHost(error));
+        last_error_.Set(error == host::file_error::exists ? ERROR_ALREADY_EXISTS : FromHost(error));
         return FALSE;
     }
-    SetLastError(ERROR_SUCCESS);
+    last_error_.Set(ERROR_SUCCESS);
     return TRUE;
 }
 
 HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
     if (disposition != CREATE_NEW && disposition != CREATE_ALWAYS) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        last_error_.Set(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const std::string host_path = HostPathOrFail(*this, path);
+    const std::string host_path = HostPathOrFail(*this, last_error_, path);
     if (host_path.empty()) return INVALID_HANDLE_VALUE;
 
     // A new file needs no look first: the host's exclusive creation says
@@ -287,25 +287,25 @@ HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share
     host::file_status status;
     const bool being_made = impl_->IsBeingMade(host_path);
     if (being_made && disposition == CREATE_NEW) {
-        SetLastError(ERROR_FILE_EXISTS);
+        last_error_.Set(ERROR_FILE_EXISTS);
         return INVALID_HANDLE_VALUE;
     }
     const bool existed = being_made ||
                          (disposition != CREATE_NEW && host::stat_path(host_path, status) == host::file_error::none);
     if (existed) {
         if (status.is_directory || status.read_only) {
-            SetLastError(ERROR_ACCESS_DENIED);
+            last_error_.Set(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
         }
         // Replacing empties the file, so it must wait for everyone else.
         if (!impl_->SharingAllows(host_path, access, share)) {
-            SetLastError(ERROR_SHARING_VIOLATION);
+            last_error_.Set(ERROR_SHARING_VIOLATION);
             return INVALID_HANDLE_VALUE;
         }
     } else if (impl_->InReadOnlyFolder(host_path)) {
         // A name that is taken is found before the right to create is asked.
         const bool taken = host::stat_path(host_path, status) == host::file_error::none;
-        SetLastError(taken ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
+        last_error_.Set(taken ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
 
@@ -320,7 +320,7 @@ HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share
         error = host::file::create(host_path, host::create_mode::replace, open.file);
     }
     if (error != host::file_error::none) {
-        SetLastError(FromHost(error));
+        last_error_.Set(FromHost(error));
         return INVALID_HANDLE_VALUE;
     }
     open.host_path = host_path;
@@ -330,23 +330,23 @@ HANDLE FileSystem::CreateFile(const std::string& path, DWORD access, DWORD share
     impl_->next_handle += 4;
     impl_->handles.emplace(handle, std::move(open));
     if (after_create) after_create();
-    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    last_error_.Set(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
 
 BOOL FileSystem::Write(HANDLE file, const void* data, DWORD size, DWORD* written) {
     if (written == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+        last_error_.Set(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     *written = 0;
     const auto it = impl_->handles.find(file);
     if (it == impl_->handles.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
+        last_error_.Set(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if ((it->second.access & GENERIC_WRITE) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        last_error_.Set(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     std::size_t allowed = size;
@@ -362,7 +362,7 @@ BOOL FileSystem::Write(HANDLE file, const void* data, DWORD size, DWORD* written
     *written = static_cast<DWORD>(stored);
     if (error == host::file_error::none && stored < size) error = host::file_error::no_space;
     if (error != host::file_error::none) {
-        SetLastError(FromHost(error));
+        last_error_.Set(FromHost(error));
         return FALSE;
     }
     return TRUE;
@@ -371,16 +371,16 @@ BOOL FileSystem::Write(HANDLE file, const void* data, DWORD size, DWORD* written
 BOOL FileSystem::MarkForDeletion(HANDLE file, bool remove) {
     const auto it = impl_->handles.find(file);
     if (it == impl_->handles.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
+        last_error_.Set(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if ((it->second.access & DELETE) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        last_error_.Set(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     // A new file is not in the folder yet, so nothing can stop it going.
     if (!it->second.made.is_open() && impl_->InReadOnlyFolder(it->second.host_path)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        last_error_.Set(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     it->second.remove_at_close = remove;
@@ -390,7 +390,7 @@ BOOL FileSystem::MarkForDeletion(HANDLE file, bool remove) {
 BOOL FileSystem::Close(HANDLE file) {
     const auto it = impl_->handles.find(file);
     if (it == impl_->handles.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
+        last_error_.Set(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     Impl::OpenFile& open = it->second;
@@ -409,91 +409,40 @@ BOOL FileSystem::Close(HANDLE file) {
     }
     impl_->handles.erase(it);
     if (error != host::file_error::none) {
-        SetLastError(FromHost(error));
+        last_error_.Set(FromHost(error));
         return FALSE;
     }
     return TRUE;
 }
 
 BOOL FileSystem::DeleteFile(const std::string& path) {
-    const std::string host_path = HostPathOrFail(*this, path);
+    const std::string host_path = HostPathOrFail(*this, last_error_, path);
     if (host_path.empty()) return FALSE;
     if (impl_->IsBeingMade(host_path)) {
-        SetLastError(ERROR_SHARING_VIOLATION);
+        last_error_.Set(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
     host::file_status status;
     const host::file_error found = host::stat_path(host_path, status);
     if (found != host::file_error::none) {
-        SetLastError(FromHost(found));
+        last_error_.Set(FromHost(found));
         return FALSE;
     }
     if (status.is_directory || status.read_only || impl_->InReadOnlyFolder(host_path)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        last_error_.Set(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     // Nobody here opens files for deletion, so an open file stays.
     if (impl_->IsOpen(host_path)) {
-        SetLastError(ERROR_SHARING_VIOLATION);
+        last_error_.Set(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
     const host::file_error error = host::remove_file(host_path);
     if (error != host::file_error::none) {
-        SetLastError(FromHost(error));
+        last_error_.Set(FromHost(error));
         return FALSE;
     }
     return TRUE;
 }
 
 }  // namespace win
-
-namespace {
-win::FileSystem& Files() { return win::System::Current().files(); }
-}  // namespace
-
-DWORD GetFileAttributesA(LPCSTR path) { return Files().GetAttributes(path != nullptr ? path : ""); }
-
-BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES*) {
-    return Files().CreateDirectory(path != nullptr ? path : "");
-}
-
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD, HANDLE) {
-    return Files().CreateFile(path != nullptr ? path : "", access, share, disposition);
-}
-
-BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped) {
-    if (overlapped != nullptr || (data == nullptr && size != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    return Files().Write(file, data, size, written);
-}
-
-BOOL SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWORD size) {
-    if (kind != FileDispositionInfo || info == nullptr || size < sizeof(FILE_DISPOSITION_INFO)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    return Files().MarkForDeletion(file, static_cast<const FILE_DISPOSITION_INFO*>(info)->DeleteFile != 0);
-}
-
-BOOL CloseHandle(HANDLE object) { return Files().Close(object); }
-
-BOOL DeleteFileA(LPCSTR path) { return Files().DeleteFile(path != nullptr ? path : ""); }
-
-DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file_part) {
-    const win::ResolvedPath resolved = Files().Resolve(path != nullptr ? path : "");
-    if (resolved.error != ERROR_SUCCESS && resolved.error != ERROR_INVALID_NAME) {
-        SetLastError(resolved.error);
-        return 0;
-    }
-    const std::string& full = resolved.full;
-    const DWORD length = static_cast<DWORD>(full.size());
-    if (buffer == nullptr || size <= length) return length + 1;
-    std::memcpy(buffer, full.c_str(), full.size() + 1);
-    if (file_part != nullptr) {
-        const auto slash = full.find_last_of('\\');
-        *file_part = slash + 1 < full.size() ? buffer + slash + 1 : nullptr;
-    }
-    return length;
-}

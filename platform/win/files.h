@@ -1,9 +1,11 @@
 #pragma once
 // Files of the emulated Windows: drive paths mapped onto host folders, and
-// the file calls the program makes, with Windows' error codes.
+// the work of the file calls, with Windows' error codes.
 
-#include "platform/win/errors.h"
+#include "platform/win/error_codes.h"
 #include "platform/win/types.h"
+
+#include <cstddef>
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +14,8 @@
 #include <string>
 
 namespace win {
+
+class LastError;
 
 // A Windows path in its full form and the host path it names.
 struct ResolvedPath {
@@ -22,7 +26,8 @@ struct ResolvedPath {
 
 class FileSystem {
 public:
-    FileSystem();
+    // Failing calls leave their reason in `last_error`.
+    explicit FileSystem(LastError& last_error);
     ~FileSystem();
     FileSystem(const FileSystem&) = delete;
     FileSystem& operator=(const FileSystem&) = delete;
@@ -71,6 +76,7 @@ public:
 
 private:
     struct Impl;
+    LastError& last_error_;
     std::unique_ptr<Impl> impl_;
     std::string current_directory_ = "C:\\";
     std::optional<std::uint64_t> free_space_;
@@ -103,27 +109,3 @@ struct FILE_DISPOSITION_INFO {
 };
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
-
-DWORD GetFileAttributesA(LPCSTR path);
-BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security);
-// The create modes are CREATE_NEW and CREATE_ALWAYS; other modes fail with
-// ERROR_INVALID_PARAMETER. Sharing is kept between the handles of the
-// session and the files other programs hold. A file made by CREATE_NEW
-// appears on the host's disk whole or not at all: its name is taken for
-// the session at once, but on the disk only when the handle is closed, so
-// a process killed while it writes leaves no cut file behind.
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security, DWORD disposition,
-                   DWORD flags, HANDLE template_file);
-// Synchronous only (no OVERLAPPED). On a full disk it stores what fits,
-// says how much in `written`, and fails with ERROR_DISK_FULL.
-BOOL WriteFile(HANDLE file, const void* data, DWORD size, DWORD* written, OVERLAPPED* overlapped);
-// Only FileDispositionInfo: a file to remove when its handle is closed;
-// the handle needs DELETE access. A new file so marked never appears.
-BOOL SetFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, void* info, DWORD size);
-// The handle is gone either way; FALSE when what was written could not be
-// kept after all (the error says why). A new file whose name another
-// program took while it was written fails with ERROR_FILE_EXISTS and is
-// not kept: nothing is ever replaced.
-BOOL CloseHandle(HANDLE object);
-BOOL DeleteFileA(LPCSTR path);
-DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buffer, LPSTR* file_part);

@@ -3,7 +3,9 @@
 #include "platform/win/draw.h"
 #include "platform/win/icons.h"
 #include "platform/win/painting.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/icons_calls.h"
+#include "platform/win/window_table.h"
 #include "platform/win/text.h"
 
 #include <algorithm>
@@ -208,7 +210,7 @@ HICON WindowIcon(HWND hwnd) {
 }
 
 void SetWindowSmallIcon(HWND hwnd, HICON icon) {
-    Window* w = System::Current().windows().Find(hwnd);
+    Window* w = CurrentSession().windows.Find(hwnd);
     if (w == nullptr) return;
     WindowIcons()[hwnd] = icon;
     const Dib* image = icon != nullptr ? GetIconImage(icon, 16) : nullptr;

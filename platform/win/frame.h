@@ -3,7 +3,7 @@
 // bar with its caption and buttons. A top-level window's rectangle in the
 // window table is its client area; the frame lies around it.
 
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 #include "platform/win/types.h"
 
 namespace win {

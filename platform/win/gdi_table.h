@@ -1,7 +1,7 @@
 #pragma once
 // The session's GDI objects: the bitmaps behind HBITMAP handles.
 
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 #include "platform/win/types.h"
 
 #include <cstddef>

@@ -3,7 +3,11 @@
 #include "platform/win/frame.h"
 #include "platform/win/input.h"
 #include "platform/win/painting.h"
-#include "platform/win/system.h"
+#include "platform/win/icons.h"
+#include "platform/win/message_pump.h"
+#include "platform/win/session.h"
+#include "platform/win/system_options.h"
+#include "platform/win/window_table.h"
 #include "platform/win/winuser.h"
 
 #include <cstdlib>
@@ -66,12 +70,12 @@ UINT VirtualKeyOf(host::Key key, char character) {
     return 0;
 }
 
-HostDisplay::HostDisplay(System& system, host::Display& display) : system_(system), display_(display) {
-    system_.pump().SetHostWait([this](std::int64_t timeout_ms) { Wait(timeout_ms); });
+HostDisplay::HostDisplay(Session& session, host::Display& display) : session_(session), display_(display) {
+    session_.pump.SetHostWait([this](std::int64_t timeout_ms) { Wait(timeout_ms); });
 }
 
 HostDisplay::~HostDisplay() {
-    system_.pump().SetHostWait(nullptr);
+    session_.pump.SetHostWait(nullptr);
     for (const auto& [hwnd, real] : real_) display_.destroy_window(real.id);
 }
 
@@ -87,7 +91,7 @@ HWND HostDisplay::WindowOf(host::WindowId id) const {
 }
 
 void HostDisplay::Create(HWND hwnd) {
-    const Window& w = *system_.windows().Find(hwnd);
+    const Window& w = *session_.windows.Find(hwnd);
     host::WindowSpec spec;
     spec.title = w.text;
     const RECT outer = OuterRect(w);
@@ -97,7 +101,7 @@ void HostDisplay::Create(HWND hwnd) {
     spec.height = Height(w.rect);
     // Placed centred on the screen: centred on the real screen by the real
     // frame's size, which differs from ours.
-    const int screen_width = system_.Options().screen_width, screen_height = system_.Options().screen_height;
+    const int screen_width = session_.options.screen_width, screen_height = session_.options.screen_height;
     spec.centred = std::abs(outer.left + outer.right - screen_width) <= 1 &&
                    std::abs(outer.top + outer.bottom - screen_height) <= 1 && outer.left > 0 && outer.top > 0;
     spec.kind = KindOf(w);
@@ -105,7 +109,7 @@ void HostDisplay::Create(HWND hwnd) {
     spec.minimized = IsIconic(hwnd) != FALSE;
     spec.maximized = IsZoomed(hwnd) != FALSE;
     const HICON icon = w.small_icon.width > 0 ? WindowIcon(hwnd) : nullptr;
-    if (const std::vector<Dib>* images = icon != nullptr ? system_.icons().Images(icon) : nullptr)
+    if (const std::vector<Dib>* images = icon != nullptr ? session_.icons.Images(icon) : nullptr)
         for (const Dib& image : *images)
             if (image.bits_per_pixel == 32)
                 spec.icons.push_back(host::IconImage{image.bits.data(), image.width, image.height,
@@ -114,8 +118,7 @@ void HostDisplay::Create(HWND hwnd) {
         spec.icons.push_back(host::IconImage{w.small_icon.bits.data(), w.small_icon.width, w.small_icon.height,
                                              static_cast<std::size_t>(w.small_icon.stride)});
     // The program's taskbar entry reads the application window's text.
-    if (const Window* owner = system_.windows().Find(w.owner);
-        owner != nullptr && !owner->visible && HasTaskbarEntry(w))
+    if (const Window* owner = session_.windows.Find(w.owner); owner != nullptr && !owner->visible && HasTaskbarEntry(w))
         spec.taskbar_text = owner->text;
     RealWindow real;
     real.id = display_.create_window(spec);
@@ -137,7 +140,7 @@ void HostDisplay::Present(HWND hwnd, RealWindow& real) {
 
 void HostDisplay::Sync() {
     for (auto it = real_.begin(); it != real_.end();) {
-        if (system_.windows().Find(it->first) == nullptr) {
+        if (session_.windows.Find(it->first) == nullptr) {
             display_.destroy_window(it->second.id);
             if (raised_ == it->first) raised_ = nullptr;
             it = real_.erase(it);
@@ -148,12 +151,12 @@ void HostDisplay::Sync() {
     // Minimising the window with the taskbar entry minimises the program:
     // its other windows leave the screen until it is restored.
     bool program_minimized = false;
-    for (HWND hwnd : system_.windows().All()) {
-        const Window& w = *system_.windows().Find(hwnd);
+    for (HWND hwnd : session_.windows.All()) {
+        const Window& w = *session_.windows.Find(hwnd);
         if (w.parent == nullptr && w.visible && HasTaskbarEntry(w) && IsIconic(hwnd)) program_minimized = true;
     }
-    for (HWND hwnd : system_.windows().All()) {
-        const Window& w = *system_.windows().Find(hwnd);
+    for (HWND hwnd : session_.windows.All()) {
+        const Window& w = *session_.windows.Find(hwnd);
         if (w.parent != nullptr) continue;
         const bool wanted = w.visible && WindowSurface(hwnd) != nullptr && (HasTaskbarEntry(w) || !program_minimized);
         const auto it = real_.find(hwnd);
@@ -199,12 +202,12 @@ void HostDisplay::Sync() {
         Present(hwnd, real);
     }
     // The window the session activated comes to the front on the host too.
-    const HWND active = system_.input().Active();
+    const HWND active = session_.input.Active();
     if (active != raised_) {
         raised_ = active;
         const auto it = real_.find(active);
         if (it != real_.end() && it->second.shown) {
-            const Window* w = system_.windows().Find(active);
+            const Window* w = session_.windows.Find(active);
             if (it->second.minimized && w != nullptr && !HasTaskbarEntry(*w)) {
                 display_.restore_window(it->second.id);
                 it->second.minimized = false;
@@ -227,7 +230,7 @@ void HostDisplay::Pump() {
 }
 
 void HostDisplay::Handle(const host::DisplayEvent& event) {
-    Input& input = system_.input();
+    Input& input = session_.input;
     if (event.kind == host::EventKind::key_down || event.kind == host::EventKind::key_up) {
         // Keys go to the session's keyboard focus, whichever real window
         // the host gave them to.
@@ -240,7 +243,7 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
         return;
     }
     const HWND hwnd = WindowOf(event.window);
-    const Window* w = system_.windows().Find(hwnd);
+    const Window* w = session_.windows.Find(hwnd);
     if (w == nullptr) return;
     RealWindow& real = real_.at(hwnd);
     switch (event.kind) {
@@ -274,7 +277,7 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
             const int x = event.x + m.left, y = event.y + m.top;
             if (x != w->rect.left || y != w->rect.top) {
                 MoveWindow(hwnd, x, y, Width(w->rect), Height(w->rect), FALSE);
-                if (const Window* moved = system_.windows().Find(hwnd)) real.rect = moved->rect;
+                if (const Window* moved = session_.windows.Find(hwnd)) real.rect = moved->rect;
             }
             return;
         }
@@ -301,7 +304,7 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
             // over its work area; any other keeps its own.
             if (IsZoomed(hwnd) && (event.x != Width(w->rect) || event.y != Height(w->rect))) {
                 MoveWindow(hwnd, w->rect.left, w->rect.top, event.x, event.y, TRUE);
-                if (const Window* resized = system_.windows().Find(hwnd)) real.rect = resized->rect;
+                if (const Window* resized = session_.windows.Find(hwnd)) real.rect = resized->rect;
             }
             real.whole = true;
             return;

@@ -22,12 +22,12 @@
 
 namespace win {
 
-class System;
+struct Session;
 
 class HostDisplay {
 public:
-    // Installs itself as `system`'s idle wait until it is destroyed.
-    HostDisplay(System& system, host::Display& display);
+    // Installs itself as the session's idle wait until it is destroyed.
+    HostDisplay(Session& session, host::Display& display);
     ~HostDisplay();
     HostDisplay(const HostDisplay&) = delete;
     HostDisplay& operator=(const HostDisplay&) = delete;
@@ -58,7 +58,7 @@ private:
     void Handle(const host::DisplayEvent& event);
     HWND WindowOf(host::WindowId id) const;
 
-    System& system_;
+    Session& session_;
     host::Display& display_;
     std::map<HWND, RealWindow> real_;
     // The active window as the host was last told or told us.

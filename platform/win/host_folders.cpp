@@ -1,6 +1,8 @@
 #include "platform/win/host_folders.h"
 
 #include "platform/host/files.h"
+#include "platform/win/files.h"
+#include "platform/win/registry.h"
 
 #include <iostream>
 
@@ -20,20 +22,21 @@ bool MakeFolders(const std::string& folder) {
 
 }  // namespace
 
-bool MountHostFolders(System& system, const std::string& drive_c_folder, const std::string& desktop_folder) {
-    system.files().MapDrive('C', drive_c_folder);
-    const std::string desktop = system.files().DrivePathOf(desktop_folder);
+bool MountHostFolders(FileSystem& files, Registry& registry, const std::string& drive_c_folder,
+                      const std::string& desktop_folder) {
+    files.MapDrive('C', drive_c_folder);
+    const std::string desktop = files.DrivePathOf(desktop_folder);
     if (desktop.empty()) return false;
-    system.registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", desktop);
+    registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", desktop);
     return true;
 }
 
-void MountHostFolders(System& system) {
+void MountHostFolders(FileSystem& files, Registry& registry) {
     const std::string drive_c = host::drive_c_folder();
     const std::string desktop = host::desktop_folder();
     if (!MakeFolders(desktop))
         std::cerr << "fulgrenix: cannot make the desktop folder " << desktop << "; photos cannot be saved there\n";
-    if (!MountHostFolders(system, drive_c, desktop))
+    if (!MountHostFolders(files, registry, drive_c, desktop))
         std::cerr << "fulgrenix: the desktop folder " << desktop << " is not on drive C (" << drive_c
                   << "); photos go to the folder Fulgrenix at the root of drive C\n";
 }

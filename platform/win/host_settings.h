@@ -29,7 +29,7 @@ class Display;
 
 namespace win {
 
-class System;
+struct Session;
 
 // A setting that cannot be used; the message names the variable and the
 // values it takes.
@@ -68,6 +68,6 @@ SystemOptions MachineOptions(const HostSettings& settings, const host::Display* 
 // 0 and the sound output. Throws HostSettingError for a camera or a sound
 // file that cannot be opened; a machine without a sound device goes silent,
 // with a note on the standard error stream.
-void ApplyHostSettings(System& system, const HostSettings& settings);
+void ApplyHostSettings(Session& session, const HostSettings& settings);
 
 }  // namespace win

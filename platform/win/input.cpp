@@ -1,7 +1,8 @@
 #include "platform/win/input.h"
 
-#include "platform/win/system.h"
-#include "platform/win/winuser.h"
+#include "platform/win/error_codes.h"
+#include "platform/win/last_error.h"
+#include "platform/win/window_table.h"
 
 #include <algorithm>
 
@@ -155,7 +156,7 @@ HWND Input::SetCapture(HWND hwnd) {
     if (old == hwnd) return old;
     capture_ = hwnd;
     if (old != nullptr && windows_.Find(old) != nullptr)
-        SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+        Send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     return old;
 }
 
@@ -163,7 +164,7 @@ bool Input::ReleaseCapture() {
     const HWND old = capture_;
     if (old == nullptr) return true;
     capture_ = nullptr;
-    if (windows_.Find(old) != nullptr) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+    if (windows_.Find(old) != nullptr) Send(old, WM_CAPTURECHANGED, 0, 0);
     return true;
 }
 
@@ -178,9 +179,8 @@ HWND Input::SetFocus(HWND hwnd) {
     const HWND old = focus_;
     if (hwnd == old) return previous;
     focus_ = hwnd;
-    if (old != nullptr && windows_.Find(old) != nullptr)
-        SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd != nullptr && focus_ == hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    if (old != nullptr && windows_.Find(old) != nullptr) Send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd != nullptr && focus_ == hwnd) Send(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     return previous;
 }
 
@@ -195,8 +195,8 @@ HWND Input::ActivateWindow(HWND top, WPARAM state, bool focus_it) {
         front_.insert(front_.begin(), top);
     }
     if (old != nullptr && windows_.Find(old) != nullptr)
-        SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
-    if (top != nullptr && active_ == top) SendMessageA(top, WM_ACTIVATE, state, reinterpret_cast<LPARAM>(old));
+        Send(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
+    if (top != nullptr && active_ == top) Send(top, WM_ACTIVATE, state, reinterpret_cast<LPARAM>(old));
     // The keyboard goes with the active window.
     if (focus_it && active_ == top && (focus_ == nullptr || TopLevelOf(windows_, focus_) != top)) SetFocus(top);
     return old;
@@ -258,7 +258,7 @@ void Input::ShowStateChanged(HWND hwnd, int command) {
     if (w == nullptr) return;
     const bool hidden = command == SW_HIDE;
     if (hidden || IsMinimized(*w)) {
-        if (capture_ != nullptr && IsWithin(windows_, capture_, hwnd)) SendMessageA(capture_, WM_CANCELMODE, 0, 0);
+        if (capture_ != nullptr && IsWithin(windows_, capture_, hwnd)) Send(capture_, WM_CANCELMODE, 0, 0);
         if (capture_ != nullptr && IsWithin(windows_, capture_, hwnd)) ReleaseCapture();
     }
     if (w->parent != nullptr) {
@@ -275,7 +275,7 @@ void Input::ShowStateChanged(HWND hwnd, int command) {
 
 void Input::WindowDisabling(HWND hwnd) {
     if (capture_ == nullptr || !IsWithin(windows_, capture_, hwnd)) return;
-    SendMessageA(capture_, WM_CANCELMODE, 0, 0);
+    Send(capture_, WM_CANCELMODE, 0, 0);
     if (capture_ != nullptr && IsWithin(windows_, capture_, hwnd)) ReleaseCapture();
 }
 
@@ -290,28 +290,13 @@ void Input::WindowDestroyed(HWND hwnd) {
     }
 }
 
-}  // namespace win
-
-namespace {
-win::Input& In() { return win::System::Current().input(); }
-}  // namespace
-
-HWND SetCapture(HWND hwnd) { return In().SetCapture(hwnd); }
-BOOL ReleaseCapture() { return In().ReleaseCapture() ? TRUE : FALSE; }
-HWND GetCapture() { return In().Capture(); }
-HWND SetFocus(HWND hwnd) { return In().SetFocus(hwnd); }
-HWND GetFocus() { return In().Focus(); }
-HWND GetActiveWindow() { return In().Active(); }
-HWND SetActiveWindow(HWND hwnd) { return In().Activate(hwnd); }
-HWND WindowFromPoint(POINT point) { return In().WindowFromPoint(point); }
-
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
-    if (point == nullptr || !IsWindow(hwnd)) return FALSE;
-    const POINT origin = In().ClientOrigin(hwnd);
-    point->x += origin.x;
-    point->y += origin.y;
-    return TRUE;
+LRESULT Input::Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    const Window* w = windows_.Find(hwnd);
+    if (w == nullptr) {
+        last_error_.Set(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return w->proc(hwnd, message, wparam, lparam);
 }
 
-std::int16_t GetKeyState(int vk) { return In().KeyIsDown(static_cast<UINT>(vk)) ? -128 : 0; }
-std::int16_t GetAsyncKeyState(int vk) { return In().KeyIsDownNow(static_cast<UINT>(vk)) ? -128 : 0; }
+}  // namespace win

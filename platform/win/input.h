@@ -16,12 +16,14 @@
 
 namespace win {
 
+class LastError;
 class WindowTable;
 
 class Input {
 public:
-    // Input goes to the windows of `windows`.
-    explicit Input(const WindowTable& windows) : windows_(windows) {}
+    // Input goes to the windows of `windows`; a message for a window that
+    // is gone leaves its error in `last_error`.
+    Input(const WindowTable& windows, LastError& last_error) : windows_(windows), last_error_(last_error) {}
 
     // ---- Raw events from the host. Screen coordinates.
     void MoveMouse(POINT screen);
@@ -80,8 +82,11 @@ private:
     WPARAM MouseKeyFlags() const;
     HWND ActivateWindow(HWND top, WPARAM state, bool focus_it);
     void ActivateNext(HWND leaving);
+    // Runs the window's procedure at once, as SendMessage does.
+    LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
     const WindowTable& windows_;
+    LastError& last_error_;
     std::deque<RawEvent> raw_;
     POINT cursor_;  // where the host has put the pointer
     bool keys_now_[256] = {};
@@ -93,20 +98,6 @@ private:
 };
 
 }  // namespace win
-
-// ---- Windows calls.
-HWND SetCapture(HWND hwnd);
-BOOL ReleaseCapture();
-HWND GetCapture();
-HWND SetFocus(HWND hwnd);
-HWND GetFocus();
-HWND GetActiveWindow();
-HWND SetActiveWindow(HWND hwnd);
-HWND WindowFromPoint(POINT point);
-BOOL ClientToScreen(HWND hwnd, POINT* point);
-// Negative while the key is down.
-std::int16_t GetKeyState(int vk);
-std::int16_t GetAsyncKeyState(int vk);
 
 inline int GET_X_LPARAM(LPARAM lp) { return static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(lp))); }
 inline int GET_Y_LPARAM(LPARAM lp) { return static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(lp))); }

@@ -1,16 +1,9 @@
 #include "platform/win/loader.h"
 
-#include "platform/win/system.h"
-#include "platform/win/vfw.h"
 
 #include <algorithm>
 
 namespace win {
-
-ModuleTable::ModuleTable() {
-    AddBuiltIn(kCaptureLibraryPath,
-               {{"capCreateCaptureWindowA", reinterpret_cast<FARPROC>(&win::capCreateCaptureWindowA)}});
-}
 
 void ModuleTable::AddBuiltIn(const std::string& path, std::map<std::string, FARPROC> exports) {
     if (Module* existing = ByPath(path)) {
@@ -103,35 +96,3 @@ const ModuleTable::Module* ModuleTable::ByHandle(HMODULE module) const {
 }
 
 }  // namespace win
-
-HMODULE LoadLibraryA(LPCSTR file_name) {
-    win::System& sys = win::System::Current();
-    if (file_name == nullptr || *file_name == '\0') {
-        sys.last_error().Set(ERROR_MOD_NOT_FOUND);
-        return nullptr;
-    }
-    const HMODULE module = sys.modules().Load(file_name);
-    if (module == nullptr) sys.last_error().Set(ERROR_MOD_NOT_FOUND);
-    return module;
-}
-
-FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
-    win::System& sys = win::System::Current();
-    if (proc_name == nullptr) {
-        sys.last_error().Set(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    DWORD error = 0;
-    const FARPROC proc = sys.modules().Find(module, proc_name, error);
-    if (proc == nullptr) sys.last_error().Set(error);
-    return proc;
-}
-
-BOOL FreeLibrary(HMODULE module) {
-    win::System& sys = win::System::Current();
-    if (!sys.modules().Free(module)) {
-        sys.last_error().Set(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
-}

@@ -3,7 +3,7 @@
 // the modules a program can load are built into the session, each with its
 // table of exported functions, and the host can take one off the machine.
 
-#include "platform/win/errors.h"
+#include "platform/win/error_codes.h"
 #include "platform/win/types.h"
 
 #include <map>
@@ -15,10 +15,6 @@
 using FARPROC = void (*)();
 
 
-HMODULE LoadLibraryA(LPCSTR file_name);
-FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name);
-BOOL FreeLibrary(HMODULE module);
-
 namespace win {
 
 // Where the system keeps its libraries; bare module names are looked up there.
@@ -27,9 +23,8 @@ inline constexpr const char* kCaptureLibraryPath = "C:\\windows\\system32\\avica
 
 class ModuleTable {
 public:
-    // The session's built-in modules, the capture library among them.
-    ModuleTable();
-
+    // Builds a module into the session (the session adds the capture
+    // library); adding a path again replaces its exports.
     void AddBuiltIn(const std::string& path, std::map<std::string, FARPROC> exports);
     // The host takes a module off the machine (or puts it back): loading it
     // fails from then on. A module already loaded stays usable.

@@ -2,11 +2,82 @@
 
 #include "platform/host/audio.h"
 #include "platform/host/display.h"
+#include "platform/win/capture_drivers.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/clock.h"
+#include "platform/win/files.h"
+#include "platform/win/gdi_table.h"
 #include "platform/win/host_display.h"
+#include "platform/win/host_folders.h"
+#include "platform/win/icons.h"
+#include "platform/win/input.h"
+#include "platform/win/last_error.h"
+#include "platform/win/loader.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/operator.h"
-#include "platform/win/system.h"
+#include "platform/win/registry.h"
+#include "platform/win/session.h"
+#include "platform/win/sound.h"
+#include "platform/win/stop_signals.h"
+#include "platform/win/timer_table.h"
+#include "platform/win/vfw.h"
+#include "platform/win/window_table.h"
+
+#include <stdexcept>
 
 namespace win {
+namespace {
+
+Session* g_current = nullptr;
+
+}  // namespace
+
+// The subsystems one session is made of. The newest that lives is the
+// session the Windows calls act on.
+class Machine::Subsystems {
+public:
+    explicit Subsystems(const SystemOptions& options)
+        : options_(options), previous_(g_current), clock_(options.clock), timers_(options.timer_limit) {
+        // The capture library is built into every session.
+        modules_.AddBuiltIn(kCaptureLibraryPath,
+                            {{"capCreateCaptureWindowA", reinterpret_cast<FARPROC>(&win::capCreateCaptureWindowA)}});
+        g_current = &session;
+    }
+    ~Subsystems() { g_current = previous_; }
+    Subsystems(const Subsystems&) = delete;
+    Subsystems& operator=(const Subsystems&) = delete;
+
+private:
+    SystemOptions options_;
+    Session* previous_ = nullptr;
+    LastError last_error_;
+    Clock clock_;
+    WindowTable windows_;
+    TimerTable timers_;
+    GdiTable gdi_;
+    Clipboard clipboard_{gdi_};
+    IconTable icons_;
+    ModuleTable modules_;
+    CaptureDrivers capture_drivers_;
+    Speaker speaker_;
+    Registry registry_;
+    FileSystem files_{last_error_};
+    Input input_{windows_, last_error_};
+    MessageQueue queue_;
+    MessagePump pump_{clock_, queue_, windows_, timers_, input_, last_error_};
+
+public:
+    Session session{options_,         clock_,   windows_,  timers_, gdi_,   clipboard_, icons_,      modules_,
+                    capture_drivers_, speaker_, registry_, files_,  input_, queue_,     last_error_, pump_};
+};
+
+Session& CurrentSession() {
+    if (g_current == nullptr) throw std::logic_error("no emulated Windows session is running");
+    return *g_current;
+}
+
+bool HasCurrentSession() { return g_current != nullptr; }
+
 namespace {
 
 // Lends the session's output to a recorder that the session does not own.
@@ -28,12 +99,12 @@ std::unique_ptr<Machine> Machine::Boot(const HostSettings& settings) {
 }
 
 Machine::Machine(const HostSettings& settings, std::unique_ptr<host::Display> display)
-    : display_(std::move(display)), system_(std::make_unique<System>(MachineOptions(settings, display_.get()))) {
-    ApplyHostSettings(*system_, settings);
-    screen_ = std::make_unique<HostDisplay>(*system_, *display_);
+    : display_(std::move(display)), system_(std::make_unique<Subsystems>(MachineOptions(settings, display_.get()))) {
+    ApplyHostSettings(system_->session, settings);
+    screen_ = std::make_unique<HostDisplay>(system_->session, *display_);
 }
 
-Machine::Machine(const SystemOptions& options) : system_(std::make_unique<System>(options)) {}
+Machine::Machine(const SystemOptions& options) : system_(std::make_unique<Subsystems>(options)) {}
 
 Machine::~Machine() {
     // The real windows go before the session whose windows they show, and
@@ -43,30 +114,56 @@ Machine::~Machine() {
     display_.reset();
 }
 
-std::int64_t Machine::NowMs() const { return system_->clock().NowMs(); }
+std::int64_t Machine::NowMs() const { return system_->session.clock.NowMs(); }
 
-void Machine::RunFor(std::int64_t ms) { system_->RunFor(ms); }
+void Machine::RunFor(std::int64_t ms) { system_->session.pump.RunFor(ms); }
 
-void Machine::RunUntilIdle() { system_->RunUntilIdle(); }
+void Machine::RunUntilIdle() { system_->session.pump.RunUntilIdle(); }
 
 MessagePump::Spin Machine::SpinUntil(const std::function<bool()>& done, std::int64_t give_up_ms) {
-    return system_->pump().SpinUntil(done, give_up_ms);
+    return system_->session.pump.SpinUntil(done, give_up_ms);
 }
 
-bool Machine::QuitReceived() const { return system_->QuitReceived(); }
+bool Machine::QuitReceived() const { return system_->session.queue.HasReceivedQuit(); }
 
 std::unique_ptr<Operator> Machine::Hands(std::function<std::optional<RECT>(const std::string& name)> locate) {
-    return std::make_unique<Operator>(*system_, std::move(locate));
+    return std::make_unique<Operator>(system_->session.input, system_->session.pump, std::move(locate));
+}
+
+bool Machine::MountHostFolders(const std::string& drive_c_folder, const std::string& desktop_folder) {
+    return win::MountHostFolders(system_->session.files, system_->session.registry, drive_c_folder, desktop_folder);
+}
+
+void Machine::MountHostFolders() { win::MountHostFolders(system_->session.files, system_->session.registry); }
+
+void Machine::InstallCamera(const std::string& name, std::function<std::unique_ptr<host::Camera>()> open) {
+    system_->session.capture_drivers.Add(name, std::move(open));
+}
+
+void Machine::SetSoundOutput(std::unique_ptr<host::AudioSink> output) {
+    system_->session.speaker.SetOutput(std::move(output));
+}
+
+void Machine::LimitTimers(std::size_t limit) { system_->session.timers.SetLimit(limit); }
+
+std::size_t Machine::TimerCount() const { return system_->session.timers.Count(); }
+
+std::unique_ptr<StopSignals> Machine::CatchStopSignals(std::function<void(int signal)> on_stop) {
+    return std::make_unique<StopSignals>(system_->session.pump, std::move(on_stop));
 }
 
 const host::ToneRecorder& Machine::RecordBeeps() {
     // The recorder outlives the session, whose speaker may still hold the
     // lending output when the machine goes.
     if (beeps_ == nullptr) beeps_ = std::make_unique<host::ToneRecorder>();
-    system_->speaker().SetOutput(std::make_unique<RecordInto>(*beeps_));
+    system_->session.speaker.SetOutput(std::make_unique<RecordInto>(*beeps_));
     return *beeps_;
 }
 
-bool Machine::IsCurrent() const { return System::HasCurrent() && &System::Current() == system_.get(); }
+bool Machine::IsCurrent() const { return g_current == &system_->session; }
+
+Session& Machine::session() { return system_->session; }
+
+OtherProgram Machine::AnotherProgram() { return OtherProgram(system_->session.clipboard, system_->session.files); }
 
 }  // namespace win

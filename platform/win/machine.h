@@ -11,6 +11,7 @@
 #include "platform/win/other_program.h"
 #include "platform/win/system_options.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,8 @@
 #include <string>
 
 namespace host {
+class AudioSink;
+class Camera;
 class Display;
 class ToneRecorder;
 }  // namespace host
@@ -26,7 +29,8 @@ namespace win {
 
 class HostDisplay;
 class Operator;
-class System;
+class StopSignals;
+struct Session;
 
 class Machine {
 public:
@@ -45,7 +49,8 @@ public:
     // Whether the program's Windows calls act on this machine's session.
     bool IsCurrent() const;
 
-    System& system() { return *system_; }
+    // The subsystems as the Windows calls see them.
+    Session& session();
 
     // What tests and scripted runs work the machine with.
     // The clock: let the program run for `ms`, or until nothing is left to
@@ -58,18 +63,39 @@ public:
     // The person at the keyboard and mouse, finding controls with `locate`
     // (a control's name to its place on the screen).
     std::unique_ptr<Operator> Hands(std::function<std::optional<RECT>(const std::string& name)> locate);
+    // While the result lives, SIGINT and SIGTERM reach `on_stop` from the
+    // message loop instead of ending the process (see StopSignals).
+    std::unique_ptr<StopSignals> CatchStopSignals(std::function<void(int signal)> on_stop);
     // Another program on the same desktop.
-    OtherProgram AnotherProgram() { return OtherProgram(*system_); }
+    OtherProgram AnotherProgram();
+    // What the machine has installed, as its owner or an installer would set
+    // it up before the program runs.
+    // Drive C on a host folder and the user's desktop on it (see
+    // MountHostFolders in host_folders.h); false when the desktop lies
+    // outside drive C.
+    bool MountHostFolders(const std::string& drive_c_folder, const std::string& desktop_folder);
+    // The same as the host's settings name them.
+    void MountHostFolders();
+    // The next capture driver, opening its camera with `open`.
+    void InstallCamera(const std::string& name, std::function<std::unique_ptr<host::Camera>()> open);
+    // Where Beep sounds from now on; nullptr: nowhere.
+    void SetSoundOutput(std::unique_ptr<host::AudioSink> output);
+    // How many timers may run at once before SetTimer fails, as when the
+    // system has run out of them; and how many run now.
+    void LimitTimers(std::size_t limit);
+    std::size_t TimerCount() const;
     // From now on every tone the session's Beep calls play is recorded, by
     // the session clock, until another sound output is installed.
     const host::ToneRecorder& RecordBeeps();
 
 private:
+    class Subsystems;
+
     Machine(const HostSettings& settings, std::unique_ptr<host::Display> display);
 
     std::unique_ptr<host::ToneRecorder> beeps_;
     std::unique_ptr<host::Display> display_;
-    std::unique_ptr<System> system_;
+    std::unique_ptr<Subsystems> system_;
     std::unique_ptr<HostDisplay> screen_;
 };
 

@@ -6,7 +6,8 @@
 
 namespace win {
 
-Operator::Operator(System& system, Locator locate) : system_(system), locate_(std::move(locate)) {}
+Operator::Operator(Input& input, MessagePump& pump, Locator locate)
+    : input_(input), pump_(pump), locate_(std::move(locate)) {}
 
 RECT Operator::Locate(const std::string& name) const {
     const std::optional<RECT> rect = locate_ ? locate_(name) : std::nullopt;
@@ -19,20 +20,20 @@ POINT Operator::OnScreen(const std::string& name, POINT at) const {
     return POINT{r.left + at.x, r.top + at.y};
 }
 
-void Operator::Settle() { system_.RunUntilIdle(); }
+void Operator::Settle() { pump_.RunUntilIdle(); }
 
 void Operator::MoveTo(const std::string& name, POINT at) {
-    system_.input().MoveMouse(OnScreen(name, at));
+    input_.MoveMouse(OnScreen(name, at));
     Settle();
 }
 
 void Operator::Press() {
-    system_.input().PressButton();
+    input_.PressButton();
     Settle();
 }
 
 void Operator::Release() {
-    system_.input().ReleaseButton();
+    input_.ReleaseButton();
     Settle();
 }
 
@@ -80,15 +81,15 @@ void Operator::PressKey(UINT vk, std::initializer_list<UINT> held) {
 }
 
 void Operator::KeyDown(UINT vk) {
-    system_.input().PressKey(vk);
+    input_.PressKey(vk);
     Settle();
 }
 
 void Operator::KeyUp(UINT vk) {
-    system_.input().ReleaseKey(vk);
+    input_.ReleaseKey(vk);
     Settle();
 }
 
-void Operator::Wait(std::int64_t ms) { system_.RunFor(ms); }
+void Operator::Wait(std::int64_t ms) { pump_.RunFor(ms); }
 
 }  // namespace win

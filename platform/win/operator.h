@@ -8,7 +8,8 @@
 // The operator's own movements take no time on the clock; holding a button
 // and waiting let time pass (virtual clock only).
 
-#include "platform/win/system.h"
+#include "platform/win/input.h"
+#include "platform/win/message_pump.h"
 #include "platform/win/types.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ public:
     // such control.
     using Locator = std::function<std::optional<RECT>(const std::string& name)>;
 
-    Operator(System& system, Locator locate);
+    Operator(Input& input, MessagePump& pump, Locator locate);
 
     // Throws std::invalid_argument for a name the locator does not know.
     RECT Locate(const std::string& name) const;
@@ -60,7 +61,8 @@ private:
     POINT OnScreen(const std::string& name, POINT at) const;
     void Settle();
 
-    System& system_;
+    Input& input_;
+    MessagePump& pump_;
     Locator locate_;
 };
 

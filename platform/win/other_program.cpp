@@ -1,19 +1,18 @@
 #include "platform/win/other_program.h"
 
-#include "platform/win/system.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/files.h"
 
 #include <utility>
 
 namespace win {
 
-void OtherProgram::CopyToClipboard(Dib picture) { system_.clipboard().PutBitmapFromOtherProgram(std::move(picture)); }
+void OtherProgram::CopyToClipboard(Dib picture) { clipboard_.PutBitmapFromOtherProgram(std::move(picture)); }
 
-void OtherProgram::CopyTextToClipboard(const std::string& text) { system_.clipboard().PutTextFromOtherProgram(text); }
+void OtherProgram::CopyTextToClipboard(const std::string& text) { clipboard_.PutTextFromOtherProgram(text); }
 
-void OtherProgram::HoldClipboardOpen(bool held) { system_.clipboard().HoldOpenByOtherProgram(held); }
+void OtherProgram::HoldClipboardOpen(bool held) { clipboard_.HoldOpenByOtherProgram(held); }
 
-void OtherProgram::HoldFileOpen(const std::string& path, bool held) {
-    system_.files().HoldOpenByOtherProgram(path, held);
-}
+void OtherProgram::HoldFileOpen(const std::string& path, bool held) { files_.HoldOpenByOtherProgram(path, held); }
 
 }  // namespace win

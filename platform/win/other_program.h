@@ -3,17 +3,18 @@
 // session's clipboard, or holds the clipboard or a file open, as a real one
 // would while the program runs.
 
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 
 #include <string>
 
 namespace win {
 
-class System;
+class Clipboard;
+class FileSystem;
 
 class OtherProgram {
 public:
-    explicit OtherProgram(System& system) : system_(system) {}
+    OtherProgram(Clipboard& clipboard, FileSystem& files) : clipboard_(clipboard), files_(files) {}
 
     void CopyToClipboard(Dib picture);
     void CopyTextToClipboard(const std::string& text);
@@ -23,7 +24,8 @@ public:
     void HoldFileOpen(const std::string& path, bool held);
 
 private:
-    System& system_;
+    Clipboard& clipboard_;
+    FileSystem& files_;
 };
 
 }  // namespace win

@@ -1,7 +1,7 @@
 #include "platform/win/painting.h"
 
-#include "platform/win/system.h"
-#include "platform/win/winuser.h"
+#include "platform/win/session.h"
+#include "platform/win/window_table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 namespace win {
 namespace {
 
-Window* Find(HWND hwnd) { return System::Current().windows().Find(hwnd); }
+Window* Find(HWND hwnd) { return CurrentSession().windows.Find(hwnd); }
 
 // The top-level window a window is part of, and the window's client origin
 // in that window's client area.
@@ -184,7 +184,7 @@ BOOL UpdateWindow(HWND hwnd) {
     if (w == nullptr) return FALSE;
     if (w->needs_paint && w->visible) {
         w->needs_paint = false;
-        SendMessageA(hwnd, WM_PAINT, 0, 0);
+        w->proc(hwnd, WM_PAINT, 0, 0);
     }
     return TRUE;
 }

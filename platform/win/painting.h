@@ -4,7 +4,7 @@
 // (they are parts of its picture), so invalid areas are kept in the
 // top-level window's client coordinates.
 
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 #include "platform/win/types.h"
 
 #include <cstddef>

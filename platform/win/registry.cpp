@@ -1,6 +1,5 @@
 #include "platform/win/registry.h"
 
-#include "platform/win/system.h"
 
 #include <algorithm>
 #include <cctype>
@@ -187,17 +186,3 @@ LONG Registry::Close(HKEY key) {
 }
 
 }  // namespace win
-
-namespace {
-win::Registry& Hive() { return win::System::Current().registry(); }
-}  // namespace
-
-LONG RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD, REGSAM desired, PHKEY result) {
-    return Hive().Open(key, sub_key, desired, result);
-}
-
-LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
-    return Hive().Query(key, name, type, data, size);
-}
-
-LONG RegCloseKey(HKEY key) { return Hive().Close(key); }

@@ -1,8 +1,8 @@
 #pragma once
 // The registry of the emulated Windows: an in-memory hive of keys and typed
-// values, with the user's access rights per key, and its ANSI calls.
+// values, with the user's access rights per key.
 
-#include "platform/win/errors.h"
+#include "platform/win/error_codes.h"
 #include "platform/win/types.h"
 
 #include <cstdint>
@@ -106,10 +106,3 @@ private:
 };
 
 }  // namespace win
-
-LONG RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD options, REGSAM desired, PHKEY result);
-// Without `data`, gives the type and the size only. With it, `*size` says
-// how large the buffer is; a buffer too small gives ERROR_MORE_DATA and the
-// size needed. Strings are returned as stored: no terminator is added.
-LONG RegQueryValueExA(HKEY key, LPCSTR name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
-LONG RegCloseKey(HKEY key);

@@ -3,7 +3,10 @@
 #include "platform/host/png_writer.h"
 #include "platform/win/draw.h"
 #include "platform/win/frame.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/input.h"
+#include "platform/win/system_options.h"
+#include "platform/win/window_table.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -32,31 +35,31 @@ void Save(const Dib& picture, const std::string& host_path) {
 
 }  // namespace
 
-Dib ComposeScreen(const System& sys) {
-    Dib screen = Dib::Make(sys.Options().screen_width, sys.Options().screen_height, kScreenBitsPerPixel);
+Dib ComposeScreen(const Session& sys) {
+    Dib screen = Dib::Make(sys.options.screen_width, sys.options.screen_height, kScreenBitsPerPixel);
     FillDibRect(screen, RECT{0, 0, screen.width, screen.height}, kDesktopColor);
-    std::vector<HWND> order = sys.input().FrontToBack();
+    std::vector<HWND> order = sys.input.FrontToBack();
     std::reverse(order.begin(), order.end());
     for (HWND h : order) {
-        const Window* w = sys.windows().Find(h);
+        const Window* w = sys.windows.Find(h);
         if (w == nullptr || !Shows(*w)) continue;
         const RECT outer = OuterRect(*w);
-        Blit(screen, WindowPicture(*w, true, sys.input().Active() == h), outer.left, outer.top);
+        Blit(screen, WindowPicture(*w, true, sys.input.Active() == h), outer.left, outer.top);
     }
     return screen;
 }
 
 Dib WindowPictureOf(HWND hwnd, bool with_frame) {
-    const System& sys = System::Current();
-    const Window* w = sys.windows().Find(hwnd);
+    const Session& sys = CurrentSession();
+    const Window* w = sys.windows.Find(hwnd);
     if (w == nullptr) throw std::runtime_error("no such window");
-    return WindowPicture(*w, with_frame, sys.input().Active() == hwnd);
+    return WindowPicture(*w, with_frame, sys.input.Active() == hwnd);
 }
 
 void SaveWindowPicture(HWND hwnd, bool with_frame, const std::string& host_path) {
     Save(WindowPictureOf(hwnd, with_frame), host_path);
 }
 
-void SaveScreenPicture(const std::string& host_path) { Save(ComposeScreen(System::Current()), host_path); }
+void SaveScreenPicture(const std::string& host_path) { Save(ComposeScreen(CurrentSession()), host_path); }
 
 }  // namespace win

@@ -2,13 +2,13 @@
 // What the whole screen shows, as the system's Print Screen handling
 // captures it.
 
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 
 #include <string>
 
 namespace win {
 
-class System;
+struct Session;
 
 // The plain desktop background behind every window.
 constexpr COLORREF kDesktopColor = 0x808000;
@@ -17,7 +17,7 @@ constexpr int kScreenBitsPerPixel = 32;
 
 // The screen at the session's size: the desktop with the visible top-level
 // windows over it as drawn, frames included, back to front.
-Dib ComposeScreen(const System& sys);
+Dib ComposeScreen(const Session& sys);
 
 // Headless pictures as PNG files: one window (its client area, or with its
 // frame) and the whole screen. Throw std::runtime_error when the file

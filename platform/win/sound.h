@@ -1,5 +1,5 @@
 #pragma once
-// The loudspeaker of the emulated session and the Beep call.
+// The loudspeaker of the emulated session.
 
 #include "platform/win/types.h"
 
@@ -28,9 +28,3 @@ private:
 };
 
 }  // namespace win
-
-// Sounds a tone of `dwFreq` hertz (37 to 32767) for `dwDuration` ms and
-// returns when it has ended. The thread is held for the whole length even
-// when nothing can be heard; then the result is FALSE. A frequency out of
-// range fails at once with ERROR_INVALID_PARAMETER.
-BOOL Beep(DWORD dwFreq, DWORD dwDuration);

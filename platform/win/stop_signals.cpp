@@ -1,13 +1,13 @@
 #include "platform/win/stop_signals.h"
 
 #include "platform/host/stop_signals.h"
-#include "platform/win/system.h"
+#include "platform/win/message_pump.h"
 #include "platform/win/winuser.h"
 
 namespace win {
 
-StopSignals::StopSignals(System& system, std::function<void(int signal)> on_stop) : system_(system) {
-    system_.pump().WatchStopSignals(std::move(on_stop));
+StopSignals::StopSignals(MessagePump& pump, std::function<void(int signal)> on_stop) : pump_(pump) {
+    pump_.WatchStopSignals(std::move(on_stop));
     host::catch_stop_signals();
 }
 
@@ -15,7 +15,7 @@ void KeepStopSignals() { host::catch_stop_signals(); }
 
 StopSignals::~StopSignals() {
     host::release_stop_signals();
-    system_.pump().WatchStopSignals(nullptr);
+    pump_.WatchStopSignals(nullptr);
 }
 
 void PostCloseCommand(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }

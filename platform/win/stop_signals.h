@@ -11,20 +11,20 @@
 
 namespace win {
 
-class System;
+class MessagePump;
 
 // While it lives, the first SIGINT or SIGTERM no longer ends the process:
 // the next time the loop looks for a message, `on_stop` gets the signal's
 // number. A second signal of the same kind ends the process at once.
 class StopSignals {
 public:
-    StopSignals(System& system, std::function<void(int signal)> on_stop);
+    StopSignals(MessagePump& pump, std::function<void(int signal)> on_stop);
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
-    System& system_;
+    MessagePump& pump_;
 };
 
 // From now on the first SIGINT or SIGTERM is kept instead of ending the

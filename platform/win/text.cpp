@@ -3,7 +3,8 @@
 #include "platform/host/fonts.h"
 #include "platform/win/draw.h"
 #include "platform/win/painting.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/system_options.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ namespace win {
 namespace {
 
 // The screen's dots per inch: the faces made of bitmaps are drawn for it.
-int ScreenDensity() { return System::HasCurrent() ? System::Current().Options().dpi : 96; }
+int ScreenDensity() { return HasCurrentSession() ? CurrentSession().options.dpi : 96; }
 
 }  // namespace
 

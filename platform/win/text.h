@@ -2,7 +2,7 @@
 // Text on the emulated desktop: fonts by face name and pixel height,
 // measured and drawn one bit per pixel onto bitmaps.
 
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 #include "platform/win/types.h"
 
 #include <memory>

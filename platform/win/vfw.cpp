@@ -1,7 +1,10 @@
 #include "platform/win/vfw.h"
 
 #include "platform/win/gdi.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/capture_drivers.h"
+#include "platform/win/clock.h"
+#include "platform/win/gdi_table.h"
 #include "platform/win/winuser.h"
 
 #include <memory>
@@ -49,7 +52,7 @@ LRESULT GrabFrame(CaptureDrivers::WindowState& state) {
     host::Frame buffer = HandToCamera(target);
     // A driver that delivers nothing leaves the buffer as it was, but the
     // frame in it is no longer the camera's picture.
-    state.has_frame = state.camera->grab(System::Current().clock().NowMs(), buffer);
+    state.has_frame = state.camera->grab(CurrentSession().clock.NowMs(), buffer);
     state.grab_failed = !state.has_frame;
     TakeFromCamera(buffer, target);
     if (state.has_frame && !into_last) std::swap(state.frame, state.spare);
@@ -70,7 +73,7 @@ LRESULT CopyFrame(HWND hwnd, const CaptureDrivers::WindowState& state) {
     if (!state.camera || !state.has_frame || !state.frame || !HoldsWholeFrame(*state.frame)) return FALSE;
     if (!OpenClipboard(hwnd)) return FALSE;
     EmptyClipboard();
-    const HBITMAP bitmap = System::Current().gdi().Add(std::shared_ptr<const Dib>(state.frame));
+    const HBITMAP bitmap = CurrentSession().gdi.Add(std::shared_ptr<const Dib>(state.frame));
     const bool placed = SetClipboardData(CF_BITMAP, reinterpret_cast<HANDLE>(bitmap)) != nullptr;
     if (!placed) DeleteObject(bitmap);
     CloseClipboard();
@@ -78,7 +81,7 @@ LRESULT CopyFrame(HWND hwnd, const CaptureDrivers::WindowState& state) {
 }
 
 LRESULT CaptureWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    CaptureDrivers& drivers = System::Current().capture_drivers();
+    CaptureDrivers& drivers = CurrentSession().capture_drivers;
     if (message == WM_CREATE) {
         drivers.Attach(hwnd);
         return 0;

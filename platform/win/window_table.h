@@ -2,7 +2,7 @@
 // The session's windows: the registered classes and every live window, in
 // creation order.
 
-#include "platform/win/gdi.h"
+#include "platform/win/dib.h"
 #include "platform/win/types.h"
 
 #include <cstdint>

@@ -2,50 +2,60 @@
 
 #include "platform/win/frame.h"
 #include "platform/win/input.h"
-#include "platform/win/system.h"
+#include "platform/win/gdi.h"
+#include "platform/win/input_calls.h"
+#include "platform/win/session.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/clock.h"
+#include "platform/win/last_error.h"
+#include "platform/win/message_pump.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/system_options.h"
+#include "platform/win/timer_table.h"
+#include "platform/win/window_table.h"
 
 #include <algorithm>
 
 namespace {
 
-win::System& Sys() { return win::System::Current(); }
+win::Session& Sys() { return win::CurrentSession(); }
 
-win::Window* Find(HWND hwnd) { return Sys().windows().Find(hwnd); }
+win::Window* Find(HWND hwnd) { return Sys().windows.Find(hwnd); }
 
 void DestroyTree(HWND hwnd) {
-    win::System& sys = Sys();
+    win::Session& sys = Sys();
     // Owned windows and children go first, as Windows does it.
-    for (HWND owned : sys.windows().Owned(hwnd)) DestroyTree(owned);
+    for (HWND owned : sys.windows.Owned(hwnd)) DestroyTree(owned);
     if (Find(hwnd) == nullptr) return;
     SendMessageA(hwnd, WM_DESTROY, 0, 0);
-    for (HWND child : sys.windows().Children(hwnd)) DestroyTree(child);
-    sys.timers().KillAllOf(hwnd);
-    if (sys.clipboard().IsOpenBy(hwnd)) sys.clipboard().Close();
-    sys.windows().Remove(hwnd);
-    sys.input().WindowDestroyed(hwnd);
+    for (HWND child : sys.windows.Children(hwnd)) DestroyTree(child);
+    sys.timers.KillAllOf(hwnd);
+    if (sys.clipboard.IsOpenBy(hwnd)) sys.clipboard.Close();
+    sys.windows.Remove(hwnd);
+    sys.input.WindowDestroyed(hwnd);
 }
 
 }  // namespace
 
 BOOL RegisterClassA(const WNDCLASSA* window_class) {
     if (window_class == nullptr || window_class->lpszClassName == nullptr) return FALSE;
-    return Sys().windows().RegisterClass(window_class->lpszClassName, window_class->lpfnWndProc);
+    return Sys().windows.RegisterClass(window_class->lpszClassName, window_class->lpfnWndProc);
 }
 
 HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU, HINSTANCE, void* param) {
-    win::System& sys = Sys();
-    const WNDPROC proc = class_name != nullptr ? sys.windows().ClassProc(class_name) : nullptr;
+    win::Session& sys = Sys();
+    const WNDPROC proc = class_name != nullptr ? sys.windows.ClassProc(class_name) : nullptr;
     if (proc == nullptr) {
-        sys.last_error().Set(1407);  // the class does not exist
+        sys.last_error.Set(1407);  // the class does not exist
         return nullptr;
     }
     if (parent != nullptr && Find(parent) == nullptr) {
-        sys.last_error().Set(ERROR_INVALID_WINDOW_HANDLE);
+        sys.last_error.Set(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     if ((style & WS_CHILD) && parent == nullptr) {
-        sys.last_error().Set(1406);  // a child window needs a parent
+        sys.last_error.Set(1406);  // a child window needs a parent
         return nullptr;
     }
     win::Window w;
@@ -66,7 +76,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
         w.owner = owner;
     }
     w.rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
-    const HWND hwnd = sys.windows().Add(std::move(w));
+    const HWND hwnd = sys.windows.Add(std::move(w));
     CREATESTRUCTA cs;
     cs.lpCreateParams = param;
     cs.hwndParent = parent;
@@ -93,7 +103,7 @@ BOOL DestroyWindow(HWND hwnd) {
 
 // Components may outlive the session that made their windows: once it has
 // ended, no handle is a window.
-BOOL IsWindow(HWND hwnd) { return win::System::HasCurrent() && Find(hwnd) != nullptr ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) { return win::HasCurrentSession() && Find(hwnd) != nullptr ? TRUE : FALSE; }
 
 namespace {
 
@@ -119,11 +129,11 @@ void Place(HWND hwnd, int command) {
     if (w == nullptr || w->parent != nullptr) return;
     const RECT before = w->rect;
     if (command == SW_SHOWMAXIMIZED && !w->maximized) {
-        const win::System& sys = Sys();
+        const win::Session& sys = Sys();
         const win::FrameMetrics m = win::FrameOf(w->style, w->ex_style);
         w->restore_rect = w->rect;
         w->maximized = true;
-        w->rect = RECT{m.left, m.top, sys.Options().screen_width - m.right, sys.Options().screen_height - m.bottom};
+        w->rect = RECT{m.left, m.top, sys.options.screen_width - m.right, sys.options.screen_height - m.bottom};
     } else if ((command == SW_SHOWNORMAL || (command == SW_RESTORE && !IsMinimizeCommand(w->show_state))) &&
                w->maximized) {
         w->maximized = false;
@@ -156,7 +166,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         }
         SendMessageA(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     }
-    if (Find(hwnd) != nullptr) Sys().input().ShowStateChanged(hwnd, command);
+    if (Find(hwnd) != nullptr) Sys().input.ShowStateChanged(hwnd, command);
     return was_visible;
 }
 
@@ -185,7 +195,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     const BOOL was_disabled = w->enabled ? FALSE : TRUE;
     if (w->enabled != (enable != FALSE)) {
         if (!enable) {
-            Sys().input().WindowDisabling(hwnd);
+            Sys().input.WindowDisabling(hwnd);
             if ((w = Find(hwnd)) == nullptr) return was_disabled;
         }
         w->enabled = enable != FALSE;
@@ -261,16 +271,16 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     win::Window* w = Find(hwnd);
     if (w == nullptr) {
-        Sys().last_error().Set(ERROR_INVALID_WINDOW_HANDLE);
+        Sys().last_error.Set(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     return w->proc(hwnd, message, wparam, lparam);
 }
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    win::System& sys = Sys();
+    win::Session& sys = Sys();
     if (hwnd != nullptr && Find(hwnd) == nullptr) {
-        sys.last_error().Set(ERROR_INVALID_WINDOW_HANDLE);
+        sys.last_error.Set(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     MSG msg;
@@ -278,31 +288,31 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     msg.message = message;
     msg.wParam = wparam;
     msg.lParam = lparam;
-    msg.time = static_cast<DWORD>(sys.clock().NowMs());
-    sys.queue().Post(msg);
+    msg.time = static_cast<DWORD>(sys.clock.NowMs());
+    sys.queue.Post(msg);
     return TRUE;
 }
 
 BOOL PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT) {
     MSG m;
-    if (!Sys().pump().TakeNext(m)) return FALSE;
+    if (!Sys().pump.TakeNext(m)) return FALSE;
     if (msg != nullptr) *msg = m;
     return TRUE;
 }
 
 BOOL GetMessageA(MSG* msg, HWND, UINT, UINT) {
-    const MSG m = Sys().pump().WaitForNext();
+    const MSG m = Sys().pump.WaitForNext();
     if (msg != nullptr) *msg = m;
     return m.message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }
 
-LRESULT DispatchMessageA(const MSG* msg) { return msg != nullptr ? Sys().pump().Dispatch(*msg) : 0; }
+LRESULT DispatchMessageA(const MSG* msg) { return msg != nullptr ? Sys().pump.Dispatch(*msg) : 0; }
 
 void PostQuitMessage(int exit_code) {
-    win::System& sys = Sys();
-    sys.queue().PostQuit(exit_code);
+    win::Session& sys = Sys();
+    sys.queue.PostQuit(exit_code);
 }
 
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
@@ -337,51 +347,51 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-    win::System& sys = Sys();
+    win::Session& sys = Sys();
     if (hwnd != nullptr && Find(hwnd) == nullptr) {
-        sys.last_error().Set(ERROR_INVALID_WINDOW_HANDLE);
+        sys.last_error.Set(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    const UINT_PTR result = sys.timers().Set(hwnd, id, elapse, proc, sys.clock().NowMs());
-    if (result == 0) sys.last_error().Set(ERROR_NO_SYSTEM_RESOURCES);
+    const UINT_PTR result = sys.timers.Set(hwnd, id, elapse, proc, sys.clock.NowMs());
+    if (result == 0) sys.last_error.Set(ERROR_NO_SYSTEM_RESOURCES);
     return result;
 }
 
-BOOL KillTimer(HWND hwnd, UINT_PTR id) { return Sys().timers().Kill(hwnd, id) ? TRUE : FALSE; }
+BOOL KillTimer(HWND hwnd, UINT_PTR id) { return Sys().timers.Kill(hwnd, id) ? TRUE : FALSE; }
 
-DWORD GetTickCount() { return static_cast<DWORD>(Sys().clock().NowMs()); }
+DWORD GetTickCount() { return static_cast<DWORD>(Sys().clock.NowMs()); }
 
 BOOL QueryPerformanceCounter(std::int64_t* count) {
     if (count == nullptr) return FALSE;
-    *count = Sys().clock().NowMicros();
+    *count = Sys().clock.NowMicros();
     return TRUE;
 }
 
 void Sleep(DWORD milliseconds) {
-    win::Clock& clock = Sys().clock();
+    win::Clock& clock = Sys().clock;
     clock.PacedWait(clock.PacedStart(clock.NowMicros()), milliseconds);
 }
 
 BOOL OpenClipboard(HWND owner) {
-    if (!Sys().clipboard().Open(owner)) {
-        Sys().last_error().Set(ERROR_ACCESS_DENIED);
+    if (!Sys().clipboard.Open(owner)) {
+        Sys().last_error.Set(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     return TRUE;
 }
 
 BOOL CloseClipboard() {
-    if (!Sys().clipboard().Close()) {
-        Sys().last_error().Set(ERROR_CLIPBOARD_NOT_OPEN);
+    if (!Sys().clipboard.Close()) {
+        Sys().last_error.Set(ERROR_CLIPBOARD_NOT_OPEN);
         return FALSE;
     }
     return TRUE;
 }
 
 BOOL EmptyClipboard() {
-    win::Clipboard& cb = Sys().clipboard();
+    win::Clipboard& cb = Sys().clipboard;
     if (!cb.IsOpen()) {
-        Sys().last_error().Set(ERROR_CLIPBOARD_NOT_OPEN);
+        Sys().last_error.Set(ERROR_CLIPBOARD_NOT_OPEN);
         return FALSE;
     }
     cb.Empty();
@@ -389,10 +399,10 @@ BOOL EmptyClipboard() {
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
-    win::Clipboard& cb = Sys().clipboard();
+    win::Clipboard& cb = Sys().clipboard;
     if (!cb.IsOpen() || format != CF_BITMAP ||
         win::emulation::GetDibOfBitmap(reinterpret_cast<HBITMAP>(data)) == nullptr) {
-        Sys().last_error().Set(ERROR_CLIPBOARD_NOT_OPEN);
+        Sys().last_error.Set(ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }
     cb.SetBitmap(reinterpret_cast<HBITMAP>(data));
@@ -400,9 +410,9 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 
 HANDLE GetClipboardData(UINT format) {
-    const win::Clipboard& cb = Sys().clipboard();
+    const win::Clipboard& cb = Sys().clipboard;
     if (!cb.IsOpen()) {
-        Sys().last_error().Set(ERROR_CLIPBOARD_NOT_OPEN);
+        Sys().last_error.Set(ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }
     if (format == CF_BITMAP) return reinterpret_cast<HANDLE>(cb.Bitmap());
@@ -410,14 +420,14 @@ HANDLE GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-    const win::Clipboard& cb = Sys().clipboard();
+    const win::Clipboard& cb = Sys().clipboard;
     if (format == CF_BITMAP) return cb.Bitmap() != nullptr ? TRUE : FALSE;
     if (format == CF_TEXT) return cb.HasText() ? TRUE : FALSE;
     return FALSE;
 }
 
 int GetSystemMetrics(int index) {
-    const win::SystemOptions& options = Sys().Options();
+    const win::SystemOptions& options = Sys().options;
     switch (index) {
         case SM_CXSCREEN: return options.screen_width;
         case SM_CYSCREEN: return options.screen_height;
@@ -425,7 +435,7 @@ int GetSystemMetrics(int index) {
     }
 }
 
-UINT GetDpiForSystem() { return static_cast<UINT>(Sys().Options().dpi); }
+UINT GetDpiForSystem() { return static_cast<UINT>(Sys().options.dpi); }
 
 // The one user-interface thread.
 constexpr DWORD kThreadId = 1;
@@ -434,7 +444,7 @@ DWORD GetCurrentThreadId() { return kThreadId; }
 
 BOOL EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM lparam) {
     if (thread_id != kThreadId || proc == nullptr) return FALSE;
-    const win::WindowTable& windows = Sys().windows();
+    const win::WindowTable& windows = Sys().windows;
     for (HWND h : windows.All()) {
         const win::Window* w = windows.Find(h);
         if (w != nullptr && w->parent == nullptr && proc(h, lparam) == FALSE) break;
@@ -442,8 +452,8 @@ BOOL EnumThreadWindows(DWORD thread_id, WNDENUMPROC proc, LPARAM lparam) {
     return TRUE;
 }
 
-DWORD GetLastError() { return Sys().last_error().Get(); }
-void SetLastError(DWORD code) { Sys().last_error().Set(code); }
+DWORD GetLastError() { return Sys().last_error.Get(); }
+void SetLastError(DWORD code) { Sys().last_error.Set(code); }
 
 int MulDiv(int number, int numerator, int denominator) {
     if (denominator == 0) return -1;

@@ -4,7 +4,8 @@
 #include "support/program_fixture.h"
 
 #include "app/ABOUT5.h"
-#include "platform/win/input.h"
+#include "platform/win/winuser.h"
+#include "platform/win/input_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,8 @@ TEST(AboutWindow, IsOneWindowCentredAtFirstAndInFrontWhenAskedAgain) {
     EXPECT_EQ(AboutBox->ClientHeight(), 192);
     RECT outer;
     GetWindowRect(AboutBox->Handle(), &outer);
-    const win::SystemOptions& screen = session.System().Options();
-    EXPECT_EQ(outer.left, (screen.screen_width - (outer.right - outer.left)) / 2);
-    EXPECT_EQ(outer.top, (screen.screen_height - (outer.bottom - outer.top)) / 2);
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2);
+    EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2);
 
     // The main window comes in front when clicked; "À propos" again brings
     // the same window back in front.
@@ -33,7 +33,7 @@ TEST(AboutWindow, IsOneWindowCentredAtFirstAndInFrontWhenAskedAgain) {
     EXPECT_EQ(GetActiveWindow(), session.Form().Handle());
     person.Click("Button2");
     EXPECT_EQ(GetActiveWindow(), AboutBox->Handle());
-    EXPECT_EQ(session.System().input().FrontToBack().front(), AboutBox->Handle());
+    EXPECT_EQ(session.Subsystems().input.FrontToBack().front(), AboutBox->Handle());
     int about_windows = 0;
     for (int i = 0; i < Application->ComponentCount(); ++i)
         about_windows += dynamic_cast<TAboutBox*>(Application->Components(i)) != nullptr;

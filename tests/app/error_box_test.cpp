@@ -5,7 +5,12 @@
 
 #include "platform/host/camera.h"
 #include "platform/vcl/ErrorBox.h"
-#include "platform/win/input.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/clock.h"
+#include "platform/win/winuser.h"
+#include "platform/win/input_calls.h"
+#include "platform/win/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +72,8 @@ TEST(ErrorBox, EnterAndEscapeBothDismissIt) {
         TForm26& form = session.Form();
         form.Button2->OnClick = [](TObject*) { throw Exception("raté"); };
         session.ErrorBoxes().OnShown = [key](TErrorBox&) {
-            win::System::Current().input().PressKey(key);
-            win::System::Current().input().ReleaseKey(key);
+            keybd_event(static_cast<BYTE>(key), 0, 0, 0);
+            keybd_event(static_cast<BYTE>(key), 0, KEYEVENTF_KEYUP, 0);
             return false;
         };
         session.Click(form.Button2);
@@ -88,9 +93,8 @@ TEST(ErrorBox, DetectionGoesOnBehindAndAfterTheBox) {
     session.ErrorBoxes().OnShown = [&](TErrorBox&) {
         // The person reads the box for two seconds before pressing OK.
         const int before = form.FrameCount;
-        win::System& sys = win::System::Current();
-        const std::int64_t until = sys.clock().NowMs() + 2000;
-        while (sys.clock().NowMs() < until) Application->HandleMessage();
+        const std::int64_t until = session.Machine().NowMs() + 2000;
+        while (session.Machine().NowMs() < until) Application->HandleMessage();
         frames_while_open = form.FrameCount - before;
         return true;
     };
@@ -149,16 +153,16 @@ TEST(ErrorBox, AFailureThatKeepsRecurringIsShownAgainOnceAMinute) {
     const std::string desktop = session.HostPath(ProgramSession::Desktop);
     std::ofstream(desktop + "/Fulgrenix") << "not a folder";
     session.PutOnClipboard(testing_support::SolidFrame(320, 240, clBlack));
-    win::System& sys = session.System();
+    win::Machine& machine = session.Machine();
     std::vector<std::int64_t> shown_at, dismissed_at;
     session.ErrorBoxes().OnShown = [&](TErrorBox&) {
-        shown_at.push_back(sys.clock().NowMs());
+        shown_at.push_back(machine.NowMs());
         // The third box is left open for a minute and a half.
         if (shown_at.size() == 3) {
-            const std::int64_t until = sys.clock().NowMs() + 90000;
-            while (sys.clock().NowMs() < until) Application->HandleMessage();
+            const std::int64_t until = machine.NowMs() + 90000;
+            while (machine.NowMs() < until) Application->HandleMessage();
         }
-        dismissed_at.push_back(sys.clock().NowMs());
+        dismissed_at.push_back(machine.NowMs());
         return true;
     };
     person.Click("TrackBar1");
@@ -224,8 +228,7 @@ TEST(ErrorBox, TicksKeepFailingAndSucceedingBehindAnOpenBox) {
     int frames_at_open = 0, frames_at_close = 0;
     session.ErrorBoxes().OnShown = [&](TErrorBox&) {
         frames_at_open = form.FrameCount;
-        win::System& sys = win::System::Current();
-        while (sys.clock().NowMs() < 5000) Application->HandleMessage();
+        while (session.Machine().NowMs() < 5000) Application->HandleMessage();
         frames_at_close = form.FrameCount;
         return true;
     };
@@ -242,7 +245,7 @@ TEST(ErrorBox, TicksKeepFailingAndSucceedingBehindAnOpenBox) {
 }
 
 TEST(ErrorBox, AFailureWhileAFormIsCreatedIsShownAndCreationGoesOn) {
-    win::System sys;
+    win::Machine machine;
     ErrorBoxOperator boxes;
     TApplication app(nullptr);
     app.SetTitle("essai");

@@ -7,7 +7,7 @@
 #include "archive/photo_writer.h"
 #include "platform/host/camera.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/registry.h"
+#include "platform/win/registry_calls.h"
 #include "support/frames.h"
 #include "support/jpeg_check.h"
 #include "support/program_fixture.h"
@@ -56,9 +56,9 @@ public:
     ProgramSession session;
     TForm26& form;
 
-    win::FileSystem& FileSystem() { return session.System().files(); }
-    win::Registry& Registry() { return session.System().registry(); }
-    win::Clipboard& Clipboard() { return session.System().clipboard(); }
+    win::FileSystem& FileSystem() { return session.Subsystems().files; }
+    win::Registry& Registry() { return session.Subsystems().registry; }
+    win::Clipboard& Clipboard() { return session.Subsystems().clipboard; }
     std::string Desktop() const { return session.HostPath(ProgramSession::Desktop); }
     std::string PhotoFolder() const { return Desktop() + "/Fulgrenix"; }
     static std::string PhotoFolderPath() { return std::string(ProgramSession::Desktop) + "\\Fulgrenix"; }
@@ -129,9 +129,9 @@ const Fault kFaults[] = {
     {"NoTimerCanBeHad",
      [](Surroundings& s) {
          const std::size_t alert = s.form.Timer2->Enabled() ? 1 : 0;
-         s.session.System().SetTimerLimit(s.session.System().timers().Count() - alert);
+         s.session.Machine().LimitTimers(s.session.Machine().TimerCount() - alert);
      },
-     [](Surroundings& s) { s.session.System().SetTimerLimit(win::SystemOptions{}.timer_limit); },
+     [](Surroundings& s) { s.session.Machine().LimitTimers(win::SystemOptions{}.timer_limit); },
      "Pas assez de timers disponibles", "", true, false},
     {"RegistryValueChangesType",
      [](Surroundings& s) {

@@ -6,6 +6,8 @@
 #include "app/ABOUT5.h"
 #include "platform/host/image_files.h"
 #include "platform/vcl/Locator.h"
+#include "platform/win/winuser.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/draw.h"
 #include "platform/win/painting.h"
 #include "platform/win/screen.h"
@@ -194,12 +196,12 @@ TEST(MainWindow, TheStripCoversTheLivePicturesBottomTwoRows) {
 TEST(MainWindow, TheCaptionFollowsTheTimerAfterAStartWithoutTimers) {
     ProgramSession session;
     TForm26& form = session.Form();
-    session.System().SetTimerLimit(session.System().timers().Count());
+    session.Machine().LimitTimers(session.Machine().TimerCount());
     session.Click(form.Button1);
     EXPECT_EQ(session.ErrorReports().back(), "Pas assez de timers disponibles");
     EXPECT_EQ(form.Button1->Caption(), "Démarrer") << "the failed start leaves the caption";
     // The timer was only marked on: the next press stops it and says so.
-    session.System().SetTimerLimit(10000);
+    session.Machine().LimitTimers(10000);
     session.Click(form.Button1);
     EXPECT_FALSE(form.Timer1->Enabled());
     EXPECT_EQ(form.Button1->Caption(), "Démarrer");
@@ -339,7 +341,7 @@ TEST(MainWindow, PicturesOfTheWindowsAreSavedAsPng) {
     EXPECT_EQ(client.height, 262);
     EXPECT_GT(framed.width, 436);
     EXPECT_GT(framed.height, 262);
-    EXPECT_EQ(screen.width, session.System().Options().screen_width);
+    EXPECT_EQ(screen.width, GetSystemMetrics(SM_CXSCREEN));
     // The screen shows the framed window at its corner.
     for (int y = 0; y < framed.height; y += 37)
         for (int x = 0; x < framed.width; x += 29)

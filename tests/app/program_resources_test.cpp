@@ -1,8 +1,10 @@
 #include "app/program_resources.h"
 
 #include "platform/host/png_image.h"
+#include "platform/win/icons_calls.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 #include "platform/win/icons.h"
-#include "platform/win/system.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +16,12 @@
 namespace {
 
 TEST(ProgramResources, MainIconHasEightSizesAt32Bits) {
-    win::System sys;
+    win::Machine machine;
+    win::Session& sys = machine.session();
     RegisterProgramResources();
     const HICON icon = LoadIconA(nullptr, "MAINICON");
     ASSERT_NE(icon, nullptr);
-    const std::vector<win::Dib>* images = sys.icons().Images(icon);
+    const std::vector<win::Dib>* images = sys.icons.Images(icon);
     ASSERT_NE(images, nullptr);
     std::vector<int> sizes;
     for (const win::Dib& image : *images) {
@@ -30,7 +33,7 @@ TEST(ProgramResources, MainIconHasEightSizesAt32Bits) {
 }
 
 TEST(ProgramResources, MainIconAt32IsThePictureInTheSourceTree) {
-    win::System sys;
+    win::Machine machine;
     RegisterProgramResources();
     const win::Dib* image = win::GetIconImage(LoadIconA(nullptr, "MAINICON"), 32);
     ASSERT_NE(image, nullptr);

@@ -9,7 +9,9 @@
 #include "app/startup.h"
 #include "capture/camera_link.h"
 #include "platform/host/camera.h"
-#include "platform/win/input.h"
+#include "platform/win/winuser.h"
+#include "platform/win/input_calls.h"
+#include "platform/win/keyboard.h"
 #include "platform/win/screen.h"
 #include "platform/win/stop_signals.h"
 
@@ -35,11 +37,10 @@ public:
         if (++grabs_ == close_at_ && signal_ != 0) {
             std::raise(signal_);
         } else if (grabs_ == close_at_) {
-            win::Input& input = win::System::Current().input();
-            input.PressKey(VK_MENU);
-            input.PressKey(VK_F4);
-            input.ReleaseKey(VK_F4);
-            input.ReleaseKey(VK_MENU);
+            keybd_event(VK_MENU, 0, 0, 0);
+            keybd_event(VK_F4, 0, 0, 0);
+            keybd_event(VK_F4, 0, KEYEVENTF_KEYUP, 0);
+            keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
         }
         return true;
     }
@@ -64,7 +65,7 @@ TEST(Shutdown, ClosingDuringATickEndsTheProgramAfterIt) {
     const HWND capture = CaptureWindow;
     EndProgram();
     EXPECT_FALSE(IsWindow(capture)) << "the capture window goes with the main window";
-    EXPECT_EQ(session.System().timers().Count(), 0u);
+    EXPECT_EQ(session.Machine().TimerCount(), 0u);
     std::size_t files = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator(session.HostPath("C:\\Users\\test\\Desktop\\Fulgrenix")))
@@ -79,7 +80,7 @@ TEST_P(StopSignalShutdown, ClosesTheProgramAfterTheTickAsAltF4Does) {
     TForm26& form = session.Form();
     int stopped_by = 0;
     // As the program's launcher hands it on.
-    const win::StopSignals signals(session.System(), [&stopped_by](int signal) {
+    const auto signals = session.Machine().CatchStopSignals([&stopped_by](int signal) {
         stopped_by = signal;
         win::PostCloseCommand(Form26->Handle());
     });
@@ -119,13 +120,13 @@ TEST(Shutdown, AMinimisedStartShowsNoWindowUntilRestored) {
     session.Machine().RunUntilIdle();
     EXPECT_TRUE(IsIconic(main));
     EXPECT_NE(GetActiveWindow(), main);
-    const win::Dib screen = win::ComposeScreen(session.System());
+    const win::Dib screen = win::ComposeScreen(session.Subsystems());
     EXPECT_EQ(win::GetDibPixel(screen, 100, 100), win::kDesktopColor) << "only the taskbar entry";
     PostMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);
     session.Machine().RunUntilIdle();
     EXPECT_FALSE(IsIconic(main));
     EXPECT_EQ(GetActiveWindow(), main);
-    EXPECT_NE(win::GetDibPixel(win::ComposeScreen(session.System()), 100, 100), win::kDesktopColor);
+    EXPECT_NE(win::GetDibPixel(win::ComposeScreen(session.Subsystems()), 100, 100), win::kDesktopColor);
 }
 
 TEST(Shutdown, DetectionGoesOnWhileMinimised) {
@@ -145,8 +146,8 @@ TEST(Shutdown, AMaximisedStartFillsTheScreen) {
     GetWindowRect(session.Form().Handle(), &outer);
     EXPECT_TRUE(IsZoomed(session.Form().Handle()));
     EXPECT_EQ(outer.left, 0);
-    EXPECT_EQ(outer.right, session.System().Options().screen_width);
-    EXPECT_EQ(outer.bottom, session.System().Options().screen_height);
+    EXPECT_EQ(outer.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(outer.bottom, GetSystemMetrics(SM_CYSCREEN));
     EXPECT_EQ(session.Form().Button1->Left(), 325) << "the controls stay where they are";
 }
 

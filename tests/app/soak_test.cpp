@@ -63,14 +63,14 @@ TEST(Soak, AMillionTicksKeepMemoryFlatAndCountersLabelAndFilesAgree) {
     ProgramSession session([] { return host::open_camera(kCamera); });
     TForm26& form = session.Form();
     std::size_t tones = 0;
-    session.System().speaker().SetOutput(std::make_unique<ToneCounter>(tones));
+    session.Machine().SetSoundOutput(std::make_unique<ToneCounter>(tones));
     form.TrackBar1->SetPosition(100 - kThreshold);
     ASSERT_EQ(form.Threshold(), kThreshold);
 
     session.Click(form.Button1);
     std::int64_t resident_at_tenth = 0;
     for (int stretch = 0; stretch < kStretches; ++stretch) {
-        session.System().files().SetFreeSpace(DiskFullIn(stretch) ? std::optional<std::uint64_t>(0) : std::nullopt);
+        session.Subsystems().files.SetFreeSpace(DiskFullIn(stretch) ? std::optional<std::uint64_t>(0) : std::nullopt);
         session.RunFrames(kTicksPerStretch);
         if (stretch == kStretches / 10 - 1) resident_at_tenth = testing_support::ResidentBytes();
     }

@@ -4,7 +4,7 @@
 #include "support/program_fixture.h"
 
 #include "platform/host/camera.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 
 #include <gtest/gtest.h>
 

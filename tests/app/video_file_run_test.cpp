@@ -9,7 +9,7 @@
 #include "platform/host/camera.h"
 #include "platform/host/files.h"
 #include "platform/host/image_files.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ TEST_P(ScanOfAFilmedStorm, TakesOnePhotoOfEachLightningFrame) {
     session.RunFrames(frame_count);
     ASSERT_TRUE(session.ErrorReports().empty()) << session.ErrorReports().front();
 
-    const host::Camera* camera = session.System().capture_drivers().ConnectedCamera(0);
+    const host::Camera* camera = session.Subsystems().capture_drivers.ConnectedCamera(0);
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->finished()) << "every frame of the video has been examined";
     EXPECT_EQ(camera->progress(), 1.0);

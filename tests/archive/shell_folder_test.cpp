@@ -1,7 +1,9 @@
 #include "archive/shell_folder.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/win/registry_calls.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 #include "platform/win/registry.h"
-#include "platform/win/system.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +20,13 @@ Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 class ShellFolderLookup : public ::testing::Test {
 protected:
     void Set(DWORD type, Bytes data) {
-        sys.registry().SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, std::move(data));
+        sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, std::move(data));
     }
-    ~ShellFolderLookup() override { EXPECT_EQ(sys.registry().OpenHandles(), 0u) << "the key was left open"; }
+    ~ShellFolderLookup() override { EXPECT_EQ(sys.registry.OpenHandles(), 0u) << "the key was left open"; }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::Session& sys = machine.session();
 };
 
 struct ResultCase {
@@ -34,7 +38,7 @@ struct ResultCase {
 class ShellFolderResult : public ShellFolderLookup, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(ShellFolderResult, Is) {
-    GetParam().setup(sys.registry());
+    GetParam().setup(sys.registry);
     EXPECT_EQ(ReadShellFolder("Desktop"), GetParam().expected);
 }
 
@@ -106,12 +110,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellFolderWrongType,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ShellFolderLookup, AValueThatGrowsBetweenSizeAndReadRaises) {
-    sys.registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Bureau");
+    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Bureau");
     int queries = 0;
-    sys.registry().after_query = [&] {
+    sys.registry.after_query = [&] {
         if (++queries == 1)
-            sys.registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop",
-                                     "C:\\Un bureau bien plus long");
+            sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop",
+                                   "C:\\Un bureau bien plus long");
     };
     try {
         ReadShellFolder("Desktop");
@@ -122,19 +126,19 @@ TEST_F(ShellFolderLookup, AValueThatGrowsBetweenSizeAndReadRaises) {
 }
 
 TEST_F(ShellFolderLookup, EveryCallReadsTheRegistryAfresh) {
-    sys.registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Avant");
+    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Avant");
     EXPECT_EQ(ReadShellFolder("Desktop"), "C:\\Avant");
-    sys.registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Après");
+    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Après");
     EXPECT_EQ(ReadShellFolder("Desktop"), "C:\\Après");
-    sys.registry().RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS);
+    sys.registry.RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS);
     EXPECT_EQ(ReadShellFolder("Desktop"), "C:\\");
 }
 
 TEST_F(ShellFolderLookup, ReadsTheValueNamed) {
-    sys.registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Bureau");
-    sys.registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", "C:\\Documents");
+    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Bureau");
+    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", "C:\\Documents");
     EXPECT_EQ(ReadShellFolder("Personal"), "C:\\Documents");
-    sys.registry().SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", REG_DWORD, {1, 0, 0, 0});
+    sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", REG_DWORD, {1, 0, 0, 0});
     try {
         ReadShellFolder("Personal");
         FAIL() << "no error raised";

@@ -3,7 +3,7 @@
 
 #include "support/program_fixture.h"
 
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 
 #include <gtest/gtest.h>
 

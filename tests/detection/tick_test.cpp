@@ -68,7 +68,7 @@ TEST_F(DetectionTick, SlowTicksDoNotCauseABurstOfCatchUpTicks) {
     form().Timer1->SetOnTimer([&](TObject* Sender) {
         tick_times.push_back(session.Machine().NowMs());
         form().Timer1Timer(Sender);
-        session.System().clock().Wait(150);  // a slow save, say
+        session.Subsystems().clock.Wait(150);  // a slow save, say
     });
     session.Click(form().Button1);
     session.RunFor(600);
@@ -97,7 +97,7 @@ TEST_F(DetectionTick, FailedTransferLeavesTheCountAndTheNextTickRunsNormally) {
 }
 
 TEST_F(DetectionTick, NoTimerLeftMakesThePressFailBeforeTheCaptionChanges) {
-    session.System().SetTimerLimit(session.System().timers().Count());
+    session.Machine().LimitTimers(session.Machine().TimerCount());
     session.Click(form().Button1);
     EXPECT_EQ(session.ErrorReports(), (std::vector<std::string>{"Pas assez de timers disponibles"}));
     EXPECT_EQ(form().Button1->Caption(), "Démarrer");

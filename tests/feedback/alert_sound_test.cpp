@@ -136,7 +136,7 @@ TEST_F(AlertSound, StoppingDetectionDoesNotCancelTheAlert) {
 
 TEST_F(AlertSound, NoTimerLeftEndsTheTickBeforeTheStripAndTheNextTriggerTriesAgain) {
     session.RunFrames(2, dark);
-    session.System().SetTimerLimit(session.System().timers().Count());
+    session.Machine().LimitTimers(session.Machine().TimerCount());
     Trigger();
     EXPECT_EQ(session.ErrorReports(), std::vector<std::string>{"Pas assez de timers disponibles"});
     EXPECT_EQ(form.FrameCount, 3) << "counted before the failure";
@@ -149,7 +149,7 @@ TEST_F(AlertSound, NoTimerLeftEndsTheTickBeforeTheStripAndTheNextTriggerTriesAga
     EXPECT_TRUE(Tones().empty());
     EXPECT_EQ(strip->Pixels(2, 20), clRed) << "the next frame takes the column: no gap";
 
-    session.System().SetTimerLimit(100);
+    session.Machine().LimitTimers(100);
     const std::int64_t trigger = Trigger();
     session.RunFrames(30, dark);
     EXPECT_EQ(Tones(), AlertAfter(trigger));
@@ -160,7 +160,7 @@ TEST_F(AlertSound, NoTimerLeftEndsTheTickBeforeTheStripAndTheNextTriggerTriesAga
 TEST_F(AlertSound, WavOfOneAlertHasTheTonesFrequencyAndLengths) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("fulgrenix-alert-" + std::to_string(std::random_device{}()) + ".wav");
-    session.System().speaker().SetOutput(std::make_unique<host::WavFileAudio>(path.string()));
+    session.Machine().SetSoundOutput(std::make_unique<host::WavFileAudio>(path.string()));
     Trigger();
     session.RunFrames(30, dark);
     const auto wav = testing_support::ReadWav(path);

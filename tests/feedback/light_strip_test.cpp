@@ -1,4 +1,6 @@
 #include "feedback/light_strip.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 
 #include "support/program_fixture.h"
 
@@ -52,7 +54,8 @@ protected:
     StripPainting() { Image3->SetBounds(0, 241, 436, 21); }
     TBitmap& Strip() { return *Image3->Picture()->Graphic(); }
 
-    win::System sys;
+    win::Machine machine;
+
     TComponent owner{nullptr};
     TImage* Image3 = TComponent::Create<TImage>(&owner, "Image3");
     int StripColumn = 0;

@@ -7,8 +7,10 @@
 #include "fuzz/expect.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/win/registry_calls.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 #include "platform/win/registry.h"
-#include "platform/win/system.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,28 +40,27 @@ std::string TextOf(const std::vector<std::uint8_t>& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::FuzzInput in(data, size);
-    win::System sys;
+    win::Machine machine;
+    win::Session& sys = machine.session();
     const DWORD type = TypeOf(in);
     const std::vector<std::uint8_t> first = DataOf(in);
     const auto change = static_cast<Change>(in.Take<std::uint8_t>() % static_cast<std::uint8_t>(Change::Count));
     const DWORD second_type = TypeOf(in);
     const std::vector<std::uint8_t> second = DataOf(in);
 
-    sys.registry().SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, first);
+    sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, first);
     int queries = 0;
-    sys.registry().after_query = [&] {
+    sys.registry.after_query = [&] {
         if (++queries != 1) return;
         switch (change) {
             case Change::NewValue:
-                sys.registry().SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", second_type, second);
+                sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", second_type, second);
                 break;
             case Change::ValueRemoved:
-                sys.registry().RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop");
+                sys.registry.RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop");
                 break;
-            case Change::KeyRemoved: sys.registry().RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS); break;
-            case Change::AccessDenied:
-                sys.registry().SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0);
-                break;
+            case Change::KeyRemoved: sys.registry.RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS); break;
+            case Change::AccessDenied: sys.registry.SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0); break;
             default: break;
         }
     };
@@ -79,6 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             e.Message() == "Echec à l'obtention des données pour 'Desktop'",
                         "the registry error is one of the lookup's own");
     }
-    fuzzing::Expect(sys.registry().OpenHandles() == 0, "no key is left open");
+    fuzzing::Expect(sys.registry.OpenHandles() == 0, "no key is left open");
     return 0;
 }

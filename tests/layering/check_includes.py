@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The include rules between the layers, read from the sources.
 
-  circles   no header of platform/win reaches itself through its includes
+  circles   no module of platform/win (a header and the source file of the
+            same stem) reaches itself through the includes of its files
   program   app/, detection/, capture/, archive/ and feedback/ include no
             host header and, of platform/win, only the Windows calls the
             program makes (main() also boots the machine, and the
@@ -23,9 +24,10 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
 WIN_INSIDES = {
     "platform/win/" + name + ".h"
     for name in (
-        "capture_drivers", "clipboard", "clock", "gdi_table", "host_display", "host_folders",
-        "host_settings", "last_error", "machine", "message_pump", "message_queue", "operator",
-        "other_program", "system", "system_options", "timer_table", "window_table",
+        "capture_drivers", "clipboard", "clock", "files", "gdi_table", "host_display", "host_folders",
+        "host_settings", "icons", "input", "last_error", "loader", "machine", "message_pump",
+        "message_queue", "operator", "other_program", "registry", "session", "sound", "system",
+        "system_options", "timer_table", "window_table",
     )
 }
 # Booting the machine, in main(), and launching the program on it.
@@ -58,10 +60,22 @@ def includes(root, path):
     return found
 
 
+def module_of(path):
+    """A header and the source file of the same stem are one module."""
+    for ext in (".cpp.in", ".cpp", ".h"):
+        if path.endswith(ext):
+            return path[: -len(ext)]
+    return path
+
+
 def circles(root):
     graph = {}
     for path in sources(root, "platform/win"):
-        graph[path] = [i for i in includes(root, path) if i.startswith("platform/win/")]
+        edges = graph.setdefault(module_of(path), [])
+        for inc in includes(root, path):
+            target = module_of(inc)
+            if inc.startswith("platform/win/") and target != module_of(path) and target not in edges:
+                edges.append(target)
     found, state = [], {}
 
     def visit(node, trail):
@@ -76,7 +90,7 @@ def circles(root):
     for node in sorted(graph):
         if node not in state:
             visit(node, [node])
-    return ["include circle: " + " -> ".join(c) for c in found]
+    return ["module circle: " + " -> ".join(c) for c in found]
 
 
 def wrong_includes(root, folders, allowed):

@@ -26,7 +26,7 @@ ProgramSession::ProgramSession(win::SystemOptions Options) : machine_(std::make_
 
 ProgramSession::ProgramSession(win::CaptureDrivers::Opener OpenCamera, win::SystemOptions Options, int ShowCommand)
     : show_command_(ShowCommand), machine_(std::make_unique<win::Machine>(Options)) {
-    System().capture_drivers().Add("test camera", std::move(OpenCamera));
+    Machine().InstallCamera("test camera", std::move(OpenCamera));
     Start();
 }
 
@@ -34,7 +34,7 @@ void ProgramSession::Start() {
     tones_ = &machine_->RecordBeeps();
     drive_c_ = host::make_temp_folder("fulgrenix-test-");
     std::filesystem::create_directories(drive_c_ + "/Users/test/Desktop");
-    win::MountHostFolders(System(), drive_c_, drive_c_ + "/Users/test/Desktop");
+    Machine().MountHostFolders(drive_c_, drive_c_ + "/Users/test/Desktop");
     error_boxes_ = std::make_unique<ErrorBoxOperator>();
     try {
         // The program starts as the loader starts it in main().
@@ -53,7 +53,7 @@ ProgramSession::~ProgramSession() {
 }
 
 std::string ProgramSession::HostPath(const std::string& WindowsPath) const {
-    return machine_->system().files().Resolve(WindowsPath).host;
+    return machine_->session().files.Resolve(WindowsPath).host;
 }
 
 COLORREF ProgramSession::Pixel(const TControl* Control, int X, int Y) {

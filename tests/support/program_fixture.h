@@ -8,7 +8,16 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/win/machine.h"
 #include "platform/win/operator.h"
-#include "platform/win/system.h"
+#include "platform/win/session.h"
+#include "platform/win/capture_drivers.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/clock.h"
+#include "platform/win/files.h"
+#include "platform/win/input.h"
+#include "platform/win/registry.h"
+#include "platform/win/sound.h"
+#include "platform/win/system_options.h"
+#include "platform/win/timer_table.h"
 
 #include <memory>
 #include <string>
@@ -30,7 +39,7 @@ public:
     ProgramSession& operator=(const ProgramSession&) = delete;
 
     win::Machine& Machine() { return *machine_; }
-    win::System& System() { return machine_->system(); }
+    win::Session& Subsystems() { return machine_->session(); }
     TForm26& Form() { return *Form26; }
 
     // Another program copies this picture onto the clipboard.

@@ -4,7 +4,9 @@
 #include "platform/vcl/Gauges.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/timer_table.h"
 
 #include "tools/error_box_operator.h"
 
@@ -119,7 +121,7 @@ TEST(Bitmap, PaletteBitmapsShowTheirPaletteColours) {
 
 class GaugeModel : public ::testing::Test {
 protected:
-    win::System sys;
+    win::Machine machine;
     TComponent owner{nullptr};
     TGauge* gauge = TComponent::Create<TGauge>(&owner, "Gauge1");
 };
@@ -170,7 +172,7 @@ TEST_F(GaugeModel, PercentageNeedsSixtyFourBitArithmetic) {
 
 class TimerComponent : public ::testing::Test {
 protected:
-    win::System sys;
+    win::Machine machine;
     TComponent owner{nullptr};
     TTimer* timer = TComponent::Create<TTimer>(&owner, "Timer1");
     int ticks = 0;
@@ -179,24 +181,24 @@ protected:
 TEST_F(TimerComponent, SwitchingActsOnlyOnARealChange) {
     timer->SetInterval(100);
     timer->SetOnTimer([this](TObject*) { ++ticks; });
-    sys.RunFor(60);
+    machine.RunFor(60);
     timer->SetEnabled(true);  // already on: the count is not restarted
-    sys.RunFor(40);
+    machine.RunFor(40);
     EXPECT_EQ(ticks, 1);
     timer->SetEnabled(false);
     timer->SetEnabled(false);
-    sys.RunFor(30);
+    machine.RunFor(30);
     timer->SetEnabled(true);  // a fresh full interval
-    sys.RunFor(99);
+    machine.RunFor(99);
     EXPECT_EQ(ticks, 1);
-    sys.RunFor(1);
+    machine.RunFor(1);
     EXPECT_EQ(ticks, 2);
 }
 
 TEST_F(TimerComponent, NoTimerLeftRaisesAndLeavesTheTimerMarkedOn) {
     timer->SetEnabled(false);
     timer->SetOnTimer([this](TObject*) { ++ticks; });
-    sys.SetTimerLimit(sys.timers().Count());
+    machine.LimitTimers(machine.TimerCount());
     try {
         timer->SetEnabled(true);
         FAIL() << "no error raised";
@@ -204,13 +206,13 @@ TEST_F(TimerComponent, NoTimerLeftRaisesAndLeavesTheTimerMarkedOn) {
         EXPECT_EQ(e.Message(), "Pas assez de timers disponibles");
     }
     EXPECT_TRUE(timer->Enabled());
-    sys.RunFor(2000);
+    machine.RunFor(2000);
     EXPECT_EQ(ticks, 0);
     // Off and on again tries anew.
-    sys.SetTimerLimit(100);
+    machine.LimitTimers(100);
     timer->SetEnabled(false);
     timer->SetEnabled(true);
-    sys.RunFor(1000);
+    machine.RunFor(1000);
     EXPECT_EQ(ticks, 1);
 }
 
@@ -222,7 +224,7 @@ TEST_F(TimerComponent, HandlerErrorsAreReportedAndTheTimerKeepsRunning) {
         ++ticks;
         throw Exception("boom");
     });
-    sys.RunFor(120);
+    machine.RunFor(120);
     EXPECT_EQ(ticks, 2);
     EXPECT_EQ(app.ErrorReports(), (std::vector<std::string>{"boom", "boom"}));
 }
@@ -231,9 +233,9 @@ TEST_F(TimerComponent, DestroyedTimerStops) {
     timer->SetInterval(50);
     timer->SetOnTimer([this](TObject*) { ++ticks; });
     owner.RemoveComponent(timer);
-    sys.RunFor(200);
+    machine.RunFor(200);
     EXPECT_EQ(ticks, 0);
-    EXPECT_EQ(sys.timers().Count(), 0u);
+    EXPECT_EQ(machine.TimerCount(), 0u);
 }
 
 }  // namespace

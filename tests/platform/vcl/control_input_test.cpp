@@ -5,9 +5,10 @@
 #include "platform/vcl/Locator.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/operator.h"
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 
 #include "tools/error_box_operator.h"
 
@@ -53,7 +54,8 @@ protected:
         return active != nullptr && active->Focused() ? active->Name() : "";
     }
 
-    win::System sys;
+    win::Machine machine;
+
     ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
@@ -61,7 +63,8 @@ protected:
     TCheckBox* box;
     TWinControl* panel;
     TLabel *back, *front;
-    win::Operator op{sys, ControlLocator()};
+    std::unique_ptr<win::Operator> hands = machine.Hands(ControlLocator());
+    win::Operator& op = *hands;
     std::vector<std::string> clicks;
 };
 

@@ -4,9 +4,10 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Locator.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/operator.h"
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 
 #include "tools/error_box_operator.h"
 
@@ -39,12 +40,14 @@ protected:
     }
     std::vector<int> Take() { return std::exchange(seen, {}); }
 
-    win::System sys;
+    win::Machine machine;
+
     ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
     TTrackBar* bar = TComponent::Create<TTrackBar>(form, "Bar");
-    win::Operator op{sys, ControlLocator()};
+    std::unique_ptr<win::Operator> hands = machine.Hands(ControlLocator());
+    win::Operator& op = *hands;
     std::vector<int> seen;
 };
 

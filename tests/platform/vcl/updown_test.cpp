@@ -4,9 +4,11 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Locator.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
 #include "platform/win/operator.h"
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/clock.h"
 
 #include "tools/error_box_operator.h"
 
@@ -28,7 +30,7 @@ protected:
         arrows->SetPosition(50);
         arrows->OnArrowClick = [this](TObject*, TUDBtnType Button) {
             seen.push_back(std::string(Button == btNext ? "up " : "down ") + std::to_string(arrows->Position()));
-            times.push_back(sys.clock().NowMs());
+            times.push_back(machine.NowMs());
         };
         button->SetParent(form);
         button->SetBounds(100, 20, 50, 25);
@@ -40,13 +42,15 @@ protected:
     static constexpr POINT kUp{8, 11};    // the last row of the top half
     static constexpr POINT kDown{8, 12};  // the middle row belongs to the bottom half
 
-    win::System sys;
+    win::Machine machine;
+
     ErrorBoxOperator error_boxes;
     TApplication app{nullptr};
     TForm* form = TComponent::Create<TForm>(&app, "Form1");
     TUpDown* arrows = TComponent::Create<TUpDown>(form, "Arrows");
     TButton* button = TComponent::Create<TButton>(form, "Button");
-    win::Operator op{sys, ControlLocator()};
+    std::unique_ptr<win::Operator> hands = machine.Hands(ControlLocator());
+    win::Operator& op = *hands;
     std::vector<std::string> seen;
     std::vector<std::int64_t> times;
 };
@@ -84,7 +88,7 @@ TEST_F(UpDown, SettingFromTheProgramNeverFires) {
 
 TEST_F(UpDown, HoldingRepeatsAfterAFirstDelayThenSteadilyAndStopsAtTheLimit) {
     arrows->SetPosition(0);
-    const std::int64_t start = sys.clock().NowMs();
+    const std::int64_t start = machine.NowMs();
     op.HoldAt("Arrows", kUp, 1000);
     EXPECT_EQ(arrows->Position(), 12);
     std::vector<std::int64_t> expected{0, 500};

@@ -6,7 +6,9 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/errors.h"
 #include "platform/win/gdi.h"
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/gdi_table.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +37,8 @@ struct BadLayout {
 
 class BadLayouts : public ::testing::TestWithParam<BadLayout> {
 protected:
-    win::System sys;
+    win::Machine machine;
+    win::Session& sys = machine.session();
 };
 
 TEST_P(BadLayouts, AreRefusedWithWhatIsWrong) {
@@ -45,7 +48,7 @@ TEST_P(BadLayouts, AreRefusedWithWhatIsWrong) {
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(win::emulation::CreateDibBitmap(dib), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(sys.gdi().Count(), 0u);
+    EXPECT_EQ(sys.gdi.Count(), 0u);
 
     try {
         TBitmap copy(dib);
@@ -90,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BitmapLayout, TheLargestAndSmallestBitmapsCamerasGiveAreTaken) {
-    win::System sys;
+    win::Machine machine;
     for (const auto& [width, height] : {std::pair{8192, 1}, std::pair{1, 8192}, std::pair{0, 0}, std::pair{1, 1}}) {
         win::Dib dib = win::Dib::Make(width, height, 24);
         EXPECT_EQ(dib.stride, win::Dib::StrideFor(width, 24));

@@ -1,5 +1,11 @@
 #include "platform/host/camera.h"
-#include "platform/win/system.h"
+#include "platform/win/gdi.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/capture_drivers.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/clock.h"
+#include "platform/win/gdi_table.h"
 #include "platform/win/vfw.h"
 #include "platform/win/winuser.h"
 #include "support/frames.h"
@@ -63,15 +69,17 @@ protected:
     }
 
     void AddScriptedDriver() {
-        sys.capture_drivers().Add("scripted", [this] { return std::make_unique<ScriptedCamera>(script); });
+        sys.capture_drivers.Add("scripted", [this] { return std::make_unique<ScriptedCamera>(script); });
     }
     void ConnectScripted() {
         AddScriptedDriver();
         ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
     }
-    const win::Dib* ClipboardDib() const { return win::emulation::GetDibOfBitmap(sys.clipboard().Bitmap()); }
+    const win::Dib* ClipboardDib() const { return win::emulation::GetDibOfBitmap(sys.clipboard.Bitmap()); }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::Session& sys = machine.session();
     CameraScript script;
     HWND owner = nullptr;
     HWND capture = nullptr;
@@ -100,42 +108,42 @@ TEST_F(CaptureWindow, CreationFailureGivesZero) {
 
 TEST_F(CaptureWindow, ConnectSucceedsOnlyForADriverWithACamera) {
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), FALSE) << "empty driver list";
-    sys.capture_drivers().Add("none");
-    sys.capture_drivers().Add(
+    sys.capture_drivers.Add("none");
+    sys.capture_drivers.Add(
         "broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("truncated header in storm.y4m"); });
     AddScriptedDriver();
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), FALSE) << "a driver that names no camera";
-    EXPECT_TRUE(sys.capture_drivers().ConnectFailures().empty());
+    EXPECT_TRUE(sys.capture_drivers.ConnectFailures().empty());
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE) << "a camera that fails to open";
-    ASSERT_EQ(sys.capture_drivers().ConnectFailures().size(), 1u);
-    EXPECT_NE(sys.capture_drivers().ConnectFailures()[0].find("truncated header in storm.y4m"), std::string::npos);
+    ASSERT_EQ(sys.capture_drivers.ConnectFailures().size(), 1u);
+    EXPECT_NE(sys.capture_drivers.ConnectFailures()[0].find("truncated header in storm.y4m"), std::string::npos);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 3, 0), FALSE) << "past the end of the list";
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 2, 0), TRUE);
     EXPECT_EQ(script.opened, 1);
-    EXPECT_EQ(sys.capture_drivers().ConnectFailures().size(), 1u);
+    EXPECT_EQ(sys.capture_drivers.ConnectFailures().size(), 1u);
 }
 
 TEST_F(CaptureWindow, WithoutADriverGrabAndCopyLeaveTheClipboardAlone) {
-    sys.capture_drivers().Add("none");
+    sys.capture_drivers.Add("none");
     SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0);
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
-    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
 }
 
 TEST_F(CaptureWindow, CopyBeforeAnyFrameLeavesTheClipboardAlone) {
     ConnectScripted();
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
-    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
 }
 
 TEST_F(CaptureWindow, GrabbedFrameReplacesTheClipboardAsA24BitBitmap) {
     ConnectScripted();
-    sys.clock().AdvanceTo(1234);
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    sys.clock.AdvanceTo(1234);
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), TRUE);
     EXPECT_EQ(script.grab_times, std::vector<std::int64_t>{1234}) << "the driver is asked for the current picture";
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), TRUE);
@@ -160,8 +168,8 @@ TEST_F(CaptureWindow, AfterAGrabThatDeliversNothingCopyLeavesTheClipboardEmpty) 
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
-    EXPECT_EQ(sys.gdi().Count(), 0u) << "the copied frame went with the clipboard's content";
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    EXPECT_EQ(sys.gdi.Count(), 0u) << "the copied frame went with the clipboard's content";
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << "the copy still replaces what the clipboard held";
 
@@ -175,12 +183,12 @@ TEST_F(CaptureWindow, AfterAGrabThatDeliversNothingCopyLeavesTheClipboardEmpty) 
 
 TEST_F(CaptureWindow, CopyFailsWhileAnotherProgramHoldsTheClipboard) {
     ConnectScripted();
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
-    sys.clipboard().HoldOpenByOtherProgram(true);
+    machine.AnotherProgram().HoldClipboardOpen(true);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
-    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
-    EXPECT_EQ(sys.gdi().Count(), 0u) << "no bitmap is left behind";
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(sys.gdi.Count(), 0u) << "no bitmap is left behind";
 }
 
 TEST_F(CaptureWindow, EachCopyFreesTheBitmapItReplaces) {
@@ -189,7 +197,7 @@ TEST_F(CaptureWindow, EachCopyFreesTheBitmapItReplaces) {
         SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
         SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0);
     }
-    EXPECT_EQ(sys.gdi().Count(), 1u);
+    EXPECT_EQ(sys.gdi.Count(), 1u);
 }
 
 // Rows of 8 pixels need no padding: the clipboard's bitmap is the very
@@ -208,7 +216,7 @@ TEST_F(CaptureWindow, TheClipboardGetsTheFrameWhereTheCameraWroteIt) {
     std::vector<const std::uint8_t*> storages = script.written;
     std::sort(storages.begin(), storages.end());
     EXPECT_EQ(std::unique(storages.begin(), storages.end()) - storages.begin(), 2);
-    EXPECT_EQ(sys.gdi().Count(), 1u);
+    EXPECT_EQ(sys.gdi.Count(), 1u);
 }
 
 // Rows of 5 pixels take 15 bytes, 16 in a bitmap: the camera writes them
@@ -258,35 +266,35 @@ TEST_F(CaptureWindow, ConnectingAgainReleasesTheCameraItHad) {
     ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
     EXPECT_EQ(script.opened, 2);
     EXPECT_EQ(script.closed, 1);
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE) << "the new connection has no frame yet";
-    sys.capture_drivers().Add("broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("gone"); });
+    sys.capture_drivers.Add("broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("gone"); });
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE);
     EXPECT_EQ(script.closed, 2) << "a failed connection leaves the window without a driver";
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
 }
 
 TEST_F(CaptureWindow, TheConnectedCameraOfADriverCanBeAskedWhetherItHasFinished) {
-    sys.capture_drivers().Add("none");
+    sys.capture_drivers.Add("none");
     AddScriptedDriver();
-    EXPECT_EQ(sys.capture_drivers().ConnectedCamera(1), nullptr) << "not connected yet";
+    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "not connected yet";
     ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), TRUE);
-    const host::Camera* camera = sys.capture_drivers().ConnectedCamera(1);
+    const host::Camera* camera = sys.capture_drivers.ConnectedCamera(1);
     ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(sys.capture_drivers().ConnectedCamera(0), nullptr);
+    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(0), nullptr);
     EXPECT_FALSE(camera->finished());
     script.finished = true;
     EXPECT_TRUE(camera->finished());
     SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0);
-    EXPECT_EQ(sys.capture_drivers().ConnectedCamera(1), nullptr) << "another driver took the window";
+    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "another driver took the window";
     ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), TRUE);
     DestroyWindow(capture);
-    EXPECT_EQ(sys.capture_drivers().ConnectedCamera(1), nullptr) << "the window is gone";
+    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "the window is gone";
 }
 
 TEST_F(CaptureWindow, MessagesToZeroOrADestroyedWindowAreLost) {
     ConnectScripted();
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     for (UINT msg : {WM_CAP_DRIVER_CONNECT, WM_CAP_GRAB_FRAME, WM_CAP_EDIT_COPY})
         EXPECT_EQ(SendMessageA(nullptr, msg, 0, 0), 0);
     DestroyWindow(capture);
@@ -295,7 +303,7 @@ TEST_F(CaptureWindow, MessagesToZeroOrADestroyedWindowAreLost) {
     EXPECT_TRUE(script.grab_times.empty());
     EXPECT_EQ(script.opened, 1);
     EXPECT_EQ(script.closed, 1);
-    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/host/files.h"
 #include "platform/win/errors.h"
+#include "platform/win/files_calls.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 #include "platform/win/files.h"
-#include "platform/win/system.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,7 @@ namespace {
 class FileCalls : public ::testing::Test {
 protected:
     FileCalls() : root(host::make_temp_folder("fulgrenix-files-")) {
-        sys.files().MapDrive('C', root);
+        sys.files.MapDrive('C', root);
         std::filesystem::create_directories(root + "/Users/test");
     }
     ~FileCalls() override { host::remove_tree(root); }
@@ -38,7 +40,9 @@ protected:
                            nullptr);
     }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::Session& sys = machine.session();
     std::string root;
 };
 
@@ -52,7 +56,7 @@ struct PathCase {
 class PathResolution : public FileCalls, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(PathResolution, GivesTheFullFormAndTheHostPath) {
-    const win::ResolvedPath resolved = sys.files().Resolve(GetParam().path);
+    const win::ResolvedPath resolved = sys.files.Resolve(GetParam().path);
     EXPECT_EQ(resolved.error, ERROR_SUCCESS);
     EXPECT_EQ(resolved.full, GetParam().full);
     EXPECT_EQ(resolved.host, root + GetParam().host_tail);
@@ -80,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(FileCalls, PathsThatNameNothingFailWithWindowsCodes) {
-    EXPECT_EQ(sys.files().Resolve("C:\\a?b").error, ERROR_INVALID_NAME);
-    EXPECT_EQ(sys.files().Resolve("\\\\server\\share\\x").error, ERROR_BAD_NETPATH);
+    EXPECT_EQ(sys.files.Resolve("C:\\a?b").error, ERROR_INVALID_NAME);
+    EXPECT_EQ(sys.files.Resolve("\\\\server\\share\\x").error, ERROR_BAD_NETPATH);
     // A drive that is not mapped has a full form but no files.
-    EXPECT_EQ(sys.files().Resolve("D:\\x").full, "D:\\x");
+    EXPECT_EQ(sys.files.Resolve("D:\\x").full, "D:\\x");
     EXPECT_EQ(Create("D:\\x", CREATE_NEW), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(Create("C:\\a|b", CREATE_NEW), INVALID_HANDLE_VALUE);
@@ -131,7 +135,7 @@ TEST_F(FileCalls, CreateDirectoryMakesOneLevel) {
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_FALSE(CreateDirectoryA("C:\\Users\\nobody\\Fulgrenix", nullptr));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-    sys.files().SetFolderReadOnly("C:\\Users\\test", true);
+    sys.files.SetFolderReadOnly("C:\\Users\\test", true);
     EXPECT_FALSE(CreateDirectoryA("C:\\Users\\test\\Other", nullptr));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(std::filesystem::exists(root + "/Users/test/Other"));
@@ -147,7 +151,7 @@ TEST_F(FileCalls, CreateNewNeverTouchesAnExistingFile) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     EXPECT_TRUE(CloseHandle(h));
-    EXPECT_EQ(sys.files().OpenHandles(), 0u);
+    EXPECT_EQ(sys.files.OpenHandles(), 0u);
 }
 
 TEST_F(FileCalls, CreateAlwaysEmptiesAnExistingFileAndSaysSo) {
@@ -177,11 +181,11 @@ TEST_F(FileCalls, FilesOpenWithoutSharingCannotBeOpenedAgainOrRemoved) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
     Put(root + "/Users/test/b.jpeg", "theirs");
-    sys.files().HoldOpenByOtherProgram("C:\\Users\\test\\b.jpeg", true);
+    machine.AnotherProgram().HoldFileOpen("C:\\Users\\test\\b.jpeg", true);
     EXPECT_EQ(Create("C:\\Users\\test\\b.jpeg", CREATE_ALWAYS), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(Read(root + "/Users/test/b.jpeg"), "theirs");
-    sys.files().HoldOpenByOtherProgram("C:\\Users\\test\\b.jpeg", false);
+    machine.AnotherProgram().HoldFileOpen("C:\\Users\\test\\b.jpeg", false);
     HANDLE again = Create("C:\\Users\\test\\b.jpeg", CREATE_ALWAYS);
     EXPECT_NE(again, INVALID_HANDLE_VALUE);
     CloseHandle(again);
@@ -194,7 +198,7 @@ TEST_F(FileCalls, CreatingFailsWhereNoFileCanBe) {
         DWORD error;
     };
     std::filesystem::create_directories(root + "/Users/test/locked");
-    sys.files().SetFolderReadOnly("C:\\Users\\test\\locked", true);
+    sys.files.SetFolderReadOnly("C:\\Users\\test\\locked", true);
     for (const Case& c :
          {Case{"C:\\Users\\test\\Fulgrenix\\00000001.jpeg", ERROR_PATH_NOT_FOUND},
           Case{"C:\\Users\\nobody\\00000001.jpeg", ERROR_PATH_NOT_FOUND}, Case{"C:\\Users\\test", ERROR_FILE_EXISTS},
@@ -230,7 +234,7 @@ TEST_F(FileCalls, WriteReportsTheBytesItStored) {
 }
 
 TEST_F(FileCalls, AFullDiskStoresWhatFitsAndFails) {
-    sys.files().SetFreeSpace(4);
+    sys.files.SetFreeSpace(4);
     HANDLE h = Create("C:\\Users\\test\\a.jpeg", CREATE_NEW);
     DWORD written = 0;
     EXPECT_FALSE(WriteFile(h, "abcdef", 6, &written, nullptr));
@@ -299,7 +303,7 @@ TEST_F(FileCalls, ANameAnotherProgramTookMeanwhileIsNotReplaced) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.jpeg"});
     EXPECT_EQ(Read(folder + "/a.jpeg"), "theirs");
-    EXPECT_EQ(sys.files().OpenHandles(), 0u);
+    EXPECT_EQ(sys.files.OpenHandles(), 0u);
 }
 
 TEST_F(FileCalls, ANewFileMarkedForDeletionNeverTakesItsName) {
@@ -343,7 +347,7 @@ struct TextCase {
 };
 
 TEST(SystemTexts, AreTheFrenchSystemsWithItsLineEnd) {
-    win::System sys;
+    win::Machine machine;
     for (const TextCase& c : {TextCase{3, "Le chemin d'accès spécifié est introuvable."}, TextCase{5, "Accès refusé."},
                               TextCase{32,
                                        "Le processus ne peut pas accéder au fichier car ce fichier est utilisé "
@@ -364,7 +368,7 @@ TEST(SystemTexts, AreTheFrenchSystemsWithItsLineEnd) {
 }
 
 TEST(Drives, AFreshSessionHasNone) {
-    win::System sys;
+    win::Machine machine;
     EXPECT_EQ(GetFileAttributesA("C:\\"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }

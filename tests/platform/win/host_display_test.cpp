@@ -7,7 +7,8 @@
 #include "platform/host/display.h"
 #include "platform/vcl/ErrorBox.h"
 #include "platform/win/host_display.h"
-#include "platform/win/input.h"
+#include "platform/win/input_calls.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/painting.h"
 #include "platform/win/winuser.h"
 
@@ -153,7 +154,7 @@ std::vector<std::uint8_t> SurfaceOf(HWND hwnd) {
 class RealWindows : public ::testing::Test {
 protected:
     // The host looks when the program is idle: its windows are painted.
-    RealWindows() : link(session.System(), display) { session.Machine().RunUntilIdle(); }
+    RealWindows() : link(session.Subsystems(), display) { session.Machine().RunUntilIdle(); }
 
     // What the thread does between host events: hand them over and run.
     void Deliver() {
@@ -356,7 +357,7 @@ TEST(RealWindowsAtStart, AWindowShownMaximisedIsMadeMaximised) {
     ShowWindow(Form26->Handle(), SW_SHOWMAXIMIZED);
     session.Machine().RunUntilIdle();
     RecordingDisplay display;
-    win::HostDisplay link(session.System(), display);
+    win::HostDisplay link(session.Subsystems(), display);
     link.Sync();
     const host::WindowId main = link.RealWindowOf(Form26->Handle());
     ASSERT_NE(main, 0u);
@@ -426,7 +427,7 @@ TEST_F(RealWindows, FocusActivatesTheWindowItGoesTo) {
 
 TEST_F(RealWindows, AnErrorBoxIsModalForItsOwnerWhichTakesNoCommandsMeanwhile) {
     link.Sync();
-    session.System().SetTimerLimit(0);  // the start fails: no timer to run on
+    session.Machine().LimitTimers(0);  // the start fails: no timer to run on
     bool seen = false;
     session.ErrorBoxes().OnShown = [&](TErrorBox& box) {
         seen = true;
@@ -441,7 +442,7 @@ TEST_F(RealWindows, AnErrorBoxIsModalForItsOwnerWhichTakesNoCommandsMeanwhile) {
         display.Push(host::EventKind::close, Main());
         display.Push(host::EventKind::focus_gained, Main());
         link.Pump();
-        EXPECT_TRUE(session.System().queue().Empty()) << "no close command for the disabled window";
+        EXPECT_TRUE(session.Subsystems().queue.Empty()) << "no close command for the disabled window";
         EXPECT_EQ(GetActiveWindow(), box.Handle());
         return true;
     };

@@ -1,6 +1,14 @@
 #include "platform/host/files.h"
+#include "platform/win/capture_drivers.h"
+#include "platform/win/clock.h"
+#include "platform/win/files.h"
 #include "platform/win/host_folders.h"
+#include "platform/win/message_pump.h"
 #include "platform/win/registry.h"
+#include "platform/win/session.h"
+#include "platform/win/sound.h"
+#include "platform/win/machine.h"
+#include "platform/win/registry_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -42,21 +50,23 @@ TEST(HostFolders, TheDesktopIsSeededAsAPathOnDriveC) {
                           Case{"/srv/machine/", "/srv/machine/Users/ana/Bureau", "C:\\Users\\ana\\Bureau"},
                           Case{"/srv/machine", "/srv/machine", "C:\\"}}) {
         SCOPED_TRACE(c.desktop);
-        win::System sys;
-        ASSERT_TRUE(win::MountHostFolders(sys, c.drive_c, c.desktop));
+        win::Machine emulated;
+        win::Session& sys = emulated.session();
+        ASSERT_TRUE(emulated.MountHostFolders(c.drive_c, c.desktop));
         DWORD type = 0;
         EXPECT_EQ(DesktopValue(type), Terminated(c.value));
         EXPECT_EQ(type, REG_SZ);
-        EXPECT_EQ(sys.files().Resolve(c.value).host, c.desktop);  // and back again
+        EXPECT_EQ(sys.files.Resolve(c.value).host, c.desktop);  // and back again
     }
 }
 
 TEST(HostFolders, ADesktopOutsideDriveCIsLeftOut) {
-    win::System sys;
-    EXPECT_FALSE(win::MountHostFolders(sys, "/srv/machine", "/srv/machine-two/Desktop"));
+    win::Machine emulated;
+    win::Session& sys = emulated.session();
+    EXPECT_FALSE(emulated.MountHostFolders("/srv/machine", "/srv/machine-two/Desktop"));
     DWORD type = 0;
     EXPECT_TRUE(DesktopValue(type).empty());
-    EXPECT_EQ(sys.files().DriveFolder('C'), "/srv/machine");
+    EXPECT_EQ(sys.files.DriveFolder('C'), "/srv/machine");
 }
 
 class ScopedSetting {
@@ -86,8 +96,8 @@ TEST(HostFolders, AMissingDesktopFolderIsMadeAtStart) {
     const fs::path desktop = machine / "home" / "ana" / "Bureau";
     ScopedSetting drive_c("FULGRENIX_DRIVE_C", machine.string());
     ScopedSetting named("FULGRENIX_DESKTOP", desktop.string());
-    win::System sys;
-    win::MountHostFolders(sys);
+    win::Machine emulated;
+    emulated.MountHostFolders();
     EXPECT_TRUE(fs::is_directory(desktop));
     DWORD type = 0;
     EXPECT_EQ(DesktopValue(type), Terminated("C:\\home\\ana\\Bureau"));
@@ -100,9 +110,9 @@ TEST(HostFolders, ADesktopFolderThatCannotBeMadeIsStillNamed) {
     std::ofstream(machine / "home") << "a file where a folder should be";
     ScopedSetting drive_c("FULGRENIX_DRIVE_C", machine.string());
     ScopedSetting named("FULGRENIX_DESKTOP", (machine / "home" / "Desktop").string());
-    win::System sys;
+    win::Machine emulated;
     testing::internal::CaptureStderr();
-    win::MountHostFolders(sys);
+    emulated.MountHostFolders();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("cannot make the desktop folder"), std::string::npos) << said;
     DWORD type = 0;

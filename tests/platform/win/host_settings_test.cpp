@@ -2,7 +2,10 @@
 #include "platform/host/display.h"
 #include "platform/host/files.h"
 #include "platform/win/host_settings.h"
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/capture_drivers.h"
+#include "platform/win/sound.h"
 
 #include <gtest/gtest.h>
 
@@ -160,7 +163,8 @@ protected:
     MachineSettings() : folder(host::make_temp_folder("fulgrenix-settings-")) {}
     ~MachineSettings() override { host::remove_tree(folder); }
     std::string folder;
-    win::System sys;
+    win::Machine machine;
+    win::Session& sys = machine.session();
 };
 
 TEST_F(MachineSettings, ACameraOrSoundFileThatCannotBeOpenedStopsTheStart) {
@@ -183,14 +187,14 @@ TEST_F(MachineSettings, TheCheckedCameraIsTheOneTheProgramConnects) {
     settings.audio = "none";
     settings.camera = "storm:8x6";
     win::ApplyHostSettings(sys, settings);
-    ASSERT_EQ(sys.capture_drivers().Count(), 1u);
+    ASSERT_EQ(sys.capture_drivers.Count(), 1u);
     const HWND window = reinterpret_cast<HWND>(0x1234);
-    sys.capture_drivers().Attach(window);
+    sys.capture_drivers.Attach(window);
     // Connected twice: the second one opens the camera anew.
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(sys.capture_drivers().Connect(window, 0));
+        ASSERT_TRUE(sys.capture_drivers.Connect(window, 0));
         host::Frame frame;
-        ASSERT_TRUE(sys.capture_drivers().StateOf(window)->camera->grab(0, frame));
+        ASSERT_TRUE(sys.capture_drivers.StateOf(window)->camera->grab(0, frame));
         EXPECT_EQ(frame.width, 8);
     }
 }
@@ -220,7 +224,7 @@ TEST_F(MachineSettings, AMachineWithoutASoundDeviceGoesSilent) {
     else
         unsetenv("PULSE_SERVER");
     EXPECT_NE(note.find("silent"), std::string::npos) << note;
-    EXPECT_FALSE(sys.speaker().Output().play({550, 0, 100}));
+    EXPECT_FALSE(sys.speaker.Output().play({550, 0, 100}));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Mouse and keyboard messages of the emulated Windows: which window gets
 // them, capture, focus and activation.
 
+#include "platform/win/input_calls.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 #include "platform/win/input.h"
-#include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -76,19 +78,21 @@ protected:
     }
 
     void ClickAt(LONG x, LONG y) {
-        sys.input().MoveMouse({x, y});
-        sys.input().PressButton();
-        sys.input().ReleaseButton();
-        sys.RunUntilIdle();
+        sys.input.MoveMouse({x, y});
+        sys.input.PressButton();
+        sys.input.ReleaseButton();
+        machine.RunUntilIdle();
     }
     void Key(UINT vk) {
-        sys.input().PressKey(vk);
-        sys.input().ReleaseKey(vk);
-        sys.RunUntilIdle();
+        sys.input.PressKey(vk);
+        sys.input.ReleaseKey(vk);
+        machine.RunUntilIdle();
     }
     std::vector<std::string> Take() { return std::exchange(log.events, {}); }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::Session& sys = machine.session();
     Log log;
     HWND a = nullptr, b = nullptr, c = nullptr, d = nullptr;
 };
@@ -106,8 +110,8 @@ TEST_F(Input, MouseGoesToTheDeepestWindowUnderThePointerInItsClientCoordinates) 
         {{99, 120}, "", {}},
     };
     for (const Case& k : cases) {
-        sys.input().MoveMouse(k.at);
-        sys.RunUntilIdle();
+        sys.input.MoveMouse(k.at);
+        machine.RunUntilIdle();
         const std::vector<std::string> expected =
             k.window.empty() ? std::vector<std::string>{}
                              : std::vector<std::string>{k.window + " move(" + std::to_string(k.client.x) + "," +
@@ -141,17 +145,17 @@ TEST_F(Input, DisabledTopLevelWindowTakesNoMouseAndNoKeys) {
 
 TEST_F(Input, CaptureTakenOnThePressHoldsForMovesAlreadyQueued) {
     log.capture_on_press = true;
-    sys.input().MoveMouse({130, 130});
-    sys.input().PressButton();
-    sys.input().MoveMouse({90, 400});  // outside every window
-    sys.input().ReleaseButton();
-    sys.RunUntilIdle();
+    sys.input.MoveMouse({130, 130});
+    sys.input.PressButton();
+    sys.input.MoveMouse({90, 400});  // outside every window
+    sys.input.ReleaseButton();
+    machine.RunUntilIdle();
     EXPECT_EQ(Take(), (std::vector<std::string>{"B move(20,20)", "B down(20,20)", "B move(-20,290)", "B up(-20,290)"}));
     EXPECT_EQ(GetCapture(), b);
     ReleaseCapture();
     EXPECT_EQ(Take(), (std::vector<std::string>{"B lost capture"}));
-    sys.input().MoveMouse({90, 400});
-    sys.RunUntilIdle();
+    sys.input.MoveMouse({90, 400});
+    machine.RunUntilIdle();
     EXPECT_TRUE(Take().empty());
 }
 
@@ -169,14 +173,14 @@ TEST_F(Input, KeysGoToTheFocusWithTheShiftStateOfTheirMoment) {
     EXPECT_EQ(GetFocus(), a) << "showing a window activates it and gives it the keyboard";
     SetFocus(b);
     EXPECT_EQ(Take(), (std::vector<std::string>{"A unfocus", "B focus"}));
-    sys.input().PressKey(VK_SHIFT);
-    sys.input().PressKey(VK_TAB);
-    sys.input().ReleaseKey(VK_TAB);
-    sys.input().ReleaseKey(VK_SHIFT);
-    sys.input().PressKey(VK_TAB);
+    sys.input.PressKey(VK_SHIFT);
+    sys.input.PressKey(VK_TAB);
+    sys.input.ReleaseKey(VK_TAB);
+    sys.input.ReleaseKey(VK_SHIFT);
+    sys.input.PressKey(VK_TAB);
     EXPECT_LT(GetAsyncKeyState(VK_TAB), 0);
     EXPECT_EQ(GetKeyState(VK_TAB), 0) << "the message has not been taken yet";
-    sys.RunUntilIdle();
+    machine.RunUntilIdle();
     const std::string tab = "B key" + std::to_string(VK_TAB);
     EXPECT_EQ(Take(), (std::vector<std::string>{"B key" + std::to_string(VK_SHIFT) + "+shift", tab + "+shift", tab}));
 }

@@ -2,7 +2,8 @@
 // redraws what changed and not the space between.
 
 #include "platform/win/painting.h"
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,8 @@ protected:
         ValidateRect(hwnd, nullptr);
     }
 
-    win::System sys;
+    win::Machine machine;
+
     HWND hwnd = nullptr;
 };
 

@@ -1,5 +1,7 @@
+#include "platform/win/loader_calls.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 #include "platform/win/loader.h"
-#include "platform/win/system.h"
 #include "platform/win/vfw.h"
 #include "platform/win/winuser.h"
 
@@ -11,7 +13,7 @@
 namespace {
 
 TEST(Loader, CaptureLibraryIsFoundUnderEverySpellingOfItsPath) {
-    win::System sys;
+    win::Machine machine;
     const HMODULE module = LoadLibraryA("C:\\windows\\system32\\avicap32.dll");
     ASSERT_NE(module, nullptr);
     const std::vector<std::string> same = {"c:\\WINDOWS\\System32\\AVICAP32.DLL", "C:/windows/system32/avicap32.dll",
@@ -27,7 +29,7 @@ TEST(Loader, CaptureLibraryIsFoundUnderEverySpellingOfItsPath) {
 }
 
 TEST(Loader, CaptureLibraryExportsOnlyTheCaptureWindowCall) {
-    win::System sys;
+    win::Machine machine;
     const HMODULE module = LoadLibraryA("C:\\windows\\system32\\avicap32.dll");
     const auto create =
         reinterpret_cast<CapCreateCaptureWindowAProc>(GetProcAddress(module, "capCreateCaptureWindowA"));
@@ -43,22 +45,24 @@ TEST(Loader, CaptureLibraryExportsOnlyTheCaptureWindowCall) {
 }
 
 TEST(Loader, MissingLibraryCannotBeLoadedUntilItIsBack) {
-    win::System sys;
-    sys.modules().SetMissing("C:\\windows\\system32\\avicap32.dll", true);
+    win::Machine machine;
+    win::Session& sys = machine.session();
+    sys.modules.SetMissing("C:\\windows\\system32\\avicap32.dll", true);
     EXPECT_EQ(LoadLibraryA("C:\\windows\\system32\\avicap32.dll"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
-    sys.modules().SetMissing("C:\\windows\\system32\\avicap32.dll", false);
+    sys.modules.SetMissing("C:\\windows\\system32\\avicap32.dll", false);
     EXPECT_NE(LoadLibraryA("C:\\windows\\system32\\avicap32.dll"), nullptr);
 }
 
 TEST(Loader, LibraryStaysLoadedUntilItsLastReferenceIsFreed) {
-    win::System sys;
+    win::Machine machine;
+    win::Session& sys = machine.session();
     const HMODULE module = LoadLibraryA("avicap32.dll");
     ASSERT_EQ(LoadLibraryA("avicap32.dll"), module);
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_NE(GetProcAddress(module, "capCreateCaptureWindowA"), nullptr);
     EXPECT_TRUE(FreeLibrary(module));
-    EXPECT_FALSE(sys.modules().IsLoaded("avicap32.dll"));
+    EXPECT_FALSE(sys.modules.IsLoaded("avicap32.dll"));
     EXPECT_EQ(GetProcAddress(module, "capCreateCaptureWindowA"), nullptr);
     EXPECT_FALSE(FreeLibrary(module));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

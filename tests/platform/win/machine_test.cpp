@@ -4,11 +4,15 @@
 #include "platform/host/audio.h"
 #include "platform/host/files.h"
 #include "platform/win/errors.h"
-#include "platform/win/files.h"
+#include "platform/win/files_calls.h"
 #include "platform/win/gdi.h"
 #include "platform/win/machine.h"
+#include "platform/win/sound_calls.h"
+#include "platform/win/session.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/clock.h"
+#include "platform/win/files.h"
 #include "platform/win/sound.h"
-#include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +30,7 @@ TEST(Machine, WithoutAHostItIsSilentOnTheVirtualClockAndItsScreenIsAsAsked) {
     EXPECT_TRUE(machine.IsCurrent());
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
-    EXPECT_EQ(machine.system().clock().Kind(), win::ClockKind::Virtual);
+    EXPECT_EQ(machine.session().clock.Kind(), win::ClockKind::Virtual);
     EXPECT_FALSE(Beep(550, 100)) << "nothing can be heard";
     EXPECT_EQ(machine.NowMs(), 100) << "the beep holds the thread for its length all the same";
 }
@@ -45,7 +49,7 @@ TEST(Machine, RecordsEveryBeepByItsClockUntilAnotherOutputComes) {
     EXPECT_EQ(beeps.tones()[1].start_ms, 350);
 
     EXPECT_EQ(&machine.RecordBeeps(), &beeps) << "asked again, the same record goes on";
-    machine.system().speaker().SetOutput(nullptr);
+    machine.SetSoundOutput(nullptr);
     Beep(550, 100);
     EXPECT_EQ(beeps.tones().size(), 2u);
 }
@@ -73,7 +77,7 @@ TEST(Machine, AnotherProgramHoldsTheClipboardAndFilesAndCopiesOntoTheClipboard) 
     win::Machine machine;
     win::OtherProgram other = machine.AnotherProgram();
     other.CopyTextToClipboard("de l'autre");
-    EXPECT_EQ(machine.system().clipboard().Text(), "de l'autre");
+    EXPECT_EQ(machine.session().clipboard.Text(), "de l'autre");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
     other.CopyToClipboard(win::Dib::Make(4, 3, 24));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
@@ -91,7 +95,7 @@ TEST(Machine, AnotherProgramHoldsTheClipboardAndFilesAndCopiesOntoTheClipboard) 
     CloseClipboard();
 
     const std::string root = host::make_temp_folder("fulgrenix-machine-");
-    machine.system().files().MapDrive('C', root);
+    machine.session().files.MapDrive('C', root);
     other.HoldFileOpen("C:\\theirs.jpeg", true);
     EXPECT_EQ(CreateFileA("C:\\theirs.jpeg", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
               INVALID_HANDLE_VALUE);

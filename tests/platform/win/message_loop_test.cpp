@@ -1,4 +1,12 @@
-#include "platform/win/system.h"
+#include "platform/win/gdi.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/clock.h"
+#include "platform/win/gdi_table.h"
+#include "platform/win/input.h"
+#include "platform/win/message_pump.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/timer_table.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +20,8 @@ namespace {
 
 // Records what the window receives; a WM_TIMER handler may hold the thread.
 struct Recorder {
+    // The session's clock, which the window reads and holds.
+    win::Clock* clock = nullptr;
     std::vector<std::string> events;
     std::int64_t timer_work_ms = 0;
     int ticks = 0;
@@ -21,19 +31,19 @@ struct Recorder {
 Recorder* g_recorder = nullptr;
 
 LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    win::System& sys = win::System::Current();
+    win::Clock& clock = *g_recorder->clock;
     if (msg == WM_TIMER) {
-        g_recorder->events.push_back("timer" + std::to_string(wparam) + "@" + std::to_string(sys.clock().NowMs()));
+        g_recorder->events.push_back("timer" + std::to_string(wparam) + "@" + std::to_string(clock.NowMs()));
         if (++g_recorder->ticks >= g_recorder->tick_limit) KillTimer(hwnd, wparam);
-        sys.clock().Wait(g_recorder->timer_work_ms);
+        clock.Wait(g_recorder->timer_work_ms);
         return 0;
     }
     if (msg == WM_KEYDOWN) {
-        g_recorder->events.push_back("key@" + std::to_string(sys.clock().NowMs()));
+        g_recorder->events.push_back("key@" + std::to_string(clock.NowMs()));
         return 0;
     }
     if (msg == WM_USER) {
-        g_recorder->events.push_back("user@" + std::to_string(sys.clock().NowMs()));
+        g_recorder->events.push_back("user@" + std::to_string(clock.NowMs()));
         return 0;
     }
     return DefWindowProcA(hwnd, msg, wparam, lparam);
@@ -51,11 +61,11 @@ struct FakeHost {
     std::vector<std::pair<std::int64_t, std::function<void()>>> arrivals;
     std::vector<std::int64_t> waits;  // the timeouts it was asked to wait
 
-    void Install(win::System& sys) {
-        sys.pump().SetHostWait([this, &sys](std::int64_t timeout_ms) {
+    void Install(win::Session& sys) {
+        sys.pump.SetHostWait([this, &sys](std::int64_t timeout_ms) {
             waits.push_back(timeout_ms);
             for (auto it = arrivals.begin(); it != arrivals.end();) {
-                if (it->first > sys.clock().NowMs()) {
+                if (it->first > sys.clock.NowMs()) {
                     ++it;
                     continue;
                 }
@@ -63,15 +73,16 @@ struct FakeHost {
                 it = arrivals.erase(it);
                 arrive();
             }
-            if (sys.clock().Kind() == win::ClockKind::Real && timeout_ms != 0)
-                sys.clock().Wait(timeout_ms < 0 ? 1 : timeout_ms);
+            if (sys.clock.Kind() == win::ClockKind::Real && timeout_ms != 0)
+                sys.clock.Wait(timeout_ms < 0 ? 1 : timeout_ms);
         });
     }
 };
 
 class MessageLoop : public ::testing::Test {
 protected:
-    explicit MessageLoop(win::ClockKind clock = win::ClockKind::Virtual) : sys(OnClock(clock)) {
+    explicit MessageLoop(win::ClockKind clock = win::ClockKind::Virtual) : machine(OnClock(clock)) {
+        recorder.clock = &sys.clock;
         g_recorder = &recorder;
         WNDCLASSA wc;
         wc.lpfnWndProc = &RecordingProc;
@@ -81,39 +92,40 @@ protected:
     }
     ~MessageLoop() override { g_recorder = nullptr; }
 
-    win::System sys;
+    win::Machine machine;
+    win::Session& sys = machine.session();
     Recorder recorder;
     HWND hwnd = nullptr;
 };
 
 TEST_F(MessageLoop, TimerFiresOneFullPeriodAfterItIsSetAndEveryPeriodAfter) {
-    sys.RunFor(100);  // time passes before the timer exists
+    machine.RunFor(100);  // time passes before the timer exists
     ASSERT_NE(SetTimer(hwnd, 1, 41, nullptr), 0u);
-    sys.RunFor(130);
+    machine.RunFor(130);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"timer1@141", "timer1@182", "timer1@223"}));
 }
 
 TEST_F(MessageLoop, ResettingATimerStartsAFreshPeriod) {
     SetTimer(hwnd, 1, 41, nullptr);
-    sys.RunFor(30);
+    machine.RunFor(30);
     SetTimer(hwnd, 1, 41, nullptr);
-    sys.RunFor(50);
+    machine.RunFor(50);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"timer1@71"}));
 }
 
 TEST_F(MessageLoop, PostedMessagesComeBeforeADueTimer) {
     SetTimer(hwnd, 1, 41, nullptr);
-    sys.RunFor(40);
-    sys.clock().Wait(5);  // the timer is now overdue
+    machine.RunFor(40);
+    sys.clock.Wait(5);  // the timer is now overdue
     PostMessageA(hwnd, WM_USER, 0, 0);
-    sys.RunFor(0);
+    machine.RunFor(0);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"user@45", "timer1@45"}));
 }
 
 TEST_F(MessageLoop, LongHandlerGetsOneTickWhenIdleAndMissedPeriodsAreDropped) {
     SetTimer(hwnd, 1, 41, nullptr);
     recorder.timer_work_ms = 100;  // each tick holds the thread past two periods
-    sys.RunFor(300);
+    machine.RunFor(300);
     // 41 runs to 141; the tick due meanwhile comes at once, with no burst.
     ASSERT_GE(recorder.events.size(), 3u);
     EXPECT_EQ(recorder.events[0], "timer1@41");
@@ -125,14 +137,14 @@ TEST_F(MessageLoop, HostEventsThatCameDuringASlowTickAreServedBeforeTheNextTick)
     ShowWindow(hwnd, SW_SHOWNORMAL);  // the keyboard goes to it
     FakeHost host;
     host.arrivals.emplace_back(60, [&] {
-        sys.input().PressKey('A');
-        sys.input().ReleaseKey('A');
+        sys.input.PressKey('A');
+        sys.input.ReleaseKey('A');
     });
     host.arrivals.emplace_back(170, [&] { PostMessageA(hwnd, WM_USER, 0, 0); });
     host.Install(sys);
     SetTimer(hwnd, 1, 41, nullptr);
     recorder.timer_work_ms = 100;  // a tick is always due when one ends
-    sys.RunFor(300);
+    machine.RunFor(300);
     EXPECT_EQ(recorder.events,
               (std::vector<std::string>{"timer1@41", "key@141", "timer1@141", "user@241", "timer1@241"}));
 }
@@ -140,12 +152,12 @@ TEST_F(MessageLoop, HostEventsThatCameDuringASlowTickAreServedBeforeTheNextTick)
 TEST_F(MessageLoop, RunUntilIdleServesWhatWaitsWhenCalledNotTheTicksThatFallDueMeanwhile) {
     SetTimer(hwnd, 1, 41, nullptr);
     recorder.timer_work_ms = 100;
-    sys.RunFor(41);  // the tick at 41 holds the thread to 141: the next one is overdue
+    machine.RunFor(41);  // the tick at 41 holds the thread to 141: the next one is overdue
     PostMessageA(hwnd, WM_USER, 0, 0);
-    sys.RunUntilIdle();
+    machine.RunUntilIdle();
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"timer1@41", "user@141", "timer1@141"}));
     // The tick that fell due while it ran is still there for the loop.
-    sys.RunFor(0);
+    machine.RunFor(0);
     EXPECT_EQ(recorder.events.back(), "timer1@241");
 }
 
@@ -156,7 +168,7 @@ protected:
 
 TEST_F(RealClockLoop, AKeyWaitsOnlyForTheRunningTickWhenTicksOutlastThePeriod) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
-    sys.RunUntilIdle();
+    machine.RunUntilIdle();
     recorder.timer_work_ms = 60;  // longer than the period, whatever the load
     recorder.tick_limit = 30;
     FakeHost host;
@@ -167,9 +179,9 @@ TEST_F(RealClockLoop, AKeyWaitsOnlyForTheRunningTickWhenTicksOutlastThePeriod) {
     while (key_after_ticks < 0 && recorder.ticks < recorder.tick_limit && GetMessageA(&msg, nullptr, 0, 0)) {
         if (msg.message == WM_TIMER && recorder.ticks == 1) {
             // The key reaches the host half way through the second tick.
-            host.arrivals.emplace_back(sys.clock().NowMs() + 30, [&] {
-                sys.input().PressKey('A');
-                sys.input().ReleaseKey('A');
+            host.arrivals.emplace_back(machine.NowMs() + 30, [&] {
+                sys.input.PressKey('A');
+                sys.input.ReleaseKey('A');
             });
         }
         DispatchMessageA(&msg);
@@ -185,7 +197,7 @@ TEST_F(MessageLoop, OverdueTimersAreServedInTheOrderTheyFellDue) {
     SetTimer(hwnd, 1, 41, nullptr);
     SetTimer(hwnd, 2, 45, nullptr);
     recorder.timer_work_ms = 100;
-    sys.RunFor(141);
+    machine.RunFor(141);
     ASSERT_GE(recorder.events.size(), 2u);
     EXPECT_EQ(recorder.events[0], "timer1@41");
     EXPECT_EQ(recorder.events[1], "timer2@141");
@@ -193,15 +205,15 @@ TEST_F(MessageLoop, OverdueTimersAreServedInTheOrderTheyFellDue) {
 
 TEST_F(MessageLoop, KilledTimerDeliversNothingEvenWhenDue) {
     SetTimer(hwnd, 1, 41, nullptr);
-    sys.RunFor(40);
-    sys.clock().Wait(10);
+    machine.RunFor(40);
+    sys.clock.Wait(10);
     KillTimer(hwnd, 1);
-    sys.RunFor(100);
+    machine.RunFor(100);
     EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(MessageLoop, SetTimerFailsAtTheSessionLimit) {
-    sys.SetTimerLimit(1);
+    machine.LimitTimers(1);
     EXPECT_NE(SetTimer(hwnd, 1, 41, nullptr), 0u);
     EXPECT_EQ(SetTimer(hwnd, 2, 41, nullptr), 0u);
     EXPECT_NE(SetTimer(hwnd, 1, 50, nullptr), 0u) << "re-setting a live timer needs no new one";
@@ -212,36 +224,37 @@ TEST_F(MessageLoop, MessagesToDestroyedWindowsAreLost) {
     SetTimer(hwnd, 1, 41, nullptr);
     DestroyWindow(hwnd);
     EXPECT_EQ(SendMessageA(hwnd, WM_USER, 0, 0), 0);
-    sys.RunFor(100);
+    machine.RunFor(100);
     EXPECT_TRUE(recorder.events.empty());
-    EXPECT_EQ(sys.timers().Count(), 0u);
+    EXPECT_EQ(machine.TimerCount(), 0u);
 }
 
 TEST_F(MessageLoop, QuitEndsTheRunAfterQueuedMessages) {
     PostMessageA(hwnd, WM_USER, 0, 0);
     PostQuitMessage(3);
     SetTimer(hwnd, 1, 10, nullptr);
-    sys.RunFor(100);
-    EXPECT_TRUE(sys.QuitReceived());
-    EXPECT_EQ(sys.QuitCode(), 3);
+    machine.RunFor(100);
+    EXPECT_TRUE(machine.QuitReceived());
+    EXPECT_EQ(sys.queue.QuitCode(), 3);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"user@0"}));
 }
 
 TEST(Clipboard, HeldOpenByAnotherProgramCannotBeOpened) {
-    win::System sys;
-    sys.clipboard().HoldOpenByOtherProgram(true);
+    win::Machine machine;
+    machine.AnotherProgram().HoldClipboardOpen(true);
     EXPECT_FALSE(OpenClipboard(nullptr));
-    sys.clipboard().HoldOpenByOtherProgram(false);
+    machine.AnotherProgram().HoldClipboardOpen(false);
     EXPECT_TRUE(OpenClipboard(nullptr));
     EXPECT_TRUE(CloseClipboard());
 }
 
 TEST(Clipboard, SettingABitmapReplacesTextAndFreesTheOldBitmap) {
-    win::System sys;
-    sys.clipboard().PutBitmapFromOtherProgram(win::Dib::Make(4, 3, 24));
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    win::Machine machine;
+    win::Session& sys = machine.session();
+    machine.AnotherProgram().CopyToClipboard(win::Dib::Make(4, 3, 24));
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
-    EXPECT_EQ(sys.gdi().Count(), 0u);
+    EXPECT_EQ(sys.gdi.Count(), 0u);
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
     EmptyClipboard();

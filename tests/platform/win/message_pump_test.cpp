@@ -1,5 +1,8 @@
 #include "platform/win/message_pump.h"
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/clock.h"
+#include "platform/win/message_pump.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +16,16 @@ namespace {
 // The moments a thread timer's procedure ran, by the session clock.
 std::vector<std::int64_t>* g_ticks = nullptr;
 
-void CountTick(HWND, UINT, UINT_PTR, DWORD) { g_ticks->push_back(win::System::Current().clock().NowMs()); }
+void CountTick(HWND, UINT, UINT_PTR, DWORD) { g_ticks->push_back(GetTickCount()); }
 
 class MessagePump : public ::testing::Test {
 protected:
     MessagePump() { g_ticks = &ticks_; }
     ~MessagePump() override { g_ticks = nullptr; }
 
-    win::System sys_;
+    win::Machine machine_;
+
+    win::Session& sys_ = machine_.session();
     std::vector<std::int64_t> ticks_;
 };
 
@@ -41,14 +46,15 @@ TEST(MessagePumpSpin, SpinUntilTellsWhyItStopped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        win::System sys;
+        win::Machine machine;
+        win::Session& sys = machine.session();
         std::vector<std::int64_t> ticks;
         g_ticks = &ticks;
         UINT_PTR timer = 0;
         if (c.timer) timer = SetTimer(nullptr, 0, 10, CountTick);
-        const Spin got = sys.pump().SpinUntil([&] { return ticks.size() >= c.ticks_wanted; }, c.give_up_ms);
+        const Spin got = sys.pump.SpinUntil([&] { return ticks.size() >= c.ticks_wanted; }, c.give_up_ms);
         EXPECT_EQ(got, c.expected);
-        EXPECT_EQ(sys.clock().NowMs(), c.clock_at_end);
+        EXPECT_EQ(machine.NowMs(), c.clock_at_end);
         if (timer != 0) KillTimer(nullptr, timer);
         g_ticks = nullptr;
     }
@@ -56,28 +62,28 @@ TEST(MessagePumpSpin, SpinUntilTellsWhyItStopped) {
 
 TEST_F(MessagePump, RunUntilAsksAfterEachStepAndStopsAtTheDeadline) {
     SetTimer(nullptr, 0, 10, CountTick);
-    sys_.pump().RunUntil(
+    sys_.pump.RunUntil(
         1000, [&] { return ticks_.size() >= 2; }, 5);
     EXPECT_EQ(ticks_, (std::vector<std::int64_t>{10, 20}));
-    EXPECT_EQ(sys_.clock().NowMs(), 20) << "asked every 5 ms, it sees the second tick at once";
+    EXPECT_EQ(machine_.NowMs(), 20) << "asked every 5 ms, it sees the second tick at once";
 
-    sys_.pump().RunUntil(
+    sys_.pump.RunUntil(
         45, [] { return false; }, 5);
     EXPECT_EQ(ticks_, (std::vector<std::int64_t>{10, 20, 30, 40}));
-    EXPECT_EQ(sys_.clock().NowMs(), 45);
+    EXPECT_EQ(machine_.NowMs(), 45);
 }
 
 TEST_F(MessagePump, AnIdleVirtualClockWithNothingToWaitForIsAnError) {
-    EXPECT_THROW(sys_.pump().Idle(), std::logic_error);
-    sys_.pump().Idle(250);
-    EXPECT_EQ(sys_.clock().NowMs(), 250) << "with a limit, time goes to it";
+    EXPECT_THROW(sys_.pump.Idle(), std::logic_error);
+    sys_.pump.Idle(250);
+    EXPECT_EQ(machine_.NowMs(), 250) << "with a limit, time goes to it";
 }
 
 TEST_F(MessagePump, IdleStopsAtTheNextTimerBeforeTheLimit) {
     SetTimer(nullptr, 0, 70, CountTick);
-    sys_.pump().Idle(500);
-    EXPECT_EQ(sys_.clock().NowMs(), 70);
-    const MSG msg = sys_.pump().WaitForNext();
+    sys_.pump.Idle(500);
+    EXPECT_EQ(machine_.NowMs(), 70);
+    const MSG msg = sys_.pump.WaitForNext();
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
 }
 

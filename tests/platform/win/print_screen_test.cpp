@@ -1,7 +1,11 @@
+#include "platform/win/gdi.h"
 #include "platform/win/draw.h"
 #include "platform/win/keyboard.h"
 #include "platform/win/screen.h"
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/gdi_table.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +18,7 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
 
 class PrintScreen : public ::testing::Test {
 protected:
-    PrintScreen() : sys(Options()) {
+    PrintScreen() : machine(Options()) {
         WNDCLASSA wc;
         wc.lpfnWndProc = &PlainProc;
         wc.lpszClassName = "Plain";
@@ -34,7 +38,9 @@ protected:
         keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
     }
 
-    win::System sys;
+    win::Machine machine;
+
+    win::Session& sys = machine.session();
 };
 
 TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
@@ -42,10 +48,10 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
     Window(30, 40, 50, 40, WS_CAPTION | WS_VISIBLE);
     Window(100, 10, 30, 30, WS_CAPTION);                // hidden: not on the screen
     Window(180, 140, 40, 40, WS_CAPTION | WS_VISIBLE);  // half off the screen
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     Press();
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
-    const win::Dib* screen = win::emulation::GetDibOfBitmap(sys.clipboard().Bitmap());
+    const win::Dib* screen = win::emulation::GetDibOfBitmap(sys.clipboard.Bitmap());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->width, 200);
     EXPECT_EQ(screen->height, 150);
@@ -67,23 +73,23 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
 }
 
 TEST_F(PrintScreen, TheKeyComingBackUpTakesThePicture) {
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
     keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_EXTENDEDKEY, 0);
     keybd_event('A', 0, 0, 0);
     keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
-    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
     keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
 }
 
 TEST_F(PrintScreen, NothingHappensWhileAnotherProgramHoldsTheClipboard) {
-    sys.clipboard().PutTextFromOtherProgram("bonjour");
-    sys.clipboard().HoldOpenByOtherProgram(true);
+    machine.AnotherProgram().CopyTextToClipboard("bonjour");
+    machine.AnotherProgram().HoldClipboardOpen(true);
     Press();
-    sys.clipboard().HoldOpenByOtherProgram(false);
-    EXPECT_EQ(sys.clipboard().Text(), "bonjour");
-    EXPECT_EQ(sys.gdi().Count(), 0u);
+    machine.AnotherProgram().HoldClipboardOpen(false);
+    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(sys.gdi.Count(), 0u);
 }
 
 }  // namespace

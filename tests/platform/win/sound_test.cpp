@@ -1,6 +1,9 @@
 #include "platform/host/audio.h"
+#include "platform/win/sound_calls.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/clock.h"
 #include "platform/win/sound.h"
-#include "platform/win/system.h"
 #include "platform/win/winuser.h"
 
 #include "support/tone_printing.h"
@@ -19,21 +22,22 @@ protected:
     Speaker() {
         auto owned = std::make_unique<host::ToneRecorder>();
         recorder = owned.get();
-        sys.speaker().SetOutput(std::move(owned));
+        machine.SetSoundOutput(std::move(owned));
     }
 
-    win::System sys;
+    win::Machine machine;
+
     host::ToneRecorder* recorder = nullptr;
 };
 
 TEST_F(Speaker, BeepPlaysTheToneAndHoldsTheThreadForItsLength) {
-    sys.RunFor(1000);
+    machine.RunFor(1000);
     EXPECT_EQ(Beep(550, 100), TRUE);
-    EXPECT_EQ(sys.clock().NowMs(), 1100);
+    EXPECT_EQ(machine.NowMs(), 1100);
     Sleep(50);
-    EXPECT_EQ(sys.clock().NowMs(), 1150);
+    EXPECT_EQ(machine.NowMs(), 1150);
     EXPECT_EQ(Beep(550, 400), TRUE);
-    EXPECT_EQ(sys.clock().NowMs(), 1550);
+    EXPECT_EQ(machine.NowMs(), 1550);
     EXPECT_EQ(recorder->tones(), (std::vector<host::Tone>{{550, 1000, 100}, {550, 1150, 400}}));
     EXPECT_EQ(recorder->silences(), (std::vector<host::Silence>{{1100, 50}}));
 }
@@ -45,7 +49,7 @@ TEST_F(Speaker, TimersThatFallDueDuringABeepWaitForItsEnd) {
     wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
         if (msg != WM_TIMER) return DefWindowProcA(hwnd, msg, wparam, lparam);
         auto* seen = reinterpret_cast<std::vector<std::int64_t>*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-        seen->push_back(win::System::Current().clock().NowMs());
+        seen->push_back(GetTickCount());
         if (seen->size() == 1) Beep(550, 300);
         return 0;
     };
@@ -53,15 +57,15 @@ TEST_F(Speaker, TimersThatFallDueDuringABeepWaitForItsEnd) {
     const HWND hwnd = CreateWindowExA(0, "Beeper", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&ticks));
     SetTimer(hwnd, 1, 41, nullptr);
-    sys.RunFor(400);
+    machine.RunFor(400);
     // The beep at 41 ends at 341; the six periods it covered give one tick.
     EXPECT_EQ(ticks, (std::vector<std::int64_t>{41, 341, 369}));
 }
 
 TEST_F(Speaker, WithoutSoundTheCallStillTakesItsTime) {
-    sys.speaker().SetOutput(nullptr);  // the recorder goes with it
+    machine.SetSoundOutput(nullptr);  // the recorder goes with it
     EXPECT_EQ(Beep(550, 100), FALSE);
-    EXPECT_EQ(sys.clock().NowMs(), 100);
+    EXPECT_EQ(machine.NowMs(), 100);
 }
 
 TEST_F(Speaker, FrequencyOutOfRangeFailsAtOnce) {
@@ -71,9 +75,9 @@ TEST_F(Speaker, FrequencyOutOfRangeFailsAtOnce) {
     };
     for (const Case& c : std::vector<Case>{{36, FALSE}, {37, TRUE}, {32767, TRUE}, {32768, FALSE}, {0, FALSE}}) {
         SetLastError(0);
-        const std::int64_t before = sys.clock().NowMs();
+        const std::int64_t before = machine.NowMs();
         EXPECT_EQ(Beep(c.frequency, 10), c.result) << c.frequency;
-        EXPECT_EQ(sys.clock().NowMs() - before, c.result ? 10 : 0) << c.frequency;
+        EXPECT_EQ(machine.NowMs() - before, c.result ? 10 : 0) << c.frequency;
         EXPECT_EQ(GetLastError(), c.result ? 0u : 87u) << c.frequency;
     }
     EXPECT_EQ(recorder->tones().size(), 2u);
@@ -100,7 +104,7 @@ TEST(PacedCalls, ACallRightAfterAnotherIsTimedFromWhereThatOneWasDueToEnd) {
 TEST(SpeakerOnTheRealClock, BeepReturnsOnlyAfterItsLength) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
-    win::System sys(options);
+    win::Machine machine(options);
     const auto before = std::chrono::steady_clock::now();
     Beep(550, 30);
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
@@ -112,15 +116,16 @@ TEST(SpeakerOnTheRealClock, BeepReturnsOnlyAfterItsLength) {
 TEST(SpeakerOnTheRealClock, ABeepAfterAPauseStartsNowAndOneRightAfterFollowsOn) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
-    win::System sys(options);
+    win::Machine machine(options);
+    win::Session& sys = machine.session();
     auto owned = std::make_unique<host::ToneRecorder>();
     const host::ToneRecorder& recorder = *owned;
-    sys.speaker().SetOutput(std::move(owned));
+    machine.SetSoundOutput(std::move(owned));
     constexpr std::int64_t slack = win::Clock::kPaceSlackMs * 1000;
     Beep(550, 10);
     std::this_thread::sleep_for(std::chrono::microseconds(10'000 + slack + 5'000));
     Beep(550, 10);
-    const std::int64_t called = sys.clock().NowMicros();
+    const std::int64_t called = sys.clock.NowMicros();
     const host::Tone second = recorder.tones().back();
     Beep(550, 10);
     const auto& tones = recorder.tones();
@@ -137,10 +142,10 @@ TEST(SpeakerOnTheRealClock, ABeepAfterAPauseStartsNowAndOneRightAfterFollowsOn) 
 TEST(SpeakerOnTheRealClock, ABeepInATimerHandlerThatRunsLateStartsWhenTheTimerFellDue) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
-    win::System sys(options);
+    win::Machine machine(options);
     auto owned = std::make_unique<host::ToneRecorder>();
     const host::ToneRecorder& recorder = *owned;
-    sys.speaker().SetOutput(std::move(owned));
+    machine.SetSoundOutput(std::move(owned));
     WNDCLASSA wc;
     wc.lpszClassName = "LateBeeper";
     wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
@@ -151,11 +156,11 @@ TEST(SpeakerOnTheRealClock, ABeepInATimerHandlerThatRunsLateStartsWhenTheTimerFe
     };
     RegisterClassA(&wc);
     const HWND hwnd = CreateWindowExA(0, "LateBeeper", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    const std::int64_t set_at = sys.clock().NowMs();
+    const std::int64_t set_at = machine.NowMs();
     SetTimer(hwnd, 1, 20, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(26));  // the handler comes some 5 ms late
-    const std::int64_t taken = sys.clock().NowMs();
-    sys.RunUntilIdle();
+    const std::int64_t taken = machine.NowMs();
+    machine.RunUntilIdle();
     ASSERT_EQ(recorder.tones().size(), 1u);
     const host::Tone tone = recorder.tones()[0];
     if (taken - (set_at + 21) > win::Clock::kPaceSlackMs - 1)

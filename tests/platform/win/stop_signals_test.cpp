@@ -2,7 +2,9 @@
 // instead of ending the process; when the catch ends, the default is back.
 
 #include "platform/win/stop_signals.h"
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
+#include "platform/win/message_pump.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +26,20 @@ class StopSignalsTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignalsTest, ASignalReachesTheLoopOnceAndTheProcessLives) {
     const int signal = GetParam();
-    win::System system;
+    win::Machine machine;
     std::vector<int> received;
     {
-        const win::StopSignals signals(system, [&received](int number) { received.push_back(number); });
+        const auto signals = machine.CatchStopSignals([&received](int number) { received.push_back(number); });
         EXPECT_FALSE(DefaultAction(signal));
         std::raise(signal);
         EXPECT_TRUE(received.empty()) << "only the loop hands it on";
-        system.RunUntilIdle();
+        machine.RunUntilIdle();
         EXPECT_EQ(received, std::vector<int>{signal});
-        system.RunFor(500);
+        machine.RunFor(500);
         EXPECT_EQ(received, std::vector<int>{signal}) << "handed on once";
     }
     EXPECT_TRUE(DefaultAction(signal)) << "the default action is back once the catch ends";
-    system.RunUntilIdle();
+    machine.RunUntilIdle();
     EXPECT_EQ(received.size(), 1u);
 }
 
@@ -49,11 +51,11 @@ TEST(StopSignals, ASignalKeptBeforeTheLoopRunsReachesItThen) {
     win::KeepStopSignals();
     EXPECT_FALSE(DefaultAction(SIGINT));
     std::raise(SIGINT);
-    win::System system;
+    win::Machine machine;
     std::vector<int> received;
     {
-        const win::StopSignals signals(system, [&received](int number) { received.push_back(number); });
-        system.RunUntilIdle();
+        const auto signals = machine.CatchStopSignals([&received](int number) { received.push_back(number); });
+        machine.RunUntilIdle();
     }
     EXPECT_EQ(received, std::vector<int>{SIGINT});
     EXPECT_TRUE(DefaultAction(SIGINT));
@@ -62,11 +64,12 @@ TEST(StopSignals, ASignalKeptBeforeTheLoopRunsReachesItThen) {
 TEST(StopSignals, ASignalOnTheRealClockEndsAnEndlessWait) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
-    win::System system(options);
-    const win::StopSignals signals(system, [](int) { PostQuitMessage(0); });
+    win::Machine machine(options);
+    win::Session& system = machine.session();
+    const auto signals = machine.CatchStopSignals([](int) { PostQuitMessage(0); });
     // No timer runs and no input comes: a host whose wait has no end when
     // asked for none, as a display's does.
-    system.pump().SetHostWait([](std::int64_t timeout_ms) {
+    system.pump.SetHostWait([](std::int64_t timeout_ms) {
         ASSERT_GE(timeout_ms, 0) << "a wait without end never sees the signal";
         std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
     });

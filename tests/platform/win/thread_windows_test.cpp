@@ -1,4 +1,5 @@
-#include "platform/win/system.h"
+#include "platform/win/machine.h"
+#include "platform/win/session.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ BOOL Collect(HWND hwnd, LPARAM list) {
 }
 
 TEST(ThreadWindows, EnumThreadWindowsGivesTheTopLevelWindowsInOrderUntilToldToStop) {
-    win::System sys;
+    win::Machine machine;
     WNDCLASSA wc;
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "Plain";
@@ -56,7 +57,7 @@ TEST(SystemMetrics, TheScreenSizeAndDensityAreTheSessions) {
     options.screen_width = 1280;
     options.screen_height = 720;
     options.dpi = 144;
-    win::System sys(options);
+    win::Machine machine(options);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 720);
     EXPECT_EQ(GetDpiForSystem(), 144u);
@@ -65,7 +66,7 @@ TEST(SystemMetrics, TheScreenSizeAndDensityAreTheSessions) {
 TEST(WindowHandles, NoHandleIsAWindowOnceTheSessionHasEnded) {
     HWND hwnd = nullptr;
     {
-        win::System sys;
+        win::Machine machine;
         WNDCLASSA wc;
         wc.lpfnWndProc = PlainProc;
         wc.lpszClassName = "Plain";
