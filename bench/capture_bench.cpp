@@ -69,9 +69,9 @@ void BM_FetchStormFrame(benchmark::State& state) {
     testing_support::ProgramSession session([&] { return host::open_camera(setting); });
     TImage* image = session.Form().Image1;
     // A frame every 41 ms: quiet sky and flashes in their natural mix.
-    std::int64_t now = session.System().clock().NowMs();
+    std::int64_t now = session.Subsystems().clock.NowMs();
     for (auto _ : state) {
-        session.System().clock().AdvanceTo(now += 41);
+        session.Subsystems().clock.AdvanceTo(now += 41);
         FetchFrame(image);
         benchmark::DoNotOptimize(image->Picture()->Graphic());
     }

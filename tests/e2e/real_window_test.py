@@ -77,6 +77,13 @@ def run(folder, camera, keep):
         time.sleep(1.5)  # the last double beep
 
         shot = x.screenshot(folder).crop(left, top, width, height)
+        # The live view goes on after "Stop": a shot that falls on a flash
+        # is taken again once the flash has passed (a few frames at most).
+        for _ in range(10):
+            if camera != "storm" or mean(shot.crop(3, 3, 320, 238)) < 80:
+                break
+            time.sleep(0.25)
+            shot = x.screenshot(folder).crop(left, top, width, height)
         desktop.write_png(os.path.join(folder, "real-window.png"), shot)
         if keep:
             shutil.copyfile(os.path.join(folder, "real-window.png"), keep)

@@ -58,8 +58,8 @@ TEST(IdleWaitBoost, LastsThroughTheMessageTheThreadWokeForOnly) {
         win::MessageQueue queue;
         win::WindowTable windows;
         win::TimerTable timers;
-        win::Input input(windows);
         win::LastError last_error;
+        win::Input input(windows, last_error);
         win::MessagePump pump(clock, queue, windows, timers, input, last_error);
         seen.before = Boosted();
 
