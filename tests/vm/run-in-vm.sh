@@ -130,7 +130,8 @@ fail() { echo "vm: $*" > /dev/console; /bin/busybox poweroff -f; }
 /bin/busybox mount -t overlay -o lowerdir=/mnt/host,upperdir=/mnt/rw/upper,workdir=/mnt/rw/work root /mnt/root || fail "cannot mount the overlay"
 for d in proc sys dev; do /bin/busybox mount --move /$d /mnt/root/$d; done
 /bin/busybox mkdir -p /mnt/root/tmp /mnt/root/run /mnt/root/job
-/bin/busybox mount -t tmpfs tmp /mnt/root/tmp
+# /tmp stays the host's under the overlay, writes going to RAM: a tree
+# checked out there runs as well as one anywhere else.
 /bin/busybox mount -t tmpfs run /mnt/root/run
 /bin/busybox mount --move /mnt/job /mnt/root/job
 /bin/busybox mkdir -p /mnt/root/dev/pts /mnt/root/dev/shm
