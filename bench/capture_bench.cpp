@@ -69,9 +69,9 @@ void BM_FetchStormFrame(benchmark::State& state) {
     testing_support::ProgramSession session([&] { return host::open_camera(setting); });
     TImage* image = session.Form().Image1;
     // A frame every 41 ms: quiet sky and flashes in their natural mix.
-    std::int64_t now = session.Subsystems().clock.NowMs();
+    std::int64_t now = session.Machine().SystemClock().NowMs();
     for (auto _ : state) {
-        session.Subsystems().clock.AdvanceTo(now += 41);
+        session.Machine().SystemClock().AdvanceTo(now += 41);
         FetchFrame(image);
         benchmark::DoNotOptimize(image->Picture()->Graphic());
     }
@@ -116,7 +116,7 @@ void BM_FrameToScreen(benchmark::State& state) {
         benchmark::DoNotOptimize(win::WindowSurface(window));
     }
     const TBitmap* shown = form.Image1->Picture()->Graphic();
-    const win::Dib* clipboard = win::emulation::GetDibOfBitmap(session.Subsystems().clipboard.Bitmap());
+    const win::Dib* clipboard = win::emulation::GetDibOfBitmap(session.Machine().AnotherProgram().ClipboardBitmap());
     const win::Dib* surface = win::WindowSurface(window);
     if (camera == nullptr || shown == nullptr || clipboard == nullptr || surface == nullptr ||
         shown->Width() != width) {

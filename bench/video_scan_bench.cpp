@@ -132,7 +132,7 @@ void BM_ScanTick1080p(benchmark::State& state) {
     const StormFilm& film = StormFilm::Get();
     testing_support::ProgramSession session([&] { return host::open_camera(film.Setting()); });
     TForm26& form = session.Form();
-    const auto camera = [&] { return session.Subsystems().capture_drivers.ConnectedCamera(0); };
+    const auto camera = [&] { return session.Machine().ConnectedCamera(0); };
     for (auto _ : state) {
         if (camera() == nullptr || camera()->finished()) {
             state.PauseTiming();

@@ -10,13 +10,8 @@
 #include "platform/host/files.h"
 #include "platform/host/terminal.h"
 #include "platform/vcl/Locator.h"
-#include "platform/win/capture_drivers.h"
 #include "platform/win/clock.h"
-#include "platform/win/files.h"
-#include "platform/win/host_folders.h"
 #include "platform/win/message_pump.h"
-#include "platform/win/registry.h"
-#include "platform/win/session.h"
 #include "platform/win/sound.h"
 #include "platform/win/input_calls.h"
 #include "platform/win/machine.h"
@@ -75,8 +70,8 @@ constexpr std::int64_t kSignalStepMs = 100;
 // the loop is idle; on the real one the thread sleeps until the next timer.
 // `done` may end the wait early; it is asked after each `step_ms` of
 // virtual time, and between messages on the real clock.
-void Pass(win::Session& system, std::int64_t ms, const std::function<bool()>& done, std::int64_t step_ms) {
-    system.pump.RunUntil(system.clock.NowMs() + ms, done, step_ms);
+void Pass(win::Machine& machine, std::int64_t ms, const std::function<bool()>& done, std::int64_t step_ms) {
+    machine.Pump().RunUntil(machine.NowMs() + ms, done, step_ms);
 }
 
 // The level as Label3 shows it, e.g. 60 for "60%"; -1 when it reads otherwise.
@@ -155,8 +150,8 @@ std::unique_ptr<host::AudioSink> OpenWav(const std::string& path) {
 
 // Until the recording the camera plays has reached its end, with a line
 // on a terminal telling how far it is; or until `stopped`.
-void PassToTheEnd(win::Session& system, const std::function<bool()>& stopped) {
-    const auto camera = [&system] { return system.capture_drivers.ConnectedCamera(0); };
+void PassToTheEnd(win::Machine& machine, const std::function<bool()>& stopped) {
+    const auto camera = [&machine] { return machine.ConnectedCamera(0); };
     const bool show = host::is_terminal(2);
     auto shown_at = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     const auto at_end = [&] {
@@ -177,7 +172,7 @@ void PassToTheEnd(win::Session& system, const std::function<bool()>& stopped) {
     // A day of virtual or real time at the most: a recording that never
     // ends (a broken clock in a file) still lets the run finish.
     // Asked for an end, the loop looks after every step of the clock.
-    Pass(system, 86400000, at_end, 1);
+    Pass(machine, 86400000, at_end, 1);
 }
 
 }  // namespace
@@ -205,7 +200,6 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     made_as.clock = options.clock;
     made_as.dpi = options.dpi;
     win::Machine machine(made_as);
-    win::Session& system = machine.session();
     machine.MountHostFolders("/", desktop);
     const std::string setting = options.camera;
     machine.InstallCamera(setting, [camera, setting]() -> std::unique_ptr<host::Camera> {
@@ -233,12 +227,12 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
 
         person.Click("Button1");  // Démarrer
         if (options.until_end)
-            PassToTheEnd(system, stopped);
+            PassToTheEnd(machine, stopped);
         else
-            Pass(system, options.detection_ms, stopped, kSignalStepMs);
+            Pass(machine, options.detection_ms, stopped, kSignalStepMs);
         person.Click("Button1");  // Stop
         // Stopped early, nobody waits for the last alert.
-        if (!stopped()) Pass(system, kLastAlertMs, stopped, kSignalStepMs);
+        if (!stopped()) Pass(machine, kLastAlertMs, stopped, kSignalStepMs);
         if (!options.screenshot.empty()) win::SaveWindowPicture(Form26->Handle(), false, options.screenshot);
         report.frames = Form26->FrameCount;
 

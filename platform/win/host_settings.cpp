@@ -7,7 +7,6 @@
 #include "platform/host/terminal.h"
 #include "platform/win/capture_drivers.h"
 #include "platform/win/host_folders.h"
-#include "platform/win/session.h"
 #include "platform/win/sound.h"
 
 #include <charconv>
@@ -164,14 +163,15 @@ SystemOptions MachineOptions(const HostSettings& settings, const host::Display* 
     return options;
 }
 
-void ApplyHostSettings(Session& session, const HostSettings& settings) {
+void ApplyHostSettings(FileSystem& files, Registry& registry, CaptureDrivers& capture_drivers, Speaker& speaker,
+                       const HostSettings& settings) {
     // The desktop the user did not name must lie on drive C as well, or the
     // photos would go elsewhere.
     const std::string drive_c = host::drive_c_folder(), desktop = host::desktop_folder();
     if (!Inside(desktop, drive_c))
         throw HostSettingError("the desktop folder " + Quoted(desktop) + " is not inside drive C's folder " +
                                Quoted(drive_c) + "; set FULGRENIX_DESKTOP to a folder inside FULGRENIX_DRIVE_C");
-    MountHostFolders(session.files, session.registry);
+    MountHostFolders(files, registry);
 
     // The camera is named on the standard error stream as the program
     // connects to it: which device, its size, format and rate.
@@ -187,7 +187,7 @@ void ApplyHostSettings(Session& session, const HostSettings& settings) {
         if (found == "none")
             std::cerr << "fulgrenix: no camera found, so the picture of the screen is measured; choose a camera "
                          "with FULGRENIX_CAMERA=v4l2:/dev/videoN or the storm simulator with FULGRENIX_CAMERA=storm\n";
-        session.capture_drivers.Add(found, [found, announced] { return announced(host::open_camera(found)); });
+        capture_drivers.Add(found, [found, announced] { return announced(host::open_camera(found)); });
     } else {
         // Opened once now, so that a camera that cannot be had stops the
         // start; the program's first connection gets this one.
@@ -199,14 +199,14 @@ void ApplyHostSettings(Session& session, const HostSettings& settings) {
         }
         const std::string setting = settings.camera;
         auto opened = std::make_shared<std::unique_ptr<host::Camera>>(std::move(first));
-        session.capture_drivers.Add(setting, [opened, setting, announced]() -> std::unique_ptr<host::Camera> {
+        capture_drivers.Add(setting, [opened, setting, announced]() -> std::unique_ptr<host::Camera> {
             if (*opened) return announced(std::move(*opened));
             return announced(host::open_camera(setting));
         });
     }
 
     try {
-        session.speaker.SetOutput(host::open_audio(settings.audio, [](const std::string& why) {
+        speaker.SetOutput(host::open_audio(settings.audio, [](const std::string& why) {
             std::cerr << ("fulgrenix: " + why + "; the beep will be silent\n") << std::flush;
         }));
     } catch (const host::AudioError& e) {

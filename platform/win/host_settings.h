@@ -29,7 +29,10 @@ class Display;
 
 namespace win {
 
-struct Session;
+class CaptureDrivers;
+class FileSystem;
+class Registry;
+class Speaker;
 
 // A setting that cannot be used; the message names the variable and the
 // values it takes.
@@ -68,6 +71,7 @@ SystemOptions MachineOptions(const HostSettings& settings, const host::Display* 
 // 0 and the sound output. Throws HostSettingError for a camera or a sound
 // file that cannot be opened; a machine without a sound device goes silent,
 // with a note on the standard error stream.
-void ApplyHostSettings(Session& session, const HostSettings& settings);
+void ApplyHostSettings(FileSystem& files, Registry& registry, CaptureDrivers& capture_drivers, Speaker& speaker,
+                       const HostSettings& settings);
 
 }  // namespace win

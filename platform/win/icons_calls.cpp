@@ -45,8 +45,10 @@ void MapProgramResources(const std::vector<IconResource>& icons) {
     for (const IconResource& icon : icons) table.Register(icon.name, icon.pngs);
 }
 
+const std::vector<Dib>* GetIconImages(HICON icon) { return CurrentSession().icons.Images(icon); }
+
 const Dib* GetIconImage(HICON icon, int size) {
-    const std::vector<Dib>* images = CurrentSession().icons.Images(icon);
+    const std::vector<Dib>* images = GetIconImages(icon);
     if (images == nullptr) return nullptr;
     for (const Dib& image : *images)
         if (image.width == size && image.height == size) return &image;

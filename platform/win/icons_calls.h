@@ -22,6 +22,8 @@ struct IconResource {
 // become resources of the program's module, found by LoadIconA.
 void MapProgramResources(const std::vector<IconResource>& icons);
 
+// Every image of the icon, smallest first; nullptr for an unknown handle.
+const std::vector<Dib>* GetIconImages(HICON icon);
 // The icon's image of exactly `size` pixels, else the nearest larger, else
 // the largest; nullptr for an unknown handle.
 const Dib* GetIconImage(HICON icon, int size);

@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-// An exported function as GetProcAddress returns it; the caller casts it to
-// its real type. This type converts to any function type without warnings.
-using FARPROC = void (*)();
-
 
 namespace win {
 

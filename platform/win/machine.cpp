@@ -16,6 +16,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/operator.h"
 #include "platform/win/registry.h"
+#include "platform/win/screen.h"
 #include "platform/win/session.h"
 #include "platform/win/sound.h"
 #include "platform/win/stop_signals.h"
@@ -24,6 +25,7 @@
 #include "platform/win/window_table.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace win {
 namespace {
@@ -99,71 +101,116 @@ std::unique_ptr<Machine> Machine::Boot(const HostSettings& settings) {
 }
 
 Machine::Machine(const HostSettings& settings, std::unique_ptr<host::Display> display)
-    : display_(std::move(display)), system_(std::make_unique<Subsystems>(MachineOptions(settings, display_.get()))) {
-    ApplyHostSettings(system_->session, settings);
-    screen_ = std::make_unique<HostDisplay>(system_->session, *display_);
+    : display_(std::move(display)),
+      subsystems_(std::make_unique<Subsystems>(MachineOptions(settings, display_.get()))) {
+    Session& s = subsystems_->session;
+    ApplyHostSettings(s.files, s.registry, s.capture_drivers, s.speaker, settings);
+    screen_ = std::make_unique<HostDisplay>(subsystems_->session, *display_);
 }
 
-Machine::Machine(const SystemOptions& options) : system_(std::make_unique<Subsystems>(options)) {}
+Machine::Machine(const SystemOptions& options) : subsystems_(std::make_unique<Subsystems>(options)) {}
 
 Machine::~Machine() {
     // The real windows go before the session whose windows they show, and
     // the session before the display.
     screen_.reset();
-    system_.reset();
+    subsystems_.reset();
     display_.reset();
 }
 
-std::int64_t Machine::NowMs() const { return system_->session.clock.NowMs(); }
+std::int64_t Machine::NowMs() const { return subsystems_->session.clock.NowMs(); }
 
-void Machine::RunFor(std::int64_t ms) { system_->session.pump.RunFor(ms); }
+void Machine::RunFor(std::int64_t ms) { subsystems_->session.pump.RunFor(ms); }
 
-void Machine::RunUntilIdle() { system_->session.pump.RunUntilIdle(); }
+void Machine::RunUntilIdle() { subsystems_->session.pump.RunUntilIdle(); }
 
 MessagePump::Spin Machine::SpinUntil(const std::function<bool()>& done, std::int64_t give_up_ms) {
-    return system_->session.pump.SpinUntil(done, give_up_ms);
+    return subsystems_->session.pump.SpinUntil(done, give_up_ms);
 }
 
-bool Machine::QuitReceived() const { return system_->session.queue.HasReceivedQuit(); }
+bool Machine::QuitReceived() const { return subsystems_->session.queue.HasReceivedQuit(); }
 
 std::unique_ptr<Operator> Machine::Hands(std::function<std::optional<RECT>(const std::string& name)> locate) {
-    return std::make_unique<Operator>(system_->session.input, system_->session.pump, std::move(locate));
+    return std::make_unique<Operator>(subsystems_->session.input, subsystems_->session.pump, std::move(locate));
 }
 
 bool Machine::MountHostFolders(const std::string& drive_c_folder, const std::string& desktop_folder) {
-    return win::MountHostFolders(system_->session.files, system_->session.registry, drive_c_folder, desktop_folder);
+    return win::MountHostFolders(subsystems_->session.files, subsystems_->session.registry, drive_c_folder,
+                                 desktop_folder);
 }
 
-void Machine::MountHostFolders() { win::MountHostFolders(system_->session.files, system_->session.registry); }
+void Machine::MountHostFolders() { win::MountHostFolders(subsystems_->session.files, subsystems_->session.registry); }
 
 void Machine::InstallCamera(const std::string& name, std::function<std::unique_ptr<host::Camera>()> open) {
-    system_->session.capture_drivers.Add(name, std::move(open));
+    subsystems_->session.capture_drivers.Add(name, std::move(open));
 }
 
 void Machine::SetSoundOutput(std::unique_ptr<host::AudioSink> output) {
-    system_->session.speaker.SetOutput(std::move(output));
+    subsystems_->session.speaker.SetOutput(std::move(output));
 }
 
-void Machine::LimitTimers(std::size_t limit) { system_->session.timers.SetLimit(limit); }
+void Machine::LimitTimers(std::size_t limit) { subsystems_->session.timers.SetLimit(limit); }
 
-std::size_t Machine::TimerCount() const { return system_->session.timers.Count(); }
+std::size_t Machine::TimerCount() const { return subsystems_->session.timers.Count(); }
 
 std::unique_ptr<StopSignals> Machine::CatchStopSignals(std::function<void(int signal)> on_stop) {
-    return std::make_unique<StopSignals>(system_->session.pump, std::move(on_stop));
+    return std::make_unique<StopSignals>(subsystems_->session.pump, std::move(on_stop));
 }
 
 const host::ToneRecorder& Machine::RecordBeeps() {
     // The recorder outlives the session, whose speaker may still hold the
     // lending output when the machine goes.
     if (beeps_ == nullptr) beeps_ = std::make_unique<host::ToneRecorder>();
-    system_->session.speaker.SetOutput(std::make_unique<RecordInto>(*beeps_));
+    subsystems_->session.speaker.SetOutput(std::make_unique<RecordInto>(*beeps_));
     return *beeps_;
 }
 
-bool Machine::IsCurrent() const { return g_current == &system_->session; }
+bool Machine::IsCurrent() const { return g_current == &subsystems_->session; }
 
-Session& Machine::session() { return system_->session; }
 
-OtherProgram Machine::AnotherProgram() { return OtherProgram(system_->session.clipboard, system_->session.files); }
+OtherProgram Machine::AnotherProgram() {
+    return OtherProgram(subsystems_->session.clipboard, subsystems_->session.files);
+}
+
+Clock& Machine::SystemClock() { return subsystems_->session.clock; }
+
+MessagePump& Machine::Pump() { return subsystems_->session.pump; }
+
+int Machine::QuitCode() const { return subsystems_->session.queue.QuitCode(); }
+
+bool Machine::MessagesWaiting() const { return !subsystems_->session.queue.Empty(); }
+
+Dib Machine::Screenshot() const { return ComposeScreen(subsystems_->session); }
+
+std::unique_ptr<HostDisplay> Machine::ShowOn(host::Display& display) {
+    return std::make_unique<HostDisplay>(subsystems_->session, display);
+}
+
+RegistryEditor Machine::Regedit() { return RegistryEditor(subsystems_->session.registry); }
+
+Disk Machine::Storage() { return Disk(subsystems_->session.files); }
+
+ResourceMonitor Machine::Monitor() const {
+    const Session& s = subsystems_->session;
+    return ResourceMonitor(s.registry, s.files, s.gdi, s.modules);
+}
+
+void Machine::InstallCamera(const std::string& setting) { subsystems_->session.capture_drivers.Add(setting); }
+
+const host::Camera* Machine::ConnectedCamera(std::size_t index) const {
+    return subsystems_->session.capture_drivers.ConnectedCamera(index);
+}
+
+const std::vector<std::string>& Machine::CameraConnectFailures() const {
+    return subsystems_->session.capture_drivers.ConnectFailures();
+}
+
+void Machine::InstallLibrary(const std::string& path, std::map<std::string, FARPROC> exports) {
+    subsystems_->session.modules.AddBuiltIn(path, std::move(exports));
+}
+
+void Machine::SetLibraryMissing(const std::string& path, bool missing) {
+    subsystems_->session.modules.SetMissing(path, missing);
+}
 
 }  // namespace win

@@ -13,6 +13,10 @@ void OtherProgram::CopyTextToClipboard(const std::string& text) { clipboard_.Put
 
 void OtherProgram::HoldClipboardOpen(bool held) { clipboard_.HoldOpenByOtherProgram(held); }
 
+HBITMAP OtherProgram::ClipboardBitmap() const { return clipboard_.Bitmap(); }
+
+std::string OtherProgram::ClipboardText() const { return clipboard_.Text(); }
+
 void OtherProgram::HoldFileOpen(const std::string& path, bool held) { files_.HoldOpenByOtherProgram(path, held); }
 
 }  // namespace win

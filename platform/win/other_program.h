@@ -1,9 +1,10 @@
 #pragma once
 // Another program on the same desktop, for tests: it copies onto the
-// session's clipboard, or holds the clipboard or a file open, as a real one
-// would while the program runs.
+// session's clipboard or looks at what it holds, or holds the clipboard or
+// a file open, as a real one would while the program runs.
 
 #include "platform/win/dib.h"
+#include "platform/win/types.h"
 
 #include <string>
 
@@ -19,6 +20,10 @@ public:
     void CopyToClipboard(Dib picture);
     void CopyTextToClipboard(const std::string& text);
     void HoldClipboardOpen(bool held);
+    // What the clipboard holds: its bitmap (nullptr for none) and its text
+    // ("" for none).
+    HBITMAP ClipboardBitmap() const;
+    std::string ClipboardText() const;
     // Held, the file is shared with no one; it is made, empty, when it does
     // not exist.
     void HoldFileOpen(const std::string& path, bool held);

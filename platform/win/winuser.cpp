@@ -255,6 +255,12 @@ HWND GetWindow(HWND hwnd, UINT command) {
     return w->owner;
 }
 
+HWND GetTopWindow(HWND parent) {
+    if (parent != nullptr) return nullptr;
+    const std::vector<HWND> order = win::CurrentSession().input.FrontToBack();
+    return order.empty() ? nullptr : order.front();
+}
+
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     win::Window* w = Find(hwnd);
     if (w == nullptr || index != GWLP_USERDATA) return 0;

@@ -39,6 +39,10 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 HWND GetWindow(HWND hwnd, UINT command);
 constexpr UINT GW_OWNER = 4;
+// The frontmost top-level window, shown or not, when `parent` is nullptr (the
+// desktop); child windows keep no order of their own here, so nullptr for
+// any other parent.
+HWND GetTopWindow(HWND parent);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 

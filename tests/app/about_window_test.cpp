@@ -33,7 +33,7 @@ TEST(AboutWindow, IsOneWindowCentredAtFirstAndInFrontWhenAskedAgain) {
     EXPECT_EQ(GetActiveWindow(), session.Form().Handle());
     person.Click("Button2");
     EXPECT_EQ(GetActiveWindow(), AboutBox->Handle());
-    EXPECT_EQ(session.Subsystems().input.FrontToBack().front(), AboutBox->Handle());
+    EXPECT_EQ(GetTopWindow(nullptr), AboutBox->Handle());
     int about_windows = 0;
     for (int i = 0; i < Application->ComponentCount(); ++i)
         about_windows += dynamic_cast<TAboutBox*>(Application->Components(i)) != nullptr;

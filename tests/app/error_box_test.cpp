@@ -6,7 +6,6 @@
 #include "platform/host/camera.h"
 #include "platform/vcl/ErrorBox.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/clock.h"
 #include "platform/win/winuser.h"
 #include "platform/win/input_calls.h"

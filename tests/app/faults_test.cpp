@@ -56,14 +56,14 @@ public:
     ProgramSession session;
     TForm26& form;
 
-    win::FileSystem& FileSystem() { return session.Subsystems().files; }
-    win::Registry& Registry() { return session.Subsystems().registry; }
-    win::Clipboard& Clipboard() { return session.Subsystems().clipboard; }
+    win::Disk Storage() { return session.Machine().Storage(); }
+    win::RegistryEditor Regedit() { return session.Machine().Regedit(); }
+    win::OtherProgram AnotherProgram() { return session.Machine().AnotherProgram(); }
     std::string Desktop() const { return session.HostPath(ProgramSession::Desktop); }
     std::string PhotoFolder() const { return Desktop() + "/Fulgrenix"; }
     static std::string PhotoFolderPath() { return std::string(ProgramSession::Desktop) + "\\Fulgrenix"; }
     void SetDesktopValue() {
-        Registry().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", ProgramSession::Desktop);
+        Regedit().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", ProgramSession::Desktop);
     }
     // Every file on drive C.
     Disk Snapshot() const {
@@ -95,11 +95,11 @@ const std::string kCreateError = "Impossible de créer le fichier \"C:\\Users\\t
 const std::string kWriteError = "Impossible d'écrire le fichier \"C:\\Users\\test\\Desktop\\Fulgrenix\\";
 
 const Fault kFaults[] = {
-    {"DiskFillsInTheMiddleOfAPhoto", [](Surroundings& s) { s.FileSystem().SetFreeSpace(300); },
-     [](Surroundings& s) { s.FileSystem().SetFreeSpace(std::nullopt); }, kWriteError,
+    {"DiskFillsInTheMiddleOfAPhoto", [](Surroundings& s) { s.Storage().SetFreeSpace(300); },
+     [](Surroundings& s) { s.Storage().SetFreeSpace(std::nullopt); }, kWriteError,
      "\". Espace insuffisant sur le disque", true, false},
-    {"PhotoFolderBecomesReadOnly", [](Surroundings& s) { s.FileSystem().SetFolderReadOnly(s.PhotoFolderPath(), true); },
-     [](Surroundings& s) { s.FileSystem().SetFolderReadOnly(s.PhotoFolderPath(), false); }, kCreateError,
+    {"PhotoFolderBecomesReadOnly", [](Surroundings& s) { s.Storage().SetFolderReadOnly(s.PhotoFolderPath(), true); },
+     [](Surroundings& s) { s.Storage().SetFolderReadOnly(s.PhotoFolderPath(), false); }, kCreateError,
      "\". Accès refusé", true, false},
     {"PhotoFolderIsDeleted", [](Surroundings& s) { fs::remove_all(s.PhotoFolder()); }, Nothing, "", "", true, true},
     {"DesktopFolderDisappears", [](Surroundings& s) { fs::remove_all(s.Desktop()); },
@@ -117,11 +117,11 @@ const Fault kFaults[] = {
          std::ofstream(s.PhotoFolder() + "/" + PhotoFileName(s.form.PhotoCount + 1)) << "made elsewhere";
      },
      Nothing, "", "", true, true},
-    {"ClipboardHeldOpenByAnotherProgram", [](Surroundings& s) { s.Clipboard().HoldOpenByOtherProgram(true); },
-     [](Surroundings& s) { s.Clipboard().HoldOpenByOtherProgram(false); }, "Impossible d'ouvrir le Presse-papiers", "",
+    {"ClipboardHeldOpenByAnotherProgram", [](Surroundings& s) { s.AnotherProgram().HoldClipboardOpen(true); },
+     [](Surroundings& s) { s.AnotherProgram().HoldClipboardOpen(false); }, "Impossible d'ouvrir le Presse-papiers", "",
      false, false},
     // With a camera the next frame replaces it.
-    {"ClipboardHoldsText", [](Surroundings& s) { s.Clipboard().PutTextFromOtherProgram("du texte"); }, Nothing, "", "",
+    {"ClipboardHoldsText", [](Surroundings& s) { s.AnotherProgram().CopyTextToClipboard("du texte"); }, Nothing, "", "",
      true, true},
     {"CameraDisappearsAndComesBack", [](Surroundings& s) { s.plugged = false; },
      [](Surroundings& s) { s.plugged = true; }, "Format de Presse-papiers non supporté", "", false, false},
@@ -135,12 +135,12 @@ const Fault kFaults[] = {
      "Pas assez de timers disponibles", "", true, false},
     {"RegistryValueChangesType",
      [](Surroundings& s) {
-         s.Registry().SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", REG_DWORD, {1, 0, 0, 0});
+         s.Regedit().SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", REG_DWORD, {1, 0, 0, 0});
      },
      [](Surroundings& s) { s.SetDesktopValue(); }, "Type de données incorrect pour 'Desktop'", "", true, false},
     // Photos then go to the folder Fulgrenix at the root of the drive.
     {"RegistryValueDisappears",
-     [](Surroundings& s) { s.Registry().RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop"); },
+     [](Surroundings& s) { s.Regedit().RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop"); },
      [](Surroundings& s) { s.SetDesktopValue(); }, "", "", true, true},
 };
 

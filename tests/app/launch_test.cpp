@@ -7,7 +7,6 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/winuser.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/loader.h"
 #include "platform/win/window_table.h"
 
@@ -24,7 +23,7 @@ TEST(Launch, TheProgramStartsOnTheCurrentMachineAndShowsItsMainWindow) {
     ASSERT_TRUE(LaunchProgram(machine, SW_SHOWNORMAL, why)) << why;
     ASSERT_NE(Form26, nullptr);
     EXPECT_TRUE(IsWindowVisible(Form26->Handle()));
-    EXPECT_NE(machine.session().windows.Find(Form26->Handle()), nullptr);
+    EXPECT_TRUE(IsWindow(Form26->Handle()));
     EndProgram();
 }
 
@@ -38,14 +37,14 @@ TEST(Launch, AMachineThatIsNotCurrentIsRefusedBeforeAnythingStarts) {
         EXPECT_THROW(LaunchProgram(older, SW_SHOWNORMAL, why), std::logic_error);
         EXPECT_EQ(Form26, nullptr);
         EXPECT_EQ(Application, nullptr);
-        EXPECT_FALSE(newer.session().modules.IsLoaded("avicap32.dll"));
+        EXPECT_FALSE(newer.Monitor().IsLoaded("avicap32.dll"));
     }
     EXPECT_TRUE(older.IsCurrent()) << "the older machine is current again once the newer one is gone";
 }
 
 TEST(Launch, WithoutTheCaptureLibraryTheProgramDoesNotStart) {
     win::Machine machine;
-    machine.session().modules.SetMissing(win::kCaptureLibraryPath, true);
+    machine.SetLibraryMissing(win::kCaptureLibraryPath, true);
     std::string why;
     EXPECT_FALSE(LaunchProgram(machine, SW_SHOWNORMAL, why));
     EXPECT_NE(why.find("avicap32.dll est introuvable"), std::string::npos) << why;

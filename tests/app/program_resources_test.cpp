@@ -3,8 +3,6 @@
 #include "platform/host/png_image.h"
 #include "platform/win/icons_calls.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
-#include "platform/win/icons.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +15,10 @@ namespace {
 
 TEST(ProgramResources, MainIconHasEightSizesAt32Bits) {
     win::Machine machine;
-    win::Session& sys = machine.session();
     RegisterProgramResources();
     const HICON icon = LoadIconA(nullptr, "MAINICON");
     ASSERT_NE(icon, nullptr);
-    const std::vector<win::Dib>* images = sys.icons.Images(icon);
+    const std::vector<win::Dib>* images = win::GetIconImages(icon);
     ASSERT_NE(images, nullptr);
     std::vector<int> sizes;
     for (const win::Dib& image : *images) {

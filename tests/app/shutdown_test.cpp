@@ -120,13 +120,13 @@ TEST(Shutdown, AMinimisedStartShowsNoWindowUntilRestored) {
     session.Machine().RunUntilIdle();
     EXPECT_TRUE(IsIconic(main));
     EXPECT_NE(GetActiveWindow(), main);
-    const win::Dib screen = win::ComposeScreen(session.Subsystems());
+    const win::Dib screen = session.Machine().Screenshot();
     EXPECT_EQ(win::GetDibPixel(screen, 100, 100), win::kDesktopColor) << "only the taskbar entry";
     PostMessageA(main, WM_SYSCOMMAND, SC_RESTORE, 0);
     session.Machine().RunUntilIdle();
     EXPECT_FALSE(IsIconic(main));
     EXPECT_EQ(GetActiveWindow(), main);
-    EXPECT_NE(win::GetDibPixel(win::ComposeScreen(session.Subsystems()), 100, 100), win::kDesktopColor);
+    EXPECT_NE(win::GetDibPixel(session.Machine().Screenshot(), 100, 100), win::kDesktopColor);
 }
 
 TEST(Shutdown, DetectionGoesOnWhileMinimised) {

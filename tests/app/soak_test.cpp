@@ -70,7 +70,7 @@ TEST(Soak, AMillionTicksKeepMemoryFlatAndCountersLabelAndFilesAgree) {
     session.Click(form.Button1);
     std::int64_t resident_at_tenth = 0;
     for (int stretch = 0; stretch < kStretches; ++stretch) {
-        session.Subsystems().files.SetFreeSpace(DiskFullIn(stretch) ? std::optional<std::uint64_t>(0) : std::nullopt);
+        session.Machine().Storage().SetFreeSpace(DiskFullIn(stretch) ? std::optional<std::uint64_t>(0) : std::nullopt);
         session.RunFrames(kTicksPerStretch);
         if (stretch == kStretches / 10 - 1) resident_at_tenth = testing_support::ResidentBytes();
     }

@@ -104,7 +104,7 @@ TEST_P(ScanOfAFilmedStorm, TakesOnePhotoOfEachLightningFrame) {
     session.RunFrames(frame_count);
     ASSERT_TRUE(session.ErrorReports().empty()) << session.ErrorReports().front();
 
-    const host::Camera* camera = session.Subsystems().capture_drivers.ConnectedCamera(0);
+    const host::Camera* camera = session.Machine().ConnectedCamera(0);
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->finished()) << "every frame of the video has been examined";
     EXPECT_EQ(camera->progress(), 1.0);

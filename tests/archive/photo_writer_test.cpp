@@ -333,7 +333,7 @@ TEST_F(PhotoWriter, MakesTheFolderWhenMissingAndLeavesItAloneWhenThere) {
 
 TEST_F(PhotoWriter, ReadsTheDesktopAfreshForTheFolderTestTheCreationAndThePath) {
     int queries = 0;
-    session.Subsystems().registry.after_query = [&] { ++queries; };
+    session.Machine().Regedit().AfterEachRead([&] { ++queries; });
     Save();  // folder missing: test, creation, path
     EXPECT_EQ(queries, 6);
     queries = 0;
@@ -344,11 +344,11 @@ TEST_F(PhotoWriter, ReadsTheDesktopAfreshForTheFolderTestTheCreationAndThePath) 
     // folder test gets the photo.
     const std::string other = session.DriveCFolder() + "/Autre/Fulgrenix";
     fs::create_directories(other);
-    session.Subsystems().registry.after_query = [&, n = 0]() mutable {
+    session.Machine().Regedit().AfterEachRead([&, n = 0]() mutable {
         if (++n == 2)
-            session.Subsystems().registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop",
-                                                    "C:\\Autre");
-    };
+            session.Machine().Regedit().SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop",
+                                                  "C:\\Autre");
+    });
     Save();
     EXPECT_TRUE(fs::is_regular_file(other + "/00000003.jpeg"));
     EXPECT_FALSE(fs::exists(Photo("00000003.jpeg")));
@@ -368,18 +368,18 @@ TEST_F(PhotoWriter, AFileNamedFulgrenixFailsTheSaveNamingThePhotoPath) {
 
 TEST_F(PhotoWriter, AfterAFailedSaveTheNextUsesTheNextNumber) {
     fs::create_directories(Folder());
-    session.Subsystems().files.SetFolderReadOnly(std::string(ProgramSession::Desktop) + "\\Fulgrenix", true);
+    session.Machine().Storage().SetFolderReadOnly(std::string(ProgramSession::Desktop) + "\\Fulgrenix", true);
     EXPECT_EQ(SaveError<EFCreateError>(),
               "Impossible de créer le fichier \"C:\\Users\\test\\Desktop\\Fulgrenix\\00000001.jpeg\". Accès refusé");
     EXPECT_EQ(form.Label2->Caption(), "");
-    session.Subsystems().files.SetFolderReadOnly(std::string(ProgramSession::Desktop) + "\\Fulgrenix", false);
+    session.Machine().Storage().SetFolderReadOnly(std::string(ProgramSession::Desktop) + "\\Fulgrenix", false);
     Save();
     EXPECT_EQ(form.Label2->Caption(), "2");
     EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000002.jpeg"}));
 }
 
 TEST_F(PhotoWriter, WithoutTheKeyOrTheValuePhotosGoToTheRootOfDriveC) {
-    auto& registry = session.Subsystems().registry;
+    win::RegistryEditor registry = session.Machine().Regedit();
     registry.RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop");
     Save();  // "" + "\Fulgrenix": the root of the current drive
     registry.RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS);
@@ -390,7 +390,7 @@ TEST_F(PhotoWriter, WithoutTheKeyOrTheValuePhotosGoToTheRootOfDriveC) {
 }
 
 TEST_F(PhotoWriter, AReadOnlyShellFoldersKeyStillGivesTheDesktop) {
-    session.Subsystems().registry.SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, KEY_READ);
+    session.Machine().Regedit().SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, KEY_READ);
     Save();
     EXPECT_TRUE(fs::is_regular_file(Photo("00000001.jpeg")));
     EXPECT_FALSE(fs::exists(session.DriveCFolder() + "/Fulgrenix"));
@@ -434,10 +434,10 @@ TEST_F(PhotoWriter, AFreeNumberInAGapIsTakenAndNoTakenOneReplaced) {
 TEST_F(PhotoWriter, ANameTakenWhileThePhotoIsWrittenPassesItToTheNextNumber) {
     Save();
     const Bytes theirs{'t', 'h', 'e', 'i', 'r', 's'};
-    session.Subsystems().files.after_create = [&, done = false]() mutable {
+    session.Machine().Storage().AfterEachCreate([&, done = false]() mutable {
         if (std::exchange(done, true)) return;
         std::ofstream(Photo("00000002.jpeg"), std::ios::binary).write("theirs", 6);
-    };
+    });
     Save();
     EXPECT_EQ(form.PhotoCount, 2);
     EXPECT_EQ(form.Label2->Caption(), "2");
@@ -449,32 +449,32 @@ TEST_F(PhotoWriter, ANameTakenWhileThePhotoIsWrittenPassesItToTheNextNumber) {
 
 TEST_F(PhotoWriter, AFullDiskLeavesNoShortFile) {
     Save();
-    session.Subsystems().files.SetFreeSpace(200);  // less than one photo
+    session.Machine().Storage().SetFreeSpace(200);  // less than one photo
     EXPECT_EQ(SaveError<EWriteError>(),
               "Impossible d'écrire le fichier \"C:\\Users\\test\\Desktop\\Fulgrenix\\00000002.jpeg\". "
               "Espace insuffisant sur le disque");
     EXPECT_EQ(form.PhotoCount, 2);
     EXPECT_EQ(form.Label2->Caption(), "1");
     EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg"}));
-    session.Subsystems().files.SetFreeSpace(std::nullopt);
+    session.Machine().Storage().SetFreeSpace(std::nullopt);
     Save();
     EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg", "00000003.jpeg"}));
-    EXPECT_EQ(session.Subsystems().files.OpenHandles(), 0u);
+    EXPECT_EQ(session.Machine().Monitor().OpenFiles(), 0u);
 }
 
 // A network share or a full quota can take every byte and fail only when
 // the file is closed: the photo did not make it, as with a short write.
 TEST_F(PhotoWriter, AFailedCloseFailsTheSaveAndLeavesNoFile) {
     Save();
-    session.Subsystems().files.SetWriteBehind(true);
-    session.Subsystems().files.SetFreeSpace(200);
+    session.Machine().Storage().SetWriteBehind(true);
+    session.Machine().Storage().SetFreeSpace(200);
     EXPECT_EQ(SaveError<EWriteError>(),
               "Impossible d'écrire le fichier \"C:\\Users\\test\\Desktop\\Fulgrenix\\00000002.jpeg\". "
               "Espace insuffisant sur le disque");
     EXPECT_EQ(form.PhotoCount, 2);
     EXPECT_EQ(form.Label2->Caption(), "1");
     EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg"}));
-    EXPECT_EQ(session.Subsystems().files.OpenHandles(), 0u);
+    EXPECT_EQ(session.Machine().Monitor().OpenFiles(), 0u);
 }
 
 // The photo never had its name, so even a folder where nothing can be
@@ -483,14 +483,14 @@ TEST_F(PhotoWriter, APartialFileIsNeverLeftEvenWhereNothingCanBeRemoved) {
     Save();
     const std::string folder = std::string(ProgramSession::Desktop) + "\\Fulgrenix";
     // The folder turns read-only while the photo is being written.
-    session.Subsystems().files.after_create = [&] { session.Subsystems().files.SetFolderReadOnly(folder, true); };
-    session.Subsystems().files.SetFreeSpace(200);
+    session.Machine().Storage().AfterEachCreate([&] { session.Machine().Storage().SetFolderReadOnly(folder, true); });
+    session.Machine().Storage().SetFreeSpace(200);
     EXPECT_EQ(SaveError<EWriteError>(),
               "Impossible d'écrire le fichier \"C:\\Users\\test\\Desktop\\Fulgrenix\\00000002.jpeg\". "
               "Espace insuffisant sur le disque");
     EXPECT_EQ(form.Label2->Caption(), "1");
     EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg"}));
-    EXPECT_EQ(session.Subsystems().files.OpenHandles(), 0u);
+    EXPECT_EQ(session.Machine().Monitor().OpenFiles(), 0u);
 }
 
 TEST_F(PhotoWriter, AFailedEncodingLeavesNoFile) {
@@ -499,7 +499,7 @@ TEST_F(PhotoWriter, AFailedEncodingLeavesNoFile) {
     EXPECT_EQ(form.PhotoCount, 1);
     EXPECT_EQ(form.Label2->Caption(), "");
     EXPECT_TRUE(FolderListing().empty());
-    EXPECT_EQ(session.Subsystems().files.OpenHandles(), 0u);
+    EXPECT_EQ(session.Machine().Monitor().OpenFiles(), 0u);
 }
 
 TEST_F(PhotoWriter, TheCountStopsAtItsLargestValue) {

@@ -2,8 +2,8 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/registry_calls.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/registry.h"
+#include "platform/win/registry_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,38 +20,37 @@ Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 class ShellFolderLookup : public ::testing::Test {
 protected:
     void Set(DWORD type, Bytes data) {
-        sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, std::move(data));
+        registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, std::move(data));
     }
-    ~ShellFolderLookup() override { EXPECT_EQ(sys.registry.OpenHandles(), 0u) << "the key was left open"; }
+    ~ShellFolderLookup() override { EXPECT_EQ(machine.Monitor().OpenRegistryKeys(), 0u) << "the key was left open"; }
 
     win::Machine machine;
-
-    win::Session& sys = machine.session();
+    win::RegistryEditor registry = machine.Regedit();
 };
 
 struct ResultCase {
     const char* name;
-    std::function<void(win::Registry&)> setup;
+    std::function<void(win::RegistryEditor&)> setup;
     std::string expected;
 };
 
 class ShellFolderResult : public ShellFolderLookup, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(ShellFolderResult, Is) {
-    GetParam().setup(sys.registry);
+    GetParam().setup(registry);
     EXPECT_EQ(ReadShellFolder("Desktop"), GetParam().expected);
 }
 
-void SetDesktop(win::Registry& r, DWORD type, const std::string& data) {
+void SetDesktop(win::RegistryEditor& r, DWORD type, const std::string& data) {
     r.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, BytesOf(data));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellFolderResult,
     ::testing::Values(
-        ResultCase{"KeyMissing", [](win::Registry&) {}, "C:\\"},
+        ResultCase{"KeyMissing", [](win::RegistryEditor&) {}, "C:\\"},
         ResultCase{"KeyDenied",
-                   [](win::Registry& r) {
+                   [](win::RegistryEditor& r) {
                        SetDesktop(r, REG_SZ, std::string("D:\\Bureau\0", 10));
                        r.SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0);
                    },
@@ -59,29 +58,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Only reading is asked for, so an account that may only read the
         // key still finds its desktop.
         ResultCase{"KeyReadOnly",
-                   [](win::Registry& r) {
+                   [](win::RegistryEditor& r) {
                        SetDesktop(r, REG_SZ, std::string("D:\\Bureau\0", 10));
                        r.SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, KEY_READ);
                    },
                    "D:\\Bureau"},
         ResultCase{"ValueMissing",
-                   [](win::Registry& r) {
+                   [](win::RegistryEditor& r) {
                        r.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", "C:\\Docs");
                    },
                    ""},
-        ResultCase{"ValueOfZeroBytes", [](win::Registry& r) { SetDesktop(r, REG_SZ, ""); }, ""},
+        ResultCase{"ValueOfZeroBytes", [](win::RegistryEditor& r) { SetDesktop(r, REG_SZ, ""); }, ""},
         ResultCase{"StringWithTerminator",
-                   [](win::Registry& r) { SetDesktop(r, REG_SZ, std::string("C:\\Users\\ana\\Desktop\0", 21)); },
+                   [](win::RegistryEditor& r) { SetDesktop(r, REG_SZ, std::string("C:\\Users\\ana\\Desktop\0", 21)); },
                    "C:\\Users\\ana\\Desktop"},
-        ResultCase{"StringWithoutTerminator", [](win::Registry& r) { SetDesktop(r, REG_SZ, "C:\\Bureau"); },
+        ResultCase{"StringWithoutTerminator", [](win::RegistryEditor& r) { SetDesktop(r, REG_SZ, "C:\\Bureau"); },
                    "C:\\Bureau"},
         ResultCase{"StringWithInnerZero",
-                   [](win::Registry& r) { SetDesktop(r, REG_SZ, std::string("C:\\A\0B\\C\0", 9)); }, "C:\\A"},
-        ResultCase{"ExpandStringUnexpanded",
-                   [](win::Registry& r) { SetDesktop(r, REG_EXPAND_SZ, std::string("%USERPROFILE%\\Desktop\0", 22)); },
-                   "%USERPROFILE%\\Desktop"},
+                   [](win::RegistryEditor& r) { SetDesktop(r, REG_SZ, std::string("C:\\A\0B\\C\0", 9)); }, "C:\\A"},
+        ResultCase{
+            "ExpandStringUnexpanded",
+            [](win::RegistryEditor& r) { SetDesktop(r, REG_EXPAND_SZ, std::string("%USERPROFILE%\\Desktop\0", 22)); },
+            "%USERPROFILE%\\Desktop"},
         ResultCase{"NothingTrimmed",
-                   [](win::Registry& r) { SetDesktop(r, REG_SZ, std::string(" C:\\Bureau\\ \0", 13)); },
+                   [](win::RegistryEditor& r) { SetDesktop(r, REG_SZ, std::string(" C:\\Bureau\\ \0", 13)); },
                    " C:\\Bureau\\ "}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -110,13 +110,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellFolderWrongType,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ShellFolderLookup, AValueThatGrowsBetweenSizeAndReadRaises) {
-    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Bureau");
+    registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Bureau");
     int queries = 0;
-    sys.registry.after_query = [&] {
+    registry.AfterEachRead([&] {
         if (++queries == 1)
-            sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop",
-                                   "C:\\Un bureau bien plus long");
-    };
+            registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop",
+                               "C:\\Un bureau bien plus long");
+    });
     try {
         ReadShellFolder("Desktop");
         FAIL() << "no error raised";
@@ -126,19 +126,19 @@ TEST_F(ShellFolderLookup, AValueThatGrowsBetweenSizeAndReadRaises) {
 }
 
 TEST_F(ShellFolderLookup, EveryCallReadsTheRegistryAfresh) {
-    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Avant");
+    registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Avant");
     EXPECT_EQ(ReadShellFolder("Desktop"), "C:\\Avant");
-    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Après");
+    registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Après");
     EXPECT_EQ(ReadShellFolder("Desktop"), "C:\\Après");
-    sys.registry.RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS);
+    registry.RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS);
     EXPECT_EQ(ReadShellFolder("Desktop"), "C:\\");
 }
 
 TEST_F(ShellFolderLookup, ReadsTheValueNamed) {
-    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Bureau");
-    sys.registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", "C:\\Documents");
+    registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", "C:\\Bureau");
+    registry.SetString(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", "C:\\Documents");
     EXPECT_EQ(ReadShellFolder("Personal"), "C:\\Documents");
-    sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", REG_DWORD, {1, 0, 0, 0});
+    registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Personal", REG_DWORD, {1, 0, 0, 0});
     try {
         ReadShellFolder("Personal");
         FAIL() << "no error raised";

@@ -149,7 +149,7 @@ TEST(FrameTransferWithCamera, CameraThatCannotOpenLeavesTheProgramOnTheScreenPic
     ProgramSession session([]() -> std::unique_ptr<host::Camera> { throw host::CameraError("no such file"); });
     EXPECT_TRUE(session.ErrorReports().empty()) << "the program does not test the connection";
     RunTicks(session, 2);
-    ASSERT_EQ(session.Subsystems().capture_drivers.ConnectFailures().size(), 1u);
+    ASSERT_EQ(session.Machine().CameraConnectFailures().size(), 1u);
     EXPECT_EQ(Frame(session)->Width(), GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(session.Form().FrameCount, 2);
 }
@@ -165,7 +165,7 @@ win::SystemOptions ScreenOf800x600() {
 
 TEST(FrameTransferWithoutCamera, TicksFetchTheStartUpScreenPictureAgainAndAgain) {
     ProgramSession session(ScreenOf800x600());
-    const HBITMAP screen = session.Subsystems().clipboard.Bitmap();
+    const HBITMAP screen = session.Machine().AnotherProgram().ClipboardBitmap();
     for (int tick = 1; tick <= 3; ++tick) {
         RunTicks(session, 1);
         TBitmap* frame = Frame(session);
@@ -176,7 +176,7 @@ TEST(FrameTransferWithoutCamera, TicksFetchTheStartUpScreenPictureAgainAndAgain)
         // Taken before the main window was shown: the desktop alone.
         EXPECT_EQ(frame->Canvas()->Pixels(10, 10), win::kDesktopColor);
         EXPECT_EQ(frame->Canvas()->Pixels(799, 599), win::kDesktopColor);
-        EXPECT_EQ(session.Subsystems().clipboard.Bitmap(), screen);
+        EXPECT_EQ(session.Machine().AnotherProgram().ClipboardBitmap(), screen);
     }
     EXPECT_EQ(session.Form().FrameCount, 3);
     EXPECT_TRUE(session.ErrorReports().empty());
@@ -285,7 +285,7 @@ TEST(FrameTransferWithoutCamera, A24BitBitmapComesAcrossByteForByte) {
     FetchFrame(session.Form().Image1);
     EXPECT_EQ(Frame(session)->PixelFormat(), pf24bit);
     EXPECT_EQ(Frame(session)->Dib().bits, dib.bits);
-    EXPECT_EQ(win::emulation::GetDibOfBitmap(session.Subsystems().clipboard.Bitmap())->bits, dib.bits)
+    EXPECT_EQ(win::emulation::GetDibOfBitmap(session.Machine().AnotherProgram().ClipboardBitmap())->bits, dib.bits)
         << "the clipboard keeps its own";
 }
 

@@ -68,7 +68,7 @@ TEST_F(DetectionTick, SlowTicksDoNotCauseABurstOfCatchUpTicks) {
     form().Timer1->SetOnTimer([&](TObject* Sender) {
         tick_times.push_back(session.Machine().NowMs());
         form().Timer1Timer(Sender);
-        session.Subsystems().clock.Wait(150);  // a slow save, say
+        session.Machine().SystemClock().Wait(150);  // a slow save, say
     });
     session.Click(form().Button1);
     session.RunFor(600);

@@ -1,6 +1,5 @@
 #include "feedback/light_strip.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 
 #include "support/program_fixture.h"
 

@@ -9,7 +9,6 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/registry_calls.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/registry.h"
 
 #include <cstddef>
@@ -41,29 +40,29 @@ std::string TextOf(const std::vector<std::uint8_t>& data) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzing::FuzzInput in(data, size);
     win::Machine machine;
-    win::Session& sys = machine.session();
+    win::RegistryEditor registry = machine.Regedit();
     const DWORD type = TypeOf(in);
     const std::vector<std::uint8_t> first = DataOf(in);
     const auto change = static_cast<Change>(in.Take<std::uint8_t>() % static_cast<std::uint8_t>(Change::Count));
     const DWORD second_type = TypeOf(in);
     const std::vector<std::uint8_t> second = DataOf(in);
 
-    sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, first);
+    registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", type, first);
     int queries = 0;
-    sys.registry.after_query = [&] {
+    registry.AfterEachRead([&] {
         if (++queries != 1) return;
         switch (change) {
             case Change::NewValue:
-                sys.registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", second_type, second);
+                registry.SetValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop", second_type, second);
                 break;
             case Change::ValueRemoved:
-                sys.registry.RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop");
+                registry.RemoveValue(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, "Desktop");
                 break;
-            case Change::KeyRemoved: sys.registry.RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS); break;
-            case Change::AccessDenied: sys.registry.SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0); break;
+            case Change::KeyRemoved: registry.RemoveKey(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS); break;
+            case Change::AccessDenied: registry.SetAccess(HKEY_CURRENT_USER, REGSTR_PATH_SPECIAL_FOLDERS, 0); break;
             default: break;
         }
-    };
+    });
 
     try {
         const std::string folder = ReadShellFolder("Desktop");
@@ -80,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             e.Message() == "Echec à l'obtention des données pour 'Desktop'",
                         "the registry error is one of the lookup's own");
     }
-    fuzzing::Expect(sys.registry.OpenHandles() == 0, "no key is left open");
+    fuzzing::Expect(machine.Monitor().OpenRegistryKeys() == 0, "no key is left open");
     return 0;
 }

@@ -9,6 +9,9 @@
             launch starts the program on it)
   vcl       platform/vcl includes no host header and no part of the
             emulated session's insides
+  session   nothing outside platform/win includes the session the Windows
+            calls act on: tests, tools and benchmarks work the machine
+            through what it offers
 
 Usage: check_includes.py RULE SOURCE_DIR
 """
@@ -24,10 +27,10 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
 WIN_INSIDES = {
     "platform/win/" + name + ".h"
     for name in (
-        "capture_drivers", "clipboard", "clock", "files", "gdi_table", "host_display", "host_folders",
-        "host_settings", "icons", "input", "last_error", "loader", "machine", "message_pump",
-        "message_queue", "operator", "other_program", "registry", "session", "sound", "system",
-        "system_options", "timer_table", "window_table",
+        "capture_drivers", "clipboard", "clock", "disk", "files", "gdi_table", "host_display",
+        "host_folders", "host_settings", "icons", "input", "last_error", "loader", "machine",
+        "message_pump", "message_queue", "operator", "other_program", "registry", "registry_editor",
+        "resource_monitor", "session", "sound", "system_options", "timer_table", "window_table",
     )
 }
 # Booting the machine, in main(), and launching the program on it.
@@ -120,8 +123,20 @@ def vcl_rule(path, inc):
     return None
 
 
+SESSION = "platform/win/session.h"
+# Every folder of sources but the emulated Windows itself.
+OUTSIDE_WIN = ("app", "detection", "capture", "archive", "feedback", "platform/vcl", "platform/host", "tools",
+               "tests", "bench")
+
+
+def session_rule(path, inc):
+    if inc == SESSION:
+        return "only the Windows calls find the session; the rest works the machine through what it offers"
+    return None
+
+
 def main(argv):
-    if len(argv) != 3 or argv[1] not in ("circles", "program", "vcl"):
+    if len(argv) != 3 or argv[1] not in ("circles", "program", "vcl", "session"):
         print(__doc__, file=sys.stderr)
         return 2
     rule, root = argv[1], argv[2]
@@ -129,8 +144,10 @@ def main(argv):
         problems = circles(root)
     elif rule == "program":
         problems = wrong_includes(root, PROGRAM_DIRS, program_rule)
-    else:
+    elif rule == "vcl":
         problems = wrong_includes(root, ("platform/vcl",), vcl_rule)
+    else:
+        problems = wrong_includes(root, OUTSIDE_WIN, session_rule)
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -53,7 +53,7 @@ ProgramSession::~ProgramSession() {
 }
 
 std::string ProgramSession::HostPath(const std::string& WindowsPath) const {
-    return machine_->session().files.Resolve(WindowsPath).host;
+    return machine_->Storage().HostPath(WindowsPath);
 }
 
 COLORREF ProgramSession::Pixel(const TControl* Control, int X, int Y) {

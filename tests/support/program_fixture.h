@@ -8,7 +8,6 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/win/machine.h"
 #include "platform/win/operator.h"
-#include "platform/win/session.h"
 #include "platform/win/capture_drivers.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/clock.h"
@@ -39,7 +38,6 @@ public:
     ProgramSession& operator=(const ProgramSession&) = delete;
 
     win::Machine& Machine() { return *machine_; }
-    win::Session& Subsystems() { return machine_->session(); }
     TForm26& Form() { return *Form26; }
 
     // Another program copies this picture onto the clipboard.

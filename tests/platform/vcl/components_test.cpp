@@ -5,7 +5,6 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/timer_table.h"
 
 #include "tools/error_box_operator.h"

@@ -7,7 +7,6 @@
 #include "platform/win/input_calls.h"
 #include "platform/win/operator.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 
 #include "tools/error_box_operator.h"
 

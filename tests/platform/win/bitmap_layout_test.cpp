@@ -7,7 +7,6 @@
 #include "platform/win/errors.h"
 #include "platform/win/gdi.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/gdi_table.h"
 #include "platform/win/winuser.h"
 
@@ -38,7 +37,6 @@ struct BadLayout {
 class BadLayouts : public ::testing::TestWithParam<BadLayout> {
 protected:
     win::Machine machine;
-    win::Session& sys = machine.session();
 };
 
 TEST_P(BadLayouts, AreRefusedWithWhatIsWrong) {
@@ -48,7 +46,7 @@ TEST_P(BadLayouts, AreRefusedWithWhatIsWrong) {
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(win::emulation::CreateDibBitmap(dib), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(sys.gdi.Count(), 0u);
+    EXPECT_EQ(machine.Monitor().GdiObjects(), 0u);
 
     try {
         TBitmap copy(dib);

@@ -1,7 +1,6 @@
 #include "platform/host/camera.h"
 #include "platform/win/gdi.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/capture_drivers.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/clock.h"
@@ -69,17 +68,17 @@ protected:
     }
 
     void AddScriptedDriver() {
-        sys.capture_drivers.Add("scripted", [this] { return std::make_unique<ScriptedCamera>(script); });
+        machine.InstallCamera("scripted", [this] { return std::make_unique<ScriptedCamera>(script); });
     }
     void ConnectScripted() {
         AddScriptedDriver();
         ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), TRUE);
     }
-    const win::Dib* ClipboardDib() const { return win::emulation::GetDibOfBitmap(sys.clipboard.Bitmap()); }
+    const win::Dib* ClipboardDib() {
+        return win::emulation::GetDibOfBitmap(machine.AnotherProgram().ClipboardBitmap());
+    }
 
     win::Machine machine;
-
-    win::Session& sys = machine.session();
     CameraScript script;
     HWND owner = nullptr;
     HWND capture = nullptr;
@@ -108,28 +107,28 @@ TEST_F(CaptureWindow, CreationFailureGivesZero) {
 
 TEST_F(CaptureWindow, ConnectSucceedsOnlyForADriverWithACamera) {
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), FALSE) << "empty driver list";
-    sys.capture_drivers.Add("none");
-    sys.capture_drivers.Add(
+    machine.InstallCamera("none");
+    machine.InstallCamera(
         "broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("truncated header in storm.y4m"); });
     AddScriptedDriver();
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0), FALSE) << "a driver that names no camera";
-    EXPECT_TRUE(sys.capture_drivers.ConnectFailures().empty());
+    EXPECT_TRUE(machine.CameraConnectFailures().empty());
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE) << "a camera that fails to open";
-    ASSERT_EQ(sys.capture_drivers.ConnectFailures().size(), 1u);
-    EXPECT_NE(sys.capture_drivers.ConnectFailures()[0].find("truncated header in storm.y4m"), std::string::npos);
+    ASSERT_EQ(machine.CameraConnectFailures().size(), 1u);
+    EXPECT_NE(machine.CameraConnectFailures()[0].find("truncated header in storm.y4m"), std::string::npos);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 3, 0), FALSE) << "past the end of the list";
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 2, 0), TRUE);
     EXPECT_EQ(script.opened, 1);
-    EXPECT_EQ(sys.capture_drivers.ConnectFailures().size(), 1u);
+    EXPECT_EQ(machine.CameraConnectFailures().size(), 1u);
 }
 
 TEST_F(CaptureWindow, WithoutADriverGrabAndCopyLeaveTheClipboardAlone) {
-    sys.capture_drivers.Add("none");
+    machine.InstallCamera("none");
     SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0);
     machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(machine.AnotherProgram().ClipboardText(), "bonjour");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
 }
 
@@ -137,12 +136,12 @@ TEST_F(CaptureWindow, CopyBeforeAnyFrameLeavesTheClipboardAlone) {
     ConnectScripted();
     machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(machine.AnotherProgram().ClipboardText(), "bonjour");
 }
 
 TEST_F(CaptureWindow, GrabbedFrameReplacesTheClipboardAsA24BitBitmap) {
     ConnectScripted();
-    sys.clock.AdvanceTo(1234);
+    machine.SystemClock().AdvanceTo(1234);
     machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), TRUE);
     EXPECT_EQ(script.grab_times, std::vector<std::int64_t>{1234}) << "the driver is asked for the current picture";
@@ -168,7 +167,7 @@ TEST_F(CaptureWindow, AfterAGrabThatDeliversNothingCopyLeavesTheClipboardEmpty) 
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
-    EXPECT_EQ(sys.gdi.Count(), 0u) << "the copied frame went with the clipboard's content";
+    EXPECT_EQ(machine.Monitor().GdiObjects(), 0u) << "the copied frame went with the clipboard's content";
     machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << "the copy still replaces what the clipboard held";
@@ -187,8 +186,8 @@ TEST_F(CaptureWindow, CopyFailsWhileAnotherProgramHoldsTheClipboard) {
     SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
     machine.AnotherProgram().HoldClipboardOpen(true);
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
-    EXPECT_EQ(sys.gdi.Count(), 0u) << "no bitmap is left behind";
+    EXPECT_EQ(machine.AnotherProgram().ClipboardText(), "bonjour");
+    EXPECT_EQ(machine.Monitor().GdiObjects(), 0u) << "no bitmap is left behind";
 }
 
 TEST_F(CaptureWindow, EachCopyFreesTheBitmapItReplaces) {
@@ -197,7 +196,7 @@ TEST_F(CaptureWindow, EachCopyFreesTheBitmapItReplaces) {
         SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0);
         SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0);
     }
-    EXPECT_EQ(sys.gdi.Count(), 1u);
+    EXPECT_EQ(machine.Monitor().GdiObjects(), 1u);
 }
 
 // Rows of 8 pixels need no padding: the clipboard's bitmap is the very
@@ -216,7 +215,7 @@ TEST_F(CaptureWindow, TheClipboardGetsTheFrameWhereTheCameraWroteIt) {
     std::vector<const std::uint8_t*> storages = script.written;
     std::sort(storages.begin(), storages.end());
     EXPECT_EQ(std::unique(storages.begin(), storages.end()) - storages.begin(), 2);
-    EXPECT_EQ(sys.gdi.Count(), 1u);
+    EXPECT_EQ(machine.Monitor().GdiObjects(), 1u);
 }
 
 // Rows of 5 pixels take 15 bytes, 16 in a bitmap: the camera writes them
@@ -268,28 +267,28 @@ TEST_F(CaptureWindow, ConnectingAgainReleasesTheCameraItHad) {
     EXPECT_EQ(script.closed, 1);
     machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_EQ(SendMessageA(capture, WM_CAP_EDIT_COPY, 0, 0), FALSE) << "the new connection has no frame yet";
-    sys.capture_drivers.Add("broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("gone"); });
+    machine.InstallCamera("broken", []() -> std::unique_ptr<host::Camera> { throw host::CameraError("gone"); });
     EXPECT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), FALSE);
     EXPECT_EQ(script.closed, 2) << "a failed connection leaves the window without a driver";
     EXPECT_EQ(SendMessageA(capture, WM_CAP_GRAB_FRAME, 0, 0), FALSE);
 }
 
 TEST_F(CaptureWindow, TheConnectedCameraOfADriverCanBeAskedWhetherItHasFinished) {
-    sys.capture_drivers.Add("none");
+    machine.InstallCamera("none");
     AddScriptedDriver();
-    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "not connected yet";
+    EXPECT_EQ(machine.ConnectedCamera(1), nullptr) << "not connected yet";
     ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), TRUE);
-    const host::Camera* camera = sys.capture_drivers.ConnectedCamera(1);
+    const host::Camera* camera = machine.ConnectedCamera(1);
     ASSERT_NE(camera, nullptr);
-    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(0), nullptr);
+    EXPECT_EQ(machine.ConnectedCamera(0), nullptr);
     EXPECT_FALSE(camera->finished());
     script.finished = true;
     EXPECT_TRUE(camera->finished());
     SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 0, 0);
-    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "another driver took the window";
+    EXPECT_EQ(machine.ConnectedCamera(1), nullptr) << "another driver took the window";
     ASSERT_EQ(SendMessageA(capture, WM_CAP_DRIVER_CONNECT, 1, 0), TRUE);
     DestroyWindow(capture);
-    EXPECT_EQ(sys.capture_drivers.ConnectedCamera(1), nullptr) << "the window is gone";
+    EXPECT_EQ(machine.ConnectedCamera(1), nullptr) << "the window is gone";
 }
 
 TEST_F(CaptureWindow, MessagesToZeroOrADestroyedWindowAreLost) {
@@ -303,7 +302,7 @@ TEST_F(CaptureWindow, MessagesToZeroOrADestroyedWindowAreLost) {
     EXPECT_TRUE(script.grab_times.empty());
     EXPECT_EQ(script.opened, 1);
     EXPECT_EQ(script.closed, 1);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(machine.AnotherProgram().ClipboardText(), "bonjour");
 }
 
 }  // namespace

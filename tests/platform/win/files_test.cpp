@@ -2,7 +2,7 @@
 #include "platform/win/errors.h"
 #include "platform/win/files_calls.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
+#include "platform/win/last_error.h"
 #include "platform/win/files.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,8 @@ namespace {
 class FileCalls : public ::testing::Test {
 protected:
     FileCalls() : root(host::make_temp_folder("fulgrenix-files-")) {
-        sys.files.MapDrive('C', root);
+        disk.MapDrive('C', root);
+        paths.MapDrive('C', root);
         std::filesystem::create_directories(root + "/Users/test");
     }
     ~FileCalls() override { host::remove_tree(root); }
@@ -41,8 +42,11 @@ protected:
     }
 
     win::Machine machine;
-
-    win::Session& sys = machine.session();
+    win::Disk disk = machine.Storage();
+    // The same drive in a file system of its own, to read how it resolves
+    // paths.
+    win::LastError paths_error;
+    win::FileSystem paths{paths_error};
     std::string root;
 };
 
@@ -56,7 +60,7 @@ struct PathCase {
 class PathResolution : public FileCalls, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(PathResolution, GivesTheFullFormAndTheHostPath) {
-    const win::ResolvedPath resolved = sys.files.Resolve(GetParam().path);
+    const win::ResolvedPath resolved = paths.Resolve(GetParam().path);
     EXPECT_EQ(resolved.error, ERROR_SUCCESS);
     EXPECT_EQ(resolved.full, GetParam().full);
     EXPECT_EQ(resolved.host, root + GetParam().host_tail);
@@ -84,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(FileCalls, PathsThatNameNothingFailWithWindowsCodes) {
-    EXPECT_EQ(sys.files.Resolve("C:\\a?b").error, ERROR_INVALID_NAME);
-    EXPECT_EQ(sys.files.Resolve("\\\\server\\share\\x").error, ERROR_BAD_NETPATH);
+    EXPECT_EQ(paths.Resolve("C:\\a?b").error, ERROR_INVALID_NAME);
+    EXPECT_EQ(paths.Resolve("\\\\server\\share\\x").error, ERROR_BAD_NETPATH);
     // A drive that is not mapped has a full form but no files.
-    EXPECT_EQ(sys.files.Resolve("D:\\x").full, "D:\\x");
+    EXPECT_EQ(paths.Resolve("D:\\x").full, "D:\\x");
     EXPECT_EQ(Create("D:\\x", CREATE_NEW), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(Create("C:\\a|b", CREATE_NEW), INVALID_HANDLE_VALUE);
@@ -135,7 +139,7 @@ TEST_F(FileCalls, CreateDirectoryMakesOneLevel) {
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     EXPECT_FALSE(CreateDirectoryA("C:\\Users\\nobody\\Fulgrenix", nullptr));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-    sys.files.SetFolderReadOnly("C:\\Users\\test", true);
+    disk.SetFolderReadOnly("C:\\Users\\test", true);
     EXPECT_FALSE(CreateDirectoryA("C:\\Users\\test\\Other", nullptr));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(std::filesystem::exists(root + "/Users/test/Other"));
@@ -151,7 +155,7 @@ TEST_F(FileCalls, CreateNewNeverTouchesAnExistingFile) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     EXPECT_TRUE(CloseHandle(h));
-    EXPECT_EQ(sys.files.OpenHandles(), 0u);
+    EXPECT_EQ(machine.Monitor().OpenFiles(), 0u);
 }
 
 TEST_F(FileCalls, CreateAlwaysEmptiesAnExistingFileAndSaysSo) {
@@ -198,7 +202,7 @@ TEST_F(FileCalls, CreatingFailsWhereNoFileCanBe) {
         DWORD error;
     };
     std::filesystem::create_directories(root + "/Users/test/locked");
-    sys.files.SetFolderReadOnly("C:\\Users\\test\\locked", true);
+    disk.SetFolderReadOnly("C:\\Users\\test\\locked", true);
     for (const Case& c :
          {Case{"C:\\Users\\test\\Fulgrenix\\00000001.jpeg", ERROR_PATH_NOT_FOUND},
           Case{"C:\\Users\\nobody\\00000001.jpeg", ERROR_PATH_NOT_FOUND}, Case{"C:\\Users\\test", ERROR_FILE_EXISTS},
@@ -234,7 +238,7 @@ TEST_F(FileCalls, WriteReportsTheBytesItStored) {
 }
 
 TEST_F(FileCalls, AFullDiskStoresWhatFitsAndFails) {
-    sys.files.SetFreeSpace(4);
+    disk.SetFreeSpace(4);
     HANDLE h = Create("C:\\Users\\test\\a.jpeg", CREATE_NEW);
     DWORD written = 0;
     EXPECT_FALSE(WriteFile(h, "abcdef", 6, &written, nullptr));
@@ -303,7 +307,7 @@ TEST_F(FileCalls, ANameAnotherProgramTookMeanwhileIsNotReplaced) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"a.jpeg"});
     EXPECT_EQ(Read(folder + "/a.jpeg"), "theirs");
-    EXPECT_EQ(sys.files.OpenHandles(), 0u);
+    EXPECT_EQ(machine.Monitor().OpenFiles(), 0u);
 }
 
 TEST_F(FileCalls, ANewFileMarkedForDeletionNeverTakesItsName) {

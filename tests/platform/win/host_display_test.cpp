@@ -154,19 +154,19 @@ std::vector<std::uint8_t> SurfaceOf(HWND hwnd) {
 class RealWindows : public ::testing::Test {
 protected:
     // The host looks when the program is idle: its windows are painted.
-    RealWindows() : link(session.Subsystems(), display) { session.Machine().RunUntilIdle(); }
+    RealWindows() : link(session.Machine().ShowOn(display)) { session.Machine().RunUntilIdle(); }
 
     // What the thread does between host events: hand them over and run.
     void Deliver() {
-        link.Pump();
+        link->Pump();
         session.Machine().RunUntilIdle();
-        link.Sync();
+        link->Sync();
     }
-    host::WindowId Main() const { return link.RealWindowOf(Form26->Handle()); }
+    host::WindowId Main() const { return link->RealWindowOf(Form26->Handle()); }
 
     ProgramSession session;
     RecordingDisplay display;
-    win::HostDisplay link;
+    std::unique_ptr<win::HostDisplay> link;
 };
 
 RECT OuterOf(HWND hwnd) {
@@ -176,7 +176,7 @@ RECT OuterOf(HWND hwnd) {
 }
 
 TEST_F(RealWindows, ShowTheWindowsAtTheirOuterPlaceAndClientSizeWithTheirPicturesAndIcons) {
-    link.Sync();
+    link->Sync();
     ASSERT_EQ(display.windows.size(), 1u) << "the application and capture windows are not shown";
     const RecordingDisplay::Window& main = display.windows.at(Main());
     EXPECT_EQ(main.title, "Fulgrenix");
@@ -194,7 +194,7 @@ TEST_F(RealWindows, ShowTheWindowsAtTheirOuterPlaceAndClientSizeWithTheirPicture
     EXPECT_EQ(display.raised, Main());
 
     session.Operator().Click("Button2");
-    link.Sync();
+    link->Sync();
     const host::WindowId about = display.Titled("A propos");
     ASSERT_NE(about, 0u);
     const RecordingDisplay::Window& box = display.windows.at(about);
@@ -209,20 +209,20 @@ TEST_F(RealWindows, ShowTheWindowsAtTheirOuterPlaceAndClientSizeWithTheirPicture
     EXPECT_EQ(display.raised, about);
 
     session.Operator().PressKey(VK_RETURN);  // hides the about window
-    link.Sync();
+    link->Sync();
     EXPECT_FALSE(display.windows.at(about).shown);
     EXPECT_EQ(display.raised, Main());
     session.Operator().Click("Button2");
-    link.Sync();
+    link->Sync();
     EXPECT_TRUE(display.windows.at(about).shown);
     EXPECT_EQ(display.windows.at(about).picture, SurfaceOf(AboutBox->Handle()));
 }
 
 TEST_F(RealWindows, UploadOnlyWhatChanged) {
-    link.Sync();
+    link->Sync();
     RecordingDisplay::Window& main = display.windows.at(Main());
     main.uploaded_pixels = 0;
-    link.Sync();
+    link->Sync();
     EXPECT_EQ(main.uploaded_pixels, 0) << "nothing changed";
 
     // Level 98 %: the slider and its label change, the rest stays.
@@ -230,7 +230,7 @@ TEST_F(RealWindows, UploadOnlyWhatChanged) {
     session.Operator().PressKey(VK_HOME);
     session.Operator().PressKey(VK_NEXT);
     ASSERT_EQ(Form26->Label3->Caption(), "98%");
-    link.Sync();
+    link->Sync();
     EXPECT_GT(main.uploaded_pixels, 0);
     EXPECT_LT(main.uploaded_pixels, 436 * 262 / 4);
     EXPECT_EQ(main.picture, SurfaceOf(Form26->Handle()));
@@ -238,12 +238,12 @@ TEST_F(RealWindows, UploadOnlyWhatChanged) {
     // Detection repaints the picture, gauge, counters and strip at every tick.
     session.Operator().Click("Button1");
     session.RunFor(500);
-    link.Sync();
+    link->Sync();
     EXPECT_EQ(main.picture, SurfaceOf(Form26->Handle()));
 }
 
 TEST_F(RealWindows, TheRealMouseWorksTheControls) {
-    link.Sync();
+    link->Sync();
     display.PushClick(Main(), *Form26->Button1, POINT{27, 12});
     Deliver();
     EXPECT_EQ(Form26->Button1->Caption(), "Stop");
@@ -257,7 +257,7 @@ TEST_F(RealWindows, TheRealMouseWorksTheControls) {
 }
 
 TEST_F(RealWindows, TheRealKeyboardTypesIntoTheFocusedControl) {
-    link.Sync();
+    link->Sync();
     display.PushClick(Main(), *Form26->TrackBar1, POINT{12, 90});  // focus, and 98 %
     display.PushKey(host::Key::page_down);
     display.PushKey(host::Key::down);
@@ -298,7 +298,7 @@ TEST(VirtualKeys, HostKeysNameTheirVirtualKeys) {
 }
 
 TEST_F(RealWindows, TheWindowManagersMovesMinimisingAndClosingReachTheProgram) {
-    link.Sync();
+    link->Sync();
     display.Push(host::EventKind::moved, Main(), 200, 150);
     Deliver();
     EXPECT_EQ(OuterOf(Form26->Handle()).left, 200) << "the host tells the outer corner";
@@ -321,7 +321,7 @@ TEST_F(RealWindows, TheWindowManagersMovesMinimisingAndClosingReachTheProgram) {
 TEST_F(RealWindows, AMaximisedWindowTakesTheSizeTheWindowManagerGivesIt) {
     ShowWindow(Form26->Handle(), SW_SHOWMAXIMIZED);
     session.Machine().RunUntilIdle();
-    link.Sync();
+    link->Sync();
     RecordingDisplay::Window& main = display.windows.at(Main());
     // The manager maximises it over its work area, a size of its own.
     main.width = 1000;
@@ -343,7 +343,7 @@ TEST_F(RealWindows, AMaximisedWindowTakesTheSizeTheWindowManagerGivesIt) {
     // Back to normal it keeps its own size again, whatever the host says.
     ShowWindow(Form26->Handle(), SW_RESTORE);
     session.Machine().RunUntilIdle();
-    link.Sync();
+    link->Sync();
     EXPECT_EQ(main.width, 436);
     display.Push(host::EventKind::resized, Main(), 500, 300);
     Deliver();
@@ -357,32 +357,32 @@ TEST(RealWindowsAtStart, AWindowShownMaximisedIsMadeMaximised) {
     ShowWindow(Form26->Handle(), SW_SHOWMAXIMIZED);
     session.Machine().RunUntilIdle();
     RecordingDisplay display;
-    win::HostDisplay link(session.Subsystems(), display);
-    link.Sync();
-    const host::WindowId main = link.RealWindowOf(Form26->Handle());
+    const std::unique_ptr<win::HostDisplay> link = session.Machine().ShowOn(display);
+    link->Sync();
+    const host::WindowId main = link->RealWindowOf(Form26->Handle());
     ASSERT_NE(main, 0u);
     EXPECT_TRUE(display.windows.at(main).spec.maximized);
     EXPECT_FALSE(display.windows.at(main).spec.minimized);
 }
 
 TEST_F(RealWindows, TheProgramsMovesAndStatesReachTheHost) {
-    link.Sync();
+    link->Sync();
     Form26->SetBounds(100, 50, Form26->Width(), Form26->Height());
     ShowWindow(Form26->Handle(), SW_MINIMIZE);
-    link.Sync();
+    link->Sync();
     const RecordingDisplay::Window& main = display.windows.at(Main());
     EXPECT_EQ(main.x, OuterOf(Form26->Handle()).left);
     EXPECT_EQ(main.y, OuterOf(Form26->Handle()).top);
     EXPECT_NE(main.x, 0);
     EXPECT_TRUE(main.minimized);
     ShowWindow(Form26->Handle(), SW_RESTORE);
-    link.Sync();
+    link->Sync();
     EXPECT_FALSE(main.minimized);
 }
 
 TEST_F(RealWindows, MinimisingTheMainWindowMinimisesTheProgramAndAProposBringsTheAboutWindowBack) {
     session.Operator().Click("Button2");
-    link.Sync();
+    link->Sync();
     const host::WindowId about = display.Titled("A propos");
     ASSERT_NE(about, 0u);
 
@@ -417,7 +417,7 @@ TEST_F(RealWindows, MinimisingTheMainWindowMinimisesTheProgramAndAProposBringsTh
 
 TEST_F(RealWindows, FocusActivatesTheWindowItGoesTo) {
     session.Operator().Click("Button2");
-    link.Sync();
+    link->Sync();
     ASSERT_EQ(GetActiveWindow(), AboutBox->Handle());
     display.Push(host::EventKind::focus_gained, Main());
     Deliver();
@@ -426,14 +426,14 @@ TEST_F(RealWindows, FocusActivatesTheWindowItGoesTo) {
 }
 
 TEST_F(RealWindows, AnErrorBoxIsModalForItsOwnerWhichTakesNoCommandsMeanwhile) {
-    link.Sync();
+    link->Sync();
     session.Machine().LimitTimers(0);  // the start fails: no timer to run on
     bool seen = false;
     session.ErrorBoxes().OnShown = [&](TErrorBox& box) {
         seen = true;
         session.Machine().RunUntilIdle();  // the box paints itself
-        link.Sync();
-        const host::WindowId real = link.RealWindowOf(box.Handle());
+        link->Sync();
+        const host::WindowId real = link->RealWindowOf(box.Handle());
         EXPECT_NE(real, 0u);
         if (real == 0) return true;
         EXPECT_EQ(display.windows.at(real).spec.kind, host::WindowKind::modal);
@@ -441,8 +441,8 @@ TEST_F(RealWindows, AnErrorBoxIsModalForItsOwnerWhichTakesNoCommandsMeanwhile) {
         EXPECT_EQ(display.raised, real);
         display.Push(host::EventKind::close, Main());
         display.Push(host::EventKind::focus_gained, Main());
-        link.Pump();
-        EXPECT_TRUE(session.Subsystems().queue.Empty()) << "no close command for the disabled window";
+        link->Pump();
+        EXPECT_TRUE(!session.Machine().MessagesWaiting()) << "no close command for the disabled window";
         EXPECT_EQ(GetActiveWindow(), box.Handle());
         return true;
     };

@@ -5,7 +5,6 @@
 #include "platform/win/host_folders.h"
 #include "platform/win/message_pump.h"
 #include "platform/win/registry.h"
-#include "platform/win/session.h"
 #include "platform/win/sound.h"
 #include "platform/win/machine.h"
 #include "platform/win/registry_calls.h"
@@ -51,22 +50,20 @@ TEST(HostFolders, TheDesktopIsSeededAsAPathOnDriveC) {
                           Case{"/srv/machine", "/srv/machine", "C:\\"}}) {
         SCOPED_TRACE(c.desktop);
         win::Machine emulated;
-        win::Session& sys = emulated.session();
         ASSERT_TRUE(emulated.MountHostFolders(c.drive_c, c.desktop));
         DWORD type = 0;
         EXPECT_EQ(DesktopValue(type), Terminated(c.value));
         EXPECT_EQ(type, REG_SZ);
-        EXPECT_EQ(sys.files.Resolve(c.value).host, c.desktop);  // and back again
+        EXPECT_EQ(emulated.Storage().HostPath(c.value), c.desktop);  // and back again
     }
 }
 
 TEST(HostFolders, ADesktopOutsideDriveCIsLeftOut) {
     win::Machine emulated;
-    win::Session& sys = emulated.session();
     EXPECT_FALSE(emulated.MountHostFolders("/srv/machine", "/srv/machine-two/Desktop"));
     DWORD type = 0;
     EXPECT_TRUE(DesktopValue(type).empty());
-    EXPECT_EQ(sys.files.DriveFolder('C'), "/srv/machine");
+    EXPECT_EQ(emulated.Storage().DriveFolder('C'), "/srv/machine");
 }
 
 class ScopedSetting {

@@ -3,7 +3,9 @@
 #include "platform/host/files.h"
 #include "platform/win/host_settings.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
+#include "platform/win/files.h"
+#include "platform/win/last_error.h"
+#include "platform/win/registry.h"
 #include "platform/win/capture_drivers.h"
 #include "platform/win/sound.h"
 
@@ -163,8 +165,15 @@ protected:
     MachineSettings() : folder(host::make_temp_folder("fulgrenix-settings-")) {}
     ~MachineSettings() override { host::remove_tree(folder); }
     std::string folder;
-    win::Machine machine;
-    win::Session& sys = machine.session();
+    // The subsystems the settings set up, on their own.
+    void Apply(const win::HostSettings& settings) {
+        win::ApplyHostSettings(files, registry, capture_drivers, speaker, settings);
+    }
+    win::LastError last_error;
+    win::FileSystem files{last_error};
+    win::Registry registry;
+    win::CaptureDrivers capture_drivers;
+    win::Speaker speaker;
 };
 
 TEST_F(MachineSettings, ACameraOrSoundFileThatCannotBeOpenedStopsTheStart) {
@@ -172,29 +181,29 @@ TEST_F(MachineSettings, ACameraOrSoundFileThatCannotBeOpenedStopsTheStart) {
     settings.audio = "none";
     settings.camera = "still:" + folder + "/missing.png";
     try {
-        win::ApplyHostSettings(sys, settings);
+        Apply(settings);
         ADD_FAILURE() << "accepted";
     } catch (const win::HostSettingError& e) {
         EXPECT_NE(std::string(e.what()).find("FULGRENIX_CAMERA"), std::string::npos) << e.what();
     }
     settings.camera = "none";
     settings.audio = "wav:" + folder + "/no/folder.wav";
-    EXPECT_THROW(win::ApplyHostSettings(sys, settings), win::HostSettingError);
+    EXPECT_THROW(Apply(settings), win::HostSettingError);
 }
 
 TEST_F(MachineSettings, TheCheckedCameraIsTheOneTheProgramConnects) {
     win::HostSettings settings;
     settings.audio = "none";
     settings.camera = "storm:8x6";
-    win::ApplyHostSettings(sys, settings);
-    ASSERT_EQ(sys.capture_drivers.Count(), 1u);
+    Apply(settings);
+    ASSERT_EQ(capture_drivers.Count(), 1u);
     const HWND window = reinterpret_cast<HWND>(0x1234);
-    sys.capture_drivers.Attach(window);
+    capture_drivers.Attach(window);
     // Connected twice: the second one opens the camera anew.
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(sys.capture_drivers.Connect(window, 0));
+        ASSERT_TRUE(capture_drivers.Connect(window, 0));
         host::Frame frame;
-        ASSERT_TRUE(sys.capture_drivers.StateOf(window)->camera->grab(0, frame));
+        ASSERT_TRUE(capture_drivers.StateOf(window)->camera->grab(0, frame));
         EXPECT_EQ(frame.width, 8);
     }
 }
@@ -210,7 +219,7 @@ TEST_F(MachineSettings, AMachineWithoutASoundDeviceGoesSilent) {
     win::HostSettings settings;
     settings.camera = "none";
     testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(win::ApplyHostSettings(sys, settings));
+    EXPECT_NO_THROW(Apply(settings));
     // The device opens in the background: by the end of its patience the
     // machine has said, one way or the other, that it is silent.
     std::this_thread::sleep_for(host::sound_server_patience + std::chrono::seconds(1));
@@ -224,7 +233,7 @@ TEST_F(MachineSettings, AMachineWithoutASoundDeviceGoesSilent) {
     else
         unsetenv("PULSE_SERVER");
     EXPECT_NE(note.find("silent"), std::string::npos) << note;
-    EXPECT_FALSE(sys.speaker.Output().play({550, 0, 100}));
+    EXPECT_FALSE(speaker.Output().play({550, 0, 100}));
 }
 
 }  // namespace

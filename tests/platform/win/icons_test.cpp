@@ -2,7 +2,6 @@
 
 #include "platform/host/png_writer.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/icons.h"
 #include "platform/win/winuser.h"
 
@@ -51,18 +50,16 @@ protected:
     HICON RegisterSizes() {
         pictures_ = {SolidPng(48, {48, 0, 0, 255}), SolidPng(16, {16, 0, 0, 255}), SolidPng(32, {32, 0, 0, 255})};
         std::vector<std::span<const std::uint8_t>> spans(pictures_.begin(), pictures_.end());
-        sys_.icons.Register("APPICON", spans);
+        win::MapProgramResources({{"APPICON", spans}});
         return LoadIconA(nullptr, "APPICON");
     }
     HICON RegisterOne(Bytes png) {
         pictures_ = {std::move(png)};
-        sys_.icons.Register("ONE", {pictures_[0]});
+        win::MapProgramResources({{"ONE", {pictures_[0]}}});
         return LoadIconA(nullptr, "ONE");
     }
 
     win::Machine machine_;
-
-    win::Session& sys_ = machine_.session();
     std::vector<Bytes> pictures_;
 };
 
@@ -82,7 +79,7 @@ TEST_F(Icons, LoadingFindsTheNameWithoutCaseAndGivesOneHandle) {
 
 TEST_F(Icons, ImagesAreDecodedSmallestFirstAt32Bits) {
     const HICON icon = RegisterSizes();
-    const std::vector<win::Dib>* images = sys_.icons.Images(icon);
+    const std::vector<win::Dib>* images = win::GetIconImages(icon);
     ASSERT_NE(images, nullptr);
     ASSERT_EQ(images->size(), 3u);
     for (std::size_t i = 0; i < images->size(); ++i) {
@@ -112,11 +109,11 @@ TEST_F(Icons, PicturesThatDoNotDecodeAreLeftOut) {
     const Bytes good = SolidPng(16, {1, 2, 3, 255});
     const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     const Bytes junk = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
-    sys_.icons.Register("MIXED", {good, cut, junk});
+    win::MapProgramResources({{"MIXED", {good, cut, junk}}});
     const HICON mixed = LoadIconA(nullptr, "MIXED");
     ASSERT_NE(mixed, nullptr);
-    EXPECT_EQ(sys_.icons.Images(mixed)->size(), 1u);
-    sys_.icons.Register("BROKEN", {cut, junk});
+    EXPECT_EQ(win::GetIconImages(mixed)->size(), 1u);
+    win::MapProgramResources({{"BROKEN", {cut, junk}}});
     EXPECT_EQ(LoadIconA(nullptr, "BROKEN"), nullptr);
 }
 

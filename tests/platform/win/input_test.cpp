@@ -3,7 +3,8 @@
 
 #include "platform/win/input_calls.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
+#include "platform/win/keyboard.h"
+#include "platform/win/mouse.h"
 #include "platform/win/input.h"
 #include "platform/win/winuser.h"
 
@@ -78,21 +79,19 @@ protected:
     }
 
     void ClickAt(LONG x, LONG y) {
-        sys.input.MoveMouse({x, y});
-        sys.input.PressButton();
-        sys.input.ReleaseButton();
+        SetCursorPos(x, y);
+        mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+        mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
         machine.RunUntilIdle();
     }
     void Key(UINT vk) {
-        sys.input.PressKey(vk);
-        sys.input.ReleaseKey(vk);
+        keybd_event(static_cast<BYTE>(vk), 0, 0, 0);
+        keybd_event(static_cast<BYTE>(vk), 0, KEYEVENTF_KEYUP, 0);
         machine.RunUntilIdle();
     }
     std::vector<std::string> Take() { return std::exchange(log.events, {}); }
 
     win::Machine machine;
-
-    win::Session& sys = machine.session();
     Log log;
     HWND a = nullptr, b = nullptr, c = nullptr, d = nullptr;
 };
@@ -110,7 +109,7 @@ TEST_F(Input, MouseGoesToTheDeepestWindowUnderThePointerInItsClientCoordinates) 
         {{99, 120}, "", {}},
     };
     for (const Case& k : cases) {
-        sys.input.MoveMouse(k.at);
+        SetCursorPos(k.at.x, k.at.y);
         machine.RunUntilIdle();
         const std::vector<std::string> expected =
             k.window.empty() ? std::vector<std::string>{}
@@ -145,16 +144,16 @@ TEST_F(Input, DisabledTopLevelWindowTakesNoMouseAndNoKeys) {
 
 TEST_F(Input, CaptureTakenOnThePressHoldsForMovesAlreadyQueued) {
     log.capture_on_press = true;
-    sys.input.MoveMouse({130, 130});
-    sys.input.PressButton();
-    sys.input.MoveMouse({90, 400});  // outside every window
-    sys.input.ReleaseButton();
+    SetCursorPos(130, 130);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    SetCursorPos(90, 400);  // outside every window
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
     machine.RunUntilIdle();
     EXPECT_EQ(Take(), (std::vector<std::string>{"B move(20,20)", "B down(20,20)", "B move(-20,290)", "B up(-20,290)"}));
     EXPECT_EQ(GetCapture(), b);
     ReleaseCapture();
     EXPECT_EQ(Take(), (std::vector<std::string>{"B lost capture"}));
-    sys.input.MoveMouse({90, 400});
+    SetCursorPos(90, 400);
     machine.RunUntilIdle();
     EXPECT_TRUE(Take().empty());
 }
@@ -173,11 +172,11 @@ TEST_F(Input, KeysGoToTheFocusWithTheShiftStateOfTheirMoment) {
     EXPECT_EQ(GetFocus(), a) << "showing a window activates it and gives it the keyboard";
     SetFocus(b);
     EXPECT_EQ(Take(), (std::vector<std::string>{"A unfocus", "B focus"}));
-    sys.input.PressKey(VK_SHIFT);
-    sys.input.PressKey(VK_TAB);
-    sys.input.ReleaseKey(VK_TAB);
-    sys.input.ReleaseKey(VK_SHIFT);
-    sys.input.PressKey(VK_TAB);
+    keybd_event(VK_SHIFT, 0, 0, 0);
+    keybd_event(VK_TAB, 0, 0, 0);
+    keybd_event(VK_TAB, 0, KEYEVENTF_KEYUP, 0);
+    keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+    keybd_event(VK_TAB, 0, 0, 0);
     EXPECT_LT(GetAsyncKeyState(VK_TAB), 0);
     EXPECT_EQ(GetKeyState(VK_TAB), 0) << "the message has not been taken yet";
     machine.RunUntilIdle();

@@ -3,7 +3,6 @@
 
 #include "platform/win/painting.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>

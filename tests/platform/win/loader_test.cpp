@@ -1,6 +1,5 @@
 #include "platform/win/loader_calls.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/loader.h"
 #include "platform/win/vfw.h"
 #include "platform/win/winuser.h"
@@ -46,23 +45,21 @@ TEST(Loader, CaptureLibraryExportsOnlyTheCaptureWindowCall) {
 
 TEST(Loader, MissingLibraryCannotBeLoadedUntilItIsBack) {
     win::Machine machine;
-    win::Session& sys = machine.session();
-    sys.modules.SetMissing("C:\\windows\\system32\\avicap32.dll", true);
+    machine.SetLibraryMissing("C:\\windows\\system32\\avicap32.dll", true);
     EXPECT_EQ(LoadLibraryA("C:\\windows\\system32\\avicap32.dll"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
-    sys.modules.SetMissing("C:\\windows\\system32\\avicap32.dll", false);
+    machine.SetLibraryMissing("C:\\windows\\system32\\avicap32.dll", false);
     EXPECT_NE(LoadLibraryA("C:\\windows\\system32\\avicap32.dll"), nullptr);
 }
 
 TEST(Loader, LibraryStaysLoadedUntilItsLastReferenceIsFreed) {
     win::Machine machine;
-    win::Session& sys = machine.session();
     const HMODULE module = LoadLibraryA("avicap32.dll");
     ASSERT_EQ(LoadLibraryA("avicap32.dll"), module);
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_NE(GetProcAddress(module, "capCreateCaptureWindowA"), nullptr);
     EXPECT_TRUE(FreeLibrary(module));
-    EXPECT_FALSE(sys.modules.IsLoaded("avicap32.dll"));
+    EXPECT_FALSE(machine.Monitor().IsLoaded("avicap32.dll"));
     EXPECT_EQ(GetProcAddress(module, "capCreateCaptureWindowA"), nullptr);
     EXPECT_FALSE(FreeLibrary(module));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

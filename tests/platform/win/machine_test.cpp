@@ -8,7 +8,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/machine.h"
 #include "platform/win/sound_calls.h"
-#include "platform/win/session.h"
+#include "platform/win/clock.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/clock.h"
 #include "platform/win/files.h"
@@ -30,7 +30,7 @@ TEST(Machine, WithoutAHostItIsSilentOnTheVirtualClockAndItsScreenIsAsAsked) {
     EXPECT_TRUE(machine.IsCurrent());
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
-    EXPECT_EQ(machine.session().clock.Kind(), win::ClockKind::Virtual);
+    EXPECT_EQ(machine.SystemClock().Kind(), win::ClockKind::Virtual);
     EXPECT_FALSE(Beep(550, 100)) << "nothing can be heard";
     EXPECT_EQ(machine.NowMs(), 100) << "the beep holds the thread for its length all the same";
 }
@@ -77,7 +77,7 @@ TEST(Machine, AnotherProgramHoldsTheClipboardAndFilesAndCopiesOntoTheClipboard) 
     win::Machine machine;
     win::OtherProgram other = machine.AnotherProgram();
     other.CopyTextToClipboard("de l'autre");
-    EXPECT_EQ(machine.session().clipboard.Text(), "de l'autre");
+    EXPECT_EQ(other.ClipboardText(), "de l'autre");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
     other.CopyToClipboard(win::Dib::Make(4, 3, 24));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
@@ -95,7 +95,7 @@ TEST(Machine, AnotherProgramHoldsTheClipboardAndFilesAndCopiesOntoTheClipboard) 
     CloseClipboard();
 
     const std::string root = host::make_temp_folder("fulgrenix-machine-");
-    machine.session().files.MapDrive('C', root);
+    machine.Storage().MapDrive('C', root);
     other.HoldFileOpen("C:\\theirs.jpeg", true);
     EXPECT_EQ(CreateFileA("C:\\theirs.jpeg", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
               INVALID_HANDLE_VALUE);

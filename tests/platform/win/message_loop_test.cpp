@@ -1,6 +1,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
+#include "platform/win/clock.h"
+#include "platform/win/keyboard.h"
 #include "platform/win/clock.h"
 #include "platform/win/gdi_table.h"
 #include "platform/win/input.h"
@@ -61,11 +62,12 @@ struct FakeHost {
     std::vector<std::pair<std::int64_t, std::function<void()>>> arrivals;
     std::vector<std::int64_t> waits;  // the timeouts it was asked to wait
 
-    void Install(win::Session& sys) {
-        sys.pump.SetHostWait([this, &sys](std::int64_t timeout_ms) {
+    void Install(win::Machine& machine) {
+        machine.Pump().SetHostWait([this, &machine](std::int64_t timeout_ms) {
+            win::Clock& clock = machine.SystemClock();
             waits.push_back(timeout_ms);
             for (auto it = arrivals.begin(); it != arrivals.end();) {
-                if (it->first > sys.clock.NowMs()) {
+                if (it->first > clock.NowMs()) {
                     ++it;
                     continue;
                 }
@@ -73,8 +75,7 @@ struct FakeHost {
                 it = arrivals.erase(it);
                 arrive();
             }
-            if (sys.clock.Kind() == win::ClockKind::Real && timeout_ms != 0)
-                sys.clock.Wait(timeout_ms < 0 ? 1 : timeout_ms);
+            if (clock.Kind() == win::ClockKind::Real && timeout_ms != 0) clock.Wait(timeout_ms < 0 ? 1 : timeout_ms);
         });
     }
 };
@@ -82,7 +83,7 @@ struct FakeHost {
 class MessageLoop : public ::testing::Test {
 protected:
     explicit MessageLoop(win::ClockKind clock = win::ClockKind::Virtual) : machine(OnClock(clock)) {
-        recorder.clock = &sys.clock;
+        recorder.clock = &machine.SystemClock();
         g_recorder = &recorder;
         WNDCLASSA wc;
         wc.lpfnWndProc = &RecordingProc;
@@ -93,7 +94,6 @@ protected:
     ~MessageLoop() override { g_recorder = nullptr; }
 
     win::Machine machine;
-    win::Session& sys = machine.session();
     Recorder recorder;
     HWND hwnd = nullptr;
 };
@@ -116,7 +116,7 @@ TEST_F(MessageLoop, ResettingATimerStartsAFreshPeriod) {
 TEST_F(MessageLoop, PostedMessagesComeBeforeADueTimer) {
     SetTimer(hwnd, 1, 41, nullptr);
     machine.RunFor(40);
-    sys.clock.Wait(5);  // the timer is now overdue
+    machine.SystemClock().Wait(5);  // the timer is now overdue
     PostMessageA(hwnd, WM_USER, 0, 0);
     machine.RunFor(0);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"user@45", "timer1@45"}));
@@ -137,11 +137,11 @@ TEST_F(MessageLoop, HostEventsThatCameDuringASlowTickAreServedBeforeTheNextTick)
     ShowWindow(hwnd, SW_SHOWNORMAL);  // the keyboard goes to it
     FakeHost host;
     host.arrivals.emplace_back(60, [&] {
-        sys.input.PressKey('A');
-        sys.input.ReleaseKey('A');
+        keybd_event('A', 0, 0, 0);
+        keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
     });
     host.arrivals.emplace_back(170, [&] { PostMessageA(hwnd, WM_USER, 0, 0); });
-    host.Install(sys);
+    host.Install(machine);
     SetTimer(hwnd, 1, 41, nullptr);
     recorder.timer_work_ms = 100;  // a tick is always due when one ends
     machine.RunFor(300);
@@ -172,7 +172,7 @@ TEST_F(RealClockLoop, AKeyWaitsOnlyForTheRunningTickWhenTicksOutlastThePeriod) {
     recorder.timer_work_ms = 60;  // longer than the period, whatever the load
     recorder.tick_limit = 30;
     FakeHost host;
-    host.Install(sys);
+    host.Install(machine);
     SetTimer(hwnd, 1, 41, nullptr);
     int key_after_ticks = -1;
     MSG msg;
@@ -180,8 +180,8 @@ TEST_F(RealClockLoop, AKeyWaitsOnlyForTheRunningTickWhenTicksOutlastThePeriod) {
         if (msg.message == WM_TIMER && recorder.ticks == 1) {
             // The key reaches the host half way through the second tick.
             host.arrivals.emplace_back(machine.NowMs() + 30, [&] {
-                sys.input.PressKey('A');
-                sys.input.ReleaseKey('A');
+                keybd_event('A', 0, 0, 0);
+                keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
             });
         }
         DispatchMessageA(&msg);
@@ -206,7 +206,7 @@ TEST_F(MessageLoop, OverdueTimersAreServedInTheOrderTheyFellDue) {
 TEST_F(MessageLoop, KilledTimerDeliversNothingEvenWhenDue) {
     SetTimer(hwnd, 1, 41, nullptr);
     machine.RunFor(40);
-    sys.clock.Wait(10);
+    machine.SystemClock().Wait(10);
     KillTimer(hwnd, 1);
     machine.RunFor(100);
     EXPECT_TRUE(recorder.events.empty());
@@ -235,7 +235,7 @@ TEST_F(MessageLoop, QuitEndsTheRunAfterQueuedMessages) {
     SetTimer(hwnd, 1, 10, nullptr);
     machine.RunFor(100);
     EXPECT_TRUE(machine.QuitReceived());
-    EXPECT_EQ(sys.queue.QuitCode(), 3);
+    EXPECT_EQ(machine.QuitCode(), 3);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"user@0"}));
 }
 
@@ -250,11 +250,10 @@ TEST(Clipboard, HeldOpenByAnotherProgramCannotBeOpened) {
 
 TEST(Clipboard, SettingABitmapReplacesTextAndFreesTheOldBitmap) {
     win::Machine machine;
-    win::Session& sys = machine.session();
     machine.AnotherProgram().CopyToClipboard(win::Dib::Make(4, 3, 24));
     machine.AnotherProgram().CopyTextToClipboard("bonjour");
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
-    EXPECT_EQ(sys.gdi.Count(), 0u);
+    EXPECT_EQ(machine.Monitor().GdiObjects(), 0u);
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_EQ(GetClipboardData(CF_BITMAP), nullptr);
     EmptyClipboard();

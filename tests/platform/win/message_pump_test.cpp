@@ -1,6 +1,5 @@
 #include "platform/win/message_pump.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/clock.h"
 #include "platform/win/message_pump.h"
 #include "platform/win/winuser.h"
@@ -24,8 +23,7 @@ protected:
     ~MessagePump() override { g_ticks = nullptr; }
 
     win::Machine machine_;
-
-    win::Session& sys_ = machine_.session();
+    win::MessagePump& pump_ = machine_.Pump();
     std::vector<std::int64_t> ticks_;
 };
 
@@ -47,12 +45,11 @@ TEST(MessagePumpSpin, SpinUntilTellsWhyItStopped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         win::Machine machine;
-        win::Session& sys = machine.session();
         std::vector<std::int64_t> ticks;
         g_ticks = &ticks;
         UINT_PTR timer = 0;
         if (c.timer) timer = SetTimer(nullptr, 0, 10, CountTick);
-        const Spin got = sys.pump.SpinUntil([&] { return ticks.size() >= c.ticks_wanted; }, c.give_up_ms);
+        const Spin got = machine.SpinUntil([&] { return ticks.size() >= c.ticks_wanted; }, c.give_up_ms);
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(machine.NowMs(), c.clock_at_end);
         if (timer != 0) KillTimer(nullptr, timer);
@@ -62,28 +59,28 @@ TEST(MessagePumpSpin, SpinUntilTellsWhyItStopped) {
 
 TEST_F(MessagePump, RunUntilAsksAfterEachStepAndStopsAtTheDeadline) {
     SetTimer(nullptr, 0, 10, CountTick);
-    sys_.pump.RunUntil(
+    pump_.RunUntil(
         1000, [&] { return ticks_.size() >= 2; }, 5);
     EXPECT_EQ(ticks_, (std::vector<std::int64_t>{10, 20}));
     EXPECT_EQ(machine_.NowMs(), 20) << "asked every 5 ms, it sees the second tick at once";
 
-    sys_.pump.RunUntil(
+    pump_.RunUntil(
         45, [] { return false; }, 5);
     EXPECT_EQ(ticks_, (std::vector<std::int64_t>{10, 20, 30, 40}));
     EXPECT_EQ(machine_.NowMs(), 45);
 }
 
 TEST_F(MessagePump, AnIdleVirtualClockWithNothingToWaitForIsAnError) {
-    EXPECT_THROW(sys_.pump.Idle(), std::logic_error);
-    sys_.pump.Idle(250);
+    EXPECT_THROW(pump_.Idle(), std::logic_error);
+    pump_.Idle(250);
     EXPECT_EQ(machine_.NowMs(), 250) << "with a limit, time goes to it";
 }
 
 TEST_F(MessagePump, IdleStopsAtTheNextTimerBeforeTheLimit) {
     SetTimer(nullptr, 0, 70, CountTick);
-    sys_.pump.Idle(500);
+    pump_.Idle(500);
     EXPECT_EQ(machine_.NowMs(), 70);
-    const MSG msg = sys_.pump.WaitForNext();
+    const MSG msg = pump_.WaitForNext();
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
 }
 

@@ -3,7 +3,6 @@
 #include "platform/win/keyboard.h"
 #include "platform/win/screen.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/gdi_table.h"
 #include "platform/win/winuser.h"
@@ -40,7 +39,7 @@ protected:
 
     win::Machine machine;
 
-    win::Session& sys = machine.session();
+    const win::OtherProgram viewer = machine.AnotherProgram();
 };
 
 TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
@@ -51,7 +50,7 @@ TEST_F(PrintScreen, PutsTheVisibleWindowsOverTheDesktopOnTheClipboard) {
     machine.AnotherProgram().CopyTextToClipboard("bonjour");
     Press();
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
-    const win::Dib* screen = win::emulation::GetDibOfBitmap(sys.clipboard.Bitmap());
+    const win::Dib* screen = win::emulation::GetDibOfBitmap(viewer.ClipboardBitmap());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->width, 200);
     EXPECT_EQ(screen->height, 150);
@@ -77,7 +76,7 @@ TEST_F(PrintScreen, TheKeyComingBackUpTakesThePicture) {
     keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_EXTENDEDKEY, 0);
     keybd_event('A', 0, 0, 0);
     keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
+    EXPECT_EQ(viewer.ClipboardText(), "bonjour");
     keybd_event(VK_SNAPSHOT, 0, KEYEVENTF_KEYUP, 0);
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
@@ -88,8 +87,8 @@ TEST_F(PrintScreen, NothingHappensWhileAnotherProgramHoldsTheClipboard) {
     machine.AnotherProgram().HoldClipboardOpen(true);
     Press();
     machine.AnotherProgram().HoldClipboardOpen(false);
-    EXPECT_EQ(sys.clipboard.Text(), "bonjour");
-    EXPECT_EQ(sys.gdi.Count(), 0u);
+    EXPECT_EQ(viewer.ClipboardText(), "bonjour");
+    EXPECT_EQ(machine.Monitor().GdiObjects(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/win/registry_calls.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/registry.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,7 @@ constexpr const char* kKey = "Software\\Fulgrenix Test\\Folders";
 
 class RegistryCalls : public ::testing::Test {
 protected:
-    RegistryCalls() { sys.registry.SetString(HKEY_CURRENT_USER, kKey, "Desktop", "C:\\Bureau"); }
+    RegistryCalls() { registry.SetString(HKEY_CURRENT_USER, kKey, "Desktop", "C:\\Bureau"); }
 
     HKEY OpenOrNull(REGSAM access, LONG* result = nullptr) {
         HKEY key = nullptr;
@@ -24,8 +23,7 @@ protected:
     }
 
     win::Machine machine;
-
-    win::Session& sys = machine.session();
+    win::RegistryEditor registry = machine.Regedit();
 };
 
 TEST_F(RegistryCalls, SizeQueryWithoutBufferThenDataOfThatSize) {
@@ -46,13 +44,13 @@ TEST_F(RegistryCalls, SizeQueryWithoutBufferThenDataOfThatSize) {
     ASSERT_EQ(RegQueryValueExA(key, "desktop", nullptr, &type, data.data(), &size), 0);  // names ignore case
     EXPECT_EQ(std::string(data.begin(), data.end()), std::string("C:\\Bureau", 10));
     EXPECT_EQ(RegCloseKey(key), 0);
-    EXPECT_EQ(sys.registry.OpenHandles(), 0u);
+    EXPECT_EQ(machine.Monitor().OpenRegistryKeys(), 0u);
 }
 
 TEST_F(RegistryCalls, ValuesKeepTheirTypeAndBytesAsSet) {
     const std::vector<std::uint8_t> dword{1, 0, 0, 0};
-    sys.registry.SetValue(HKEY_CURRENT_USER, kKey, "Count", REG_DWORD, dword);
-    sys.registry.SetValue(HKEY_CURRENT_USER, kKey, "Empty", REG_SZ, {});
+    registry.SetValue(HKEY_CURRENT_USER, kKey, "Count", REG_DWORD, dword);
+    registry.SetValue(HKEY_CURRENT_USER, kKey, "Empty", REG_SZ, {});
     HKEY key = OpenOrNull(KEY_READ);
     DWORD type = 0, size = 8;
     BYTE data[8] = {};
@@ -76,7 +74,7 @@ struct AccessCase {
 class RegistryAccess : public RegistryCalls, public ::testing::WithParamInterface<AccessCase> {};
 
 TEST_P(RegistryAccess, OpenChecksTheRightsAskedAgainstTheKeys) {
-    sys.registry.SetAccess(HKEY_CURRENT_USER, kKey, GetParam().granted);
+    registry.SetAccess(HKEY_CURRENT_USER, kKey, GetParam().granted);
     LONG result = -1;
     HKEY key = OpenOrNull(GetParam().asked, &result);
     EXPECT_EQ(result, static_cast<LONG>(GetParam().expected));
@@ -118,12 +116,12 @@ TEST_F(RegistryCalls, KeyPathsAreRelativeToTheRootAndIgnoreCase) {
     EXPECT_EQ(RegOpenKeyExA(software, "Fulgrenix Test\\Folders", 0, KEY_READ, &key), 0);
     RegCloseKey(key);
     RegCloseKey(software);
-    EXPECT_EQ(sys.registry.OpenHandles(), 0u);
+    EXPECT_EQ(machine.Monitor().OpenRegistryKeys(), 0u);
 }
 
 TEST_F(RegistryCalls, RemovingAKeyTakesItsSubkeysAndStalesOpenHandles) {
     HKEY key = OpenOrNull(KEY_READ);
-    sys.registry.RemoveKey(HKEY_CURRENT_USER, "Software\\Fulgrenix Test");
+    registry.RemoveKey(HKEY_CURRENT_USER, "Software\\Fulgrenix Test");
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, nullptr, &size), static_cast<LONG>(ERROR_KEY_DELETED));
     EXPECT_EQ(RegCloseKey(key), 0);
@@ -131,7 +129,7 @@ TEST_F(RegistryCalls, RemovingAKeyTakesItsSubkeysAndStalesOpenHandles) {
     EXPECT_EQ(OpenOrNull(KEY_READ, &result), nullptr);
     EXPECT_EQ(result, static_cast<LONG>(ERROR_FILE_NOT_FOUND));
     // A key made again under the same name is a new key.
-    sys.registry.SetString(HKEY_CURRENT_USER, kKey, "Desktop", "D:\\");
+    registry.SetString(HKEY_CURRENT_USER, kKey, "Desktop", "D:\\");
     key = OpenOrNull(KEY_READ);
     EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, nullptr, &size), 0);
     EXPECT_EQ(size, 4u);
@@ -150,9 +148,9 @@ TEST_F(RegistryCalls, ClosingAnUnknownOrClosedHandleFails) {
 TEST_F(RegistryCalls, TheHookRunsAfterEachQuerySoAValueCanChangeBetweenTwo) {
     HKEY key = OpenOrNull(KEY_READ);
     int queries = 0;
-    sys.registry.after_query = [&] {
-        if (++queries == 1) sys.registry.SetString(HKEY_CURRENT_USER, kKey, "Desktop", "C:\\Un bureau plus long");
-    };
+    registry.AfterEachRead([&] {
+        if (++queries == 1) registry.SetString(HKEY_CURRENT_USER, kKey, "Desktop", "C:\\Un bureau plus long");
+    });
     DWORD size = 0;
     ASSERT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, nullptr, &size), 0);
     EXPECT_EQ(size, 10u);  // as it was when asked

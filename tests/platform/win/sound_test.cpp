@@ -1,7 +1,7 @@
 #include "platform/host/audio.h"
 #include "platform/win/sound_calls.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
+#include "platform/win/clock.h"
 #include "platform/win/clock.h"
 #include "platform/win/sound.h"
 #include "platform/win/winuser.h"
@@ -117,7 +117,6 @@ TEST(SpeakerOnTheRealClock, ABeepAfterAPauseStartsNowAndOneRightAfterFollowsOn) 
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
     win::Machine machine(options);
-    win::Session& sys = machine.session();
     auto owned = std::make_unique<host::ToneRecorder>();
     const host::ToneRecorder& recorder = *owned;
     machine.SetSoundOutput(std::move(owned));
@@ -125,7 +124,7 @@ TEST(SpeakerOnTheRealClock, ABeepAfterAPauseStartsNowAndOneRightAfterFollowsOn) 
     Beep(550, 10);
     std::this_thread::sleep_for(std::chrono::microseconds(10'000 + slack + 5'000));
     Beep(550, 10);
-    const std::int64_t called = sys.clock.NowMicros();
+    const std::int64_t called = machine.SystemClock().NowMicros();
     const host::Tone second = recorder.tones().back();
     Beep(550, 10);
     const auto& tones = recorder.tones();

@@ -3,7 +3,6 @@
 
 #include "platform/win/stop_signals.h"
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/message_pump.h"
 #include "platform/win/winuser.h"
 
@@ -65,11 +64,10 @@ TEST(StopSignals, ASignalOnTheRealClockEndsAnEndlessWait) {
     win::SystemOptions options;
     options.clock = win::ClockKind::Real;
     win::Machine machine(options);
-    win::Session& system = machine.session();
     const auto signals = machine.CatchStopSignals([](int) { PostQuitMessage(0); });
     // No timer runs and no input comes: a host whose wait has no end when
     // asked for none, as a display's does.
-    system.pump.SetHostWait([](std::int64_t timeout_ms) {
+    machine.Pump().SetHostWait([](std::int64_t timeout_ms) {
         ASSERT_GE(timeout_ms, 0) << "a wait without end never sees the signal";
         std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
     });

@@ -1,5 +1,4 @@
 #include "platform/win/machine.h"
-#include "platform/win/session.h"
 #include "platform/win/winuser.h"
 
 #include <gtest/gtest.h>
