@@ -176,6 +176,14 @@ bool picture_to_bgr(const PictureLayout& l, const std::uint8_t* src, std::size_t
     if (s.kind == Kind::none || bytes < picture_bytes(l)) return false;
     const Tables& t = tables(l.full_range, l.bt709);
     const int w = l.width, h = l.height;
+    // A line of the chroma planes holds stride / 2 pairs of pixels' chroma
+    // (two bytes each side by side, one byte each in planes of their own).
+    // At an odd width a line of the width's own length ends half way
+    // through the last pair: the last pixel then shares the pair before it,
+    // rather than reading into the next line or past the picture.
+    const std::size_t pairs = l.stride / 2;
+    if ((s.kind == Kind::semi_planar || s.kind == Kind::planar) && pairs == 0) return false;
+    const std::size_t last_pair = pairs == 0 ? 0 : pairs - 1;
     out.shape(w, h);
     const std::size_t luma_plane = l.stride * static_cast<std::size_t>(h);
     for (int y = 0; y < h; ++y) {
@@ -192,7 +200,7 @@ bool picture_to_bgr(const PictureLayout& l, const std::uint8_t* src, std::size_t
             case Kind::semi_planar: {
                 const std::uint8_t* chroma = src + luma_plane + l.stride * cy;
                 for (int x = 0; x < w; ++x, o += 3) {
-                    const std::uint8_t* c = chroma + static_cast<std::size_t>(x / 2) * 2;
+                    const std::uint8_t* c = chroma + std::min(static_cast<std::size_t>(x / 2), last_pair) * 2;
                     put(t, line[x], s.v_first ? c[1] : c[0], s.v_first ? c[0] : c[1], o);
                 }
                 break;
@@ -203,7 +211,10 @@ bool picture_to_bgr(const PictureLayout& l, const std::uint8_t* src, std::size_t
                 const std::uint8_t* second = first + chroma_stride * chroma_rows(s, h);
                 const std::uint8_t* u = s.v_first ? second : first;
                 const std::uint8_t* v = s.v_first ? first : second;
-                for (int x = 0; x < w; ++x, o += 3) put(t, line[x], u[x / 2], v[x / 2], o);
+                for (int x = 0; x < w; ++x, o += 3) {
+                    const std::size_t i = std::min(static_cast<std::size_t>(x / 2), last_pair);
+                    put(t, line[x], u[i], v[i], o);
+                }
                 break;
             }
             case Kind::rgb:

@@ -225,6 +225,57 @@ std::vector<LayoutCase> all_cases() {
 INSTANTIATE_TEST_SUITE_P(EachLayout, CameraLayouts, ::testing::ValuesIn(all_cases()),
                          [](const ::testing::TestParamInfo<LayoutCase>& p) { return case_name(p.param); });
 
+// At an odd width the last pixel's chroma is the last sample of a chroma
+// line. In lines padded to an even length it is there; in lines of the
+// width's own length it is cut in half, and the last pixel shares the
+// pair before it instead of reading into the next line or past the picture.
+TEST(CameraLayouts, AnOddWidthReadsNoChromaPastItsLine) {
+    constexpr int width = 5, height = 3;
+    for (std::uint32_t f : {V4L2_PIX_FMT_NV12, V4L2_PIX_FMT_NV21, V4L2_PIX_FMT_NV16, V4L2_PIX_FMT_NV61,
+                            V4L2_PIX_FMT_YUV420, V4L2_PIX_FMT_YVU420, V4L2_PIX_FMT_YUV422P}) {
+        const bool semi_planar = f == V4L2_PIX_FMT_NV12 || f == V4L2_PIX_FMT_NV21 || f == V4L2_PIX_FMT_NV16 ||
+                                 f == V4L2_PIX_FMT_NV61;
+        const bool full_height = f == V4L2_PIX_FMT_NV16 || f == V4L2_PIX_FMT_NV61 || f == V4L2_PIX_FMT_YUV422P;
+        for (const std::size_t stride : {std::size_t{6}, std::size_t{5}}) {
+            SCOPED_TRACE(host::fourcc_name(f) + " in lines of " + std::to_string(stride));
+            const host::PictureLayout layout{f, width, height, stride, false, false};
+            // Grey everywhere but the third pair's chroma, at its highest:
+            // a pixel that takes it comes out a strong magenta. The buffer
+            // is exactly as long as the picture.
+            std::vector<std::uint8_t> picture(host::picture_bytes(layout), 128);
+            const std::size_t luma = stride * height, rows = full_height ? height : (height + 1) / 2;
+            const std::size_t half = stride / 2;
+            for (std::size_t r = 0; r < rows; ++r) {
+                if (semi_planar) {
+                    // Bytes 4 and 5 of the line, where the line has them.
+                    for (const std::size_t b : {std::size_t{4}, std::size_t{5}})
+                        if (b < stride) picture[luma + r * stride + b] = 255;
+                } else if (half > 2) {
+                    picture[luma + r * half + 2] = 255;
+                    picture[luma + (rows + r) * half + 2] = 255;
+                }
+            }
+            host::Frame frame;
+            ASSERT_TRUE(host::picture_to_bgr(layout, picture.data(), picture.size(), frame));
+            for (int y = 0; y < height; ++y) {
+                const std::uint8_t* row = frame.row(y);
+                for (int x = 0; x < 4; ++x) {
+                    EXPECT_NEAR(row[x * 3], row[x * 3 + 1], 2) << x << "," << y << " is grey";
+                    EXPECT_NEAR(row[x * 3 + 2], row[x * 3 + 1], 2) << x << "," << y << " is grey";
+                }
+                const std::uint8_t* last = row + 4 * 3;
+                if (stride == 6) {
+                    EXPECT_GT(last[2], last[1] + 100) << "the last pixel's own red, row " << y;
+                    EXPECT_GT(last[0], last[1] + 100) << "the last pixel's own blue, row " << y;
+                } else {
+                    EXPECT_NEAR(last[0], last[1], 2) << "the pair before it, row " << y;
+                    EXPECT_NEAR(last[2], last[1], 2) << "the pair before it, row " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(CameraLayouts, LeaveUnknownLayoutsToLibv4l2) {
     for (std::uint32_t f : {V4L2_PIX_FMT_SBGGR8, V4L2_PIX_FMT_RGB565, V4L2_PIX_FMT_HSV24}) {
         EXPECT_FALSE(host::converted_here(f)) << host::fourcc_name(f);
