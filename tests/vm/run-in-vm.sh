@@ -56,7 +56,10 @@ moddir=/lib/modules/$kernel_version
 
 # The initramfs only needs what mounts the shared root; everything else
 # (vivid included) is loaded from that root by its own modprobe. It is kept
-# between runs, rebuilt when the kernel or this script changes.
+# between runs, rebuilt when the kernel or this script changes. Runs side by
+# side share the cache: each image is written under a name of its own and
+# moved into place whole, and an image is removed only once no run has used
+# it for a week, never while another run is about to boot it.
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/fulgrenix-vm
 mkdir -p "$cache"
 stamp=$(cat "$0" "$moddir/modules.dep" | sha1sum | cut -c1-12)
@@ -88,7 +91,8 @@ modules_for() {
 # image through its PVH entry point.
 vmlinux=$cache/vmlinux-$kernel_version
 if [ ! -f "$vmlinux" ] && grep -qx "CONFIG_PVH=y" "/boot/config-$kernel_version" 2>/dev/null; then
-  python3 - "$kernel" "$vmlinux.tmp" <<'PY' && mv "$vmlinux.tmp" "$vmlinux" || rm -f "$vmlinux.tmp"
+  unpacked=$(mktemp "$vmlinux.XXXXXX")
+  python3 - "$kernel" "$unpacked" <<'PY' && chmod 644 "$unpacked" && mv "$unpacked" "$vmlinux" || rm -f "$unpacked"
 import lzma, sys
 packed = open(sys.argv[1], "rb").read()
 start = packed.find(b"\xfd7zXZ\x00")
@@ -103,7 +107,6 @@ fi
 [ -f "$vmlinux" ] && kernel=$vmlinux
 
 if [ ! -f "$initramfs" ]; then
-  rm -f "$cache"/initramfs-*
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   mkdir -p "$work"/{bin,dev,proc,sys,mnt/host,mnt/rw,mnt/root,mnt/job,modules}
@@ -142,11 +145,16 @@ for d in proc sys dev; do /bin/busybox mount --move /$d /mnt/root/$d; done
 /bin/busybox poweroff -f
 INIT
   chmod +x "$work/init"
-  (cd "$work" && find . | cpio -o -H newc --quiet | gzip -1) > "$initramfs.tmp"
-  mv "$initramfs.tmp" "$initramfs"
+  packed=$(mktemp "$initramfs.XXXXXX")
+  (cd "$work" && find . | cpio -o -H newc --quiet | gzip -1) > "$packed"
+  chmod 644 "$packed"
+  mv "$packed" "$initramfs"
   rm -rf "$work"
   trap - EXIT
 fi
+
+touch "$initramfs"
+find "$cache" -maxdepth 1 -name 'initramfs-*' -mtime +7 -delete 2>/dev/null || true
 
 job=$(mktemp -d)
 trap 'rm -rf "$job"' EXIT
