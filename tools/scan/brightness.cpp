@@ -64,8 +64,16 @@ template <typename Sample>
 std::uint64_t sum_rows(const host::VideoDecoder::LumaPlane& plane, const Region& r, int row_step) {
     static const SumBytes sum_bytes = best_sum_bytes();
     std::uint64_t total = 0;
+    const std::size_t row_bytes = static_cast<std::size_t>(r.width) * sizeof(Sample);
     for (int y = r.y; y < r.y + r.height; y += row_step) {
         const std::uint8_t* row = plane.data + plane.stride * y;
+        // Rows apart defeat the processor's own prefetching, which starts
+        // over on each; the next row taken is asked for while this one is
+        // summed.
+        if (row_step > 1 && y + row_step < r.y + r.height) {
+            const std::uint8_t* next = row + plane.stride * row_step + r.x * sizeof(Sample);
+            for (std::size_t at = 0; at < row_bytes; at += 64) __builtin_prefetch(next + at);
+        }
         // A row's sum fits 32 bits (8192 samples of 16 bits at most), which
         // lets the compiler keep wide lanes.
         std::uint32_t row_total = 0;

@@ -39,10 +39,10 @@ struct Row {
 
 // A frame's level is measured on every fourth row of its stored picture,
 // each row whole. The plane of brightness comes back from memory rather
-// than cache, and reading all of it was the dearest part of the scan after
-// the decode (a sixth more processor time at 4K than all else the scan
-// adds); a flash lights a wide part of the sky, so a row in four finds it,
-// even one in a corner, as surely as every row.
+// than cache, and reading all of it was about half of the processor time
+// the scan added to the decode; a flash lights a wide part of the sky, so
+// a row in four finds it, even one in a corner, as surely as every row.
+// Whole rows, since skipping samples within a row saves no memory traffic.
 constexpr int measured_row_step = 4;
 
 std::string stem_of(const std::string& video) { return fs::path(video).stem().string(); }
