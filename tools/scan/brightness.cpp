@@ -61,11 +61,19 @@ SumBytes best_sum_bytes() {
 }
 
 template <typename Sample>
-std::uint64_t sum_rows(const host::VideoDecoder::LumaPlane& plane, const Region& r) {
+std::uint64_t sum_rows(const host::VideoDecoder::LumaPlane& plane, const Region& r, int row_step) {
     static const SumBytes sum_bytes = best_sum_bytes();
     std::uint64_t total = 0;
-    for (int y = r.y; y < r.y + r.height; ++y) {
+    const std::size_t row_bytes = static_cast<std::size_t>(r.width) * sizeof(Sample);
+    for (int y = r.y; y < r.y + r.height; y += row_step) {
         const std::uint8_t* row = plane.data + plane.stride * y;
+        // Rows apart defeat the processor's own prefetching, which starts
+        // over on each; the next row taken is asked for while this one is
+        // summed.
+        if (row_step > 1 && y + row_step < r.y + r.height) {
+            const std::uint8_t* next = row + plane.stride * row_step + r.x * sizeof(Sample);
+            for (std::size_t at = 0; at < row_bytes; at += 64) __builtin_prefetch(next + at);
+        }
         // A row's sum fits 32 bits (8192 samples of 16 bits at most), which
         // lets the compiler keep wide lanes.
         std::uint32_t row_total = 0;
@@ -98,22 +106,30 @@ Region stored_region(const Region& r, int turns, int stored_width, int stored_he
     }
 }
 
-double luma_level(const host::VideoDecoder::LumaPlane& plane, const Region& r) {
+int lines_taken(int length, int step) { return length <= 0 ? 0 : (length - 1) / std::max(step, 1) + 1; }
+
+double luma_level(const host::VideoDecoder::LumaPlane& plane, const Region& r, int row_step) {
     if (r.width <= 0 || r.height <= 0) return 0;
-    const std::uint64_t total = plane.bytes_per_sample == 1 ? sum_rows<std::uint8_t>(plane, r)
-                                                            : sum_rows<std::uint16_t>(plane, r);
-    const double mean = static_cast<double>(total) / (static_cast<double>(r.width) * r.height);
+    row_step = std::max(row_step, 1);
+    const std::uint64_t total = plane.bytes_per_sample == 1 ? sum_rows<std::uint8_t>(plane, r, row_step)
+                                                            : sum_rows<std::uint16_t>(plane, r, row_step);
+    const double mean = static_cast<double>(total) / (static_cast<double>(r.width) * lines_taken(r.height, row_step));
     return percent(mean, plane.black, plane.white);
 }
 
-double bgr_level(const host::Frame& frame, const Region& r) {
+double bgr_level(const host::Frame& frame, const Region& r, int row_step, int column_step) {
     if (r.width <= 0 || r.height <= 0) return 0;
+    row_step = std::max(row_step, 1), column_step = std::max(column_step, 1);
     std::uint64_t total = 0;
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        const std::uint8_t* p = frame.bgr.data() + (static_cast<std::size_t>(y) * frame.width + r.x) * 3;
-        for (int x = 0; x < r.width; ++x, p += 3) total += 29u * p[0] + 150u * p[1] + 77u * p[2];
+    for (int y = r.y; y < r.y + r.height; y += row_step) {
+        const std::uint8_t* row = frame.bgr.data() + (static_cast<std::size_t>(y) * frame.width + r.x) * 3;
+        for (int x = 0; x < r.width; x += column_step) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+            total += 29u * p[0] + 150u * p[1] + 77u * p[2];
+        }
     }
-    const double mean = static_cast<double>(total) / 256.0 / (static_cast<double>(r.width) * r.height);
+    const double samples = static_cast<double>(lines_taken(r.width, column_step)) * lines_taken(r.height, row_step);
+    const double mean = static_cast<double>(total) / 256.0 / samples;
     return percent(mean, 0, 255);
 }
 

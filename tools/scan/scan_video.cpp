@@ -37,6 +37,14 @@ struct Row {
     double level = 0, sky = 0, jump = 0;
 };
 
+// A frame's level is measured on every fourth row of its stored picture,
+// each row whole. The plane of brightness comes back from memory rather
+// than cache, and reading all of it was about half of the processor time
+// the scan added to the decode; a flash lights a wide part of the sky, so
+// a row in four finds it, even one in a corner, as surely as every row.
+// Whole rows, since skipping samples within a row saves no memory traffic.
+constexpr int measured_row_step = 4;
+
 std::string stem_of(const std::string& video) { return fs::path(video).stem().string(); }
 
 // The folder, made when missing, and proven writable.
@@ -135,14 +143,21 @@ ScanSummary scan_video(const ScanSettings& settings) {
                         std::to_string(region.width) + "," + std::to_string(region.height) + " lies outside the " +
                         std::to_string(upright_w) + "x" + std::to_string(upright_h) + " picture");
     const Region stored = stored_region(region, turns, stored_w, stored_h);
-    const double share = 100.0 * region.width * region.height / (static_cast<double>(upright_w) * upright_h);
-    char coverage[160];
-    std::snprintf(coverage, sizeof coverage, "%s, every pixel (%.4g %% of the frame)",
-                  settings.region ? ("region " + std::to_string(region.x) + "," + std::to_string(region.y) + "," +
-                                     std::to_string(region.width) + "," + std::to_string(region.height))
-                                        .c_str()
-                                  : "whole frame",
-                  share);
+    // The rows the file stores (a turned video's upright columns) that are
+    // measured, each whole, and what share of the frame's pixels they make.
+    const double frame_pixels = static_cast<double>(upright_w) * upright_h;
+    const double share = 100.0 * region.width * region.height / frame_pixels;
+    const double measured = 100.0 * stored.width * lines_taken(stored.height, measured_row_step) / frame_pixels;
+    const std::string lines = std::string("one ") + (turns % 2 ? "column" : "row") + " in " +
+                              std::to_string(measured_row_step);
+    char coverage[200];
+    if (settings.region)
+        std::snprintf(coverage, sizeof coverage,
+                      "region %d,%d,%d,%d (%.4g %% of the frame), %s of it (%.4g %% of "
+                      "the frame's pixels)",
+                      region.x, region.y, region.width, region.height, share, lines.c_str(), measured);
+    else
+        std::snprintf(coverage, sizeof coverage, "whole frame, %s (%.4g %% of its pixels)", lines.c_str(), measured);
     summary.coverage = coverage;
 
     prepare_folder(settings.folder, stem);
@@ -178,7 +193,7 @@ ScanSummary scan_video(const ScanSettings& settings) {
         bool converted = false;
         double level;
         if (plane && plane->width == stored_w && plane->height == stored_h) {
-            level = luma_level(*plane, stored);
+            level = luma_level(*plane, stored, measured_row_step);
         } else {
             // The picture's buffer went with the last photo: one written
             // since serves rather than a new one, whose pages all fault on
@@ -186,7 +201,10 @@ ScanSummary scan_video(const ScanSettings& settings) {
             if (picture.bgr.capacity() == 0) picture = photos.spare();
             decoder->convert(picture);
             converted = true;
-            level = picture.width == upright_w && picture.height == upright_h ? bgr_level(picture, region) : 0;
+            level =
+                picture.width == upright_w && picture.height == upright_h
+                    ? bgr_level(picture, region, turns % 2 ? 1 : measured_row_step, turns % 2 ? measured_row_step : 1)
+                    : 0;
         }
         const double expected = sky.expect_then_add(time, level), jump = level - expected;
         statistics.add(jump);

@@ -1,7 +1,8 @@
 // A frame's level from its plane of brightness samples: exactly the mean of
 // every sample of the region, whatever its width (the vector sums' tails),
 // its place in the row, the samples' depth and range, up to planes of
-// bright 4K.
+// bright 4K; on a grid of rows (and of columns, from a BGR picture), exactly
+// the mean of the samples the grid takes.
 
 #include "tools/scan/brightness.h"
 
@@ -42,9 +43,10 @@ Plane RandomPlane(int width, int height, int bytes_per_sample, int low, int high
     return p;
 }
 
-double MeanLevel(const Plane& p, const scan::Region& r) {
+double MeanLevel(const Plane& p, const scan::Region& r, int row_step = 1) {
     double sum = 0;
-    for (int y = r.y; y < r.y + r.height; ++y)
+    int rows = 0;
+    for (int y = r.y; y < r.y + r.height; y += row_step, ++rows)
         for (int x = r.x; x < r.x + r.width; ++x) {
             std::uint16_t v = 0;
             std::memcpy(&v,
@@ -52,7 +54,7 @@ double MeanLevel(const Plane& p, const scan::Region& r) {
                         static_cast<std::size_t>(p.view.bytes_per_sample));
             sum += v;
         }
-    const double mean = sum / (static_cast<double>(r.width) * r.height);
+    const double mean = sum / (static_cast<double>(r.width) * rows);
     return std::clamp(100.0 * (mean - p.view.black) / (p.view.white - p.view.black), 0.0, 100.0);
 }
 
@@ -110,6 +112,73 @@ TEST(FrameLevel, ReachesBlackAndWhiteOnWholeFramesOfEitherDepth) {
         dark.view.white = 235;
         EXPECT_DOUBLE_EQ(scan::luma_level(dark.view, whole), 0.0) << bytes << " bytes";
     }
+}
+
+TEST(FrameLevel, OnAGridOfRowsIsTheMeanOfTheRowsTaken) {
+    struct Case {
+        int bytes_per_sample, row_step;
+        scan::Region region;
+    };
+    const Case cases[] = {
+        // Heights that the step divides and that it does not, a region
+        // shorter than one step, starts off the first row.
+        {1, 4, {0, 0, 64, 8}}, {1, 4, {0, 0, 64, 9}},   {1, 4, {3, 2, 65, 11}}, {1, 4, {5, 7, 33, 3}},
+        {1, 2, {1, 1, 31, 7}}, {1, 3, {0, 5, 100, 10}}, {2, 4, {2, 1, 33, 10}}, {2, 2, {0, 3, 17, 5}},
+    };
+    unsigned seed = 100;
+    for (const Case& c : cases) {
+        Plane p = RandomPlane(c.region.x + c.region.width + 5, c.region.y + c.region.height + 4, c.bytes_per_sample, 0,
+                              c.bytes_per_sample == 1 ? 255 : 1023, seed++);
+        p.view.black = c.bytes_per_sample == 1 ? 16 : 64;
+        p.view.white = c.bytes_per_sample == 1 ? 235 : 940;
+        EXPECT_NEAR(scan::luma_level(p.view, c.region, c.row_step), MeanLevel(p, c.region, c.row_step), 1e-9)
+            << c.bytes_per_sample << " bytes, step " << c.row_step << ", region " << c.region.x << "," << c.region.y
+            << "," << c.region.width << "," << c.region.height;
+    }
+    // Rows left out do not count: bright ones between the rows taken.
+    Plane striped = RandomPlane(64, 16, 1, 16, 16, 1);
+    striped.view.black = 16, striped.view.white = 235;
+    for (int y = 0; y < 16; ++y)
+        if (y % 4 != 0) std::memset(striped.bytes.data() + striped.view.stride * y, 235, 64);
+    EXPECT_DOUBLE_EQ(scan::luma_level(striped.view, {0, 0, 64, 16}, 4), 0.0);
+    EXPECT_DOUBLE_EQ(scan::luma_level(striped.view, {0, 1, 64, 15}, 4), 100.0);
+}
+
+TEST(FrameLevel, FromABgrPictureOnAGridIsTheMeanOfThePixelsTaken) {
+    const int width = 37, height = 23;
+    host::Frame f{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (std::uint8_t& b : f.bgr) b = static_cast<std::uint8_t>(byte(random));
+    struct Case {
+        int row_step, column_step;
+        scan::Region region;
+    };
+    const Case cases[] = {
+        {1, 1, {0, 0, width, height}}, {4, 1, {0, 0, width, height}}, {1, 4, {0, 0, width, height}},
+        {4, 1, {3, 2, 30, 19}},        {1, 4, {5, 1, 31, 3}},         {3, 2, {1, 4, 9, 2}},
+    };
+    for (const Case& c : cases) {
+        double sum = 0;
+        int samples = 0;
+        for (int y = c.region.y; y < c.region.y + c.region.height; y += c.row_step)
+            for (int x = c.region.x; x < c.region.x + c.region.width; x += c.column_step, ++samples) {
+                const std::uint8_t* p = f.bgr.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+                sum += (29.0 * p[0] + 150.0 * p[1] + 77.0 * p[2]) / 256.0;
+            }
+        EXPECT_NEAR(scan::bgr_level(f, c.region, c.row_step, c.column_step), 100.0 * sum / samples / 255.0, 1e-9)
+            << "steps " << c.row_step << "," << c.column_step << ", region " << c.region.x << "," << c.region.y << ","
+            << c.region.width << "," << c.region.height;
+    }
+}
+
+TEST(FrameLevel, LinesTakenCountsTheFirstAndEveryStepAfter) {
+    struct Case {
+        int length, step, taken;
+    };
+    for (const Case& c : {Case{0, 4, 0}, Case{1, 4, 1}, Case{4, 4, 1}, Case{5, 4, 2}, Case{1080, 4, 270},
+                          Case{1081, 4, 271}, Case{2160, 4, 540}, Case{7, 1, 7}})
+        EXPECT_EQ(scan::lines_taken(c.length, c.step), c.taken) << c.length << " by " << c.step;
 }
 
 }  // namespace

@@ -174,6 +174,11 @@ TEST_P(FilmedStorm, EveryFlashIsOneEventWithItsFramesSavedAndNamed) {
     if (film.clockwise) {
         EXPECT_NE(run.out.find("turned " + std::to_string(film.clockwise)), std::string::npos) << run.out;
     }
+    // Rows as the file stores them: a turned film's upright columns.
+    EXPECT_NE(run.out.find(std::string("measured: whole frame, one ") + (sideways ? "column" : "row") +
+                           " in 4 (25 % of its pixels)\n"),
+              std::string::npos)
+        << run.out;
 
     // The report: a row per frame, its events, peaks and photos those filmed.
     const auto rows = ReadCsv(out_folder + "/report.csv");
