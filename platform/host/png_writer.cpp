@@ -39,11 +39,6 @@ bool encode(png_structp png, png_infop info, std::FILE* f, const picture& p) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
                  p.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // One filter, each pixel's difference from its left neighbour: libpng's
-    // default tries all five on every row to pick one, which took about half
-    // the time of writing a drawn picture (the scanner's plot: 24 against
-    // 14 ms) to make it 7 kB instead of 14.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     png_set_bgr(png);
     if (p.bytes_per_pixel == 4 && !p.alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
