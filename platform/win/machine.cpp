@@ -105,7 +105,7 @@ Machine::Machine(const HostSettings& settings, std::unique_ptr<host::Display> di
       subsystems_(std::make_unique<Subsystems>(MachineOptions(settings, display_.get()))) {
     Session& s = subsystems_->session;
     ApplyHostSettings(s.files, s.registry, s.capture_drivers, s.speaker, settings);
-    screen_ = std::make_unique<HostDisplay>(subsystems_->session, *display_);
+    screen_ = std::make_unique<HostDisplay>(s, *display_);
 }
 
 Machine::Machine(const SystemOptions& options) : subsystems_(std::make_unique<Subsystems>(options)) {}
@@ -166,7 +166,6 @@ const host::ToneRecorder& Machine::RecordBeeps() {
 }
 
 bool Machine::IsCurrent() const { return g_current == &subsystems_->session; }
-
 
 OtherProgram Machine::AnotherProgram() {
     return OtherProgram(subsystems_->session.clipboard, subsystems_->session.files);
