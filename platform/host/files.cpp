@@ -176,6 +176,14 @@ file_error file::write_all(const void* data, std::size_t size, std::size_t& writ
     return file_error::none;
 }
 
+file_error file::sync() {
+    if (fd_ < 0) return file_error::other;
+    while (::fdatasync(fd_) != 0) {
+        if (errno != EINTR) return from_errno(errno);
+    }
+    return file_error::none;
+}
+
 file_error file::close() {
     if (fd_ < 0) return file_error::none;
     const int fd = fd_;
@@ -236,6 +244,23 @@ file_error name_without_replacing(const std::string& from, const std::string& to
 
 bool is_staging_name(const std::string& name) { return staging_owner(name) > 0; }
 
+file_error sync_folder(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return from_errno(errno);
+    file_error error = file_error::none;
+    while (::fsync(fd) != 0) {
+        // A folder some file systems cannot sync (EINVAL) has nothing to wait for.
+        if (errno == EINTR) continue;
+        if (errno != EINVAL) error = from_errno(errno);
+        break;
+    }
+    ::close(fd);
+    return error;
+}
+
 new_file::~new_file() { abandon(); }
 
 new_file::new_file(new_file&& other) noexcept
@@ -275,13 +300,21 @@ file_error new_file::create(const std::string& path, new_file& out) {
 
 file_error new_file::commit() {
     if (staging_.empty()) return file_error::other;
-    // Not synced first: a killed process leaves its written pages to the
-    // system, and a sync per photo costs more than the tick can spare.
-    file_error error = file_.close();
+    // Synced before it takes its name: renamed first, a power cut can leave
+    // the name on an empty file, since the system writes a rename long
+    // before the data (ext4 by default, within seconds, against half a
+    // minute).
+    file_error error = file_.sync();
+    const file_error closed = file_.close();
+    if (error == file_error::none) error = closed;
     if (error == file_error::none) error = name_without_replacing(staging_, path_);
-    if (error != file_error::none) ::unlink(staging_.c_str());
+    if (error != file_error::none) {
+        ::unlink(staging_.c_str());
+        staging_.clear();
+        return error;
+    }
     staging_.clear();
-    return error;
+    return sync_folder(folder_of(path_));
 }
 
 void new_file::abandon() {

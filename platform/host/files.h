@@ -55,6 +55,9 @@ public:
     // many reached the file when it stops early (a full disk).
     file_error write_all(const void* data, std::size_t size, std::size_t& written);
     bool is_open() const { return fd_ >= 0; }
+    // Waits until the data written so far is on the disk itself, so that a
+    // power cut after a rename cannot leave the name on an empty file.
+    file_error sync();
     // Closed even when it fails: the system may report a write it could not
     // finish only now (a network share, a full quota).
     file_error close();
@@ -82,8 +85,9 @@ public:
     file_error write_all(const void* data, std::size_t size, std::size_t& written) {
         return file_.write_all(data, size, written);
     }
-    // Closed and named; `exists` when another writer took the name
-    // first. The staging file is gone afterwards, whatever happened.
+    // Synced, closed and named, and the name synced too, so it holds at a
+    // power cut; `exists` when another writer took the name first. The
+    // staging file is gone afterwards, whatever happened.
     file_error commit();
     // Closed and removed without ever taking its name.
     void abandon();
@@ -94,6 +98,10 @@ private:
     std::string path_;
     std::string staging_;
 };
+
+// Waits until the folder's own entries (a file just named in it) are on the
+// disk.
+file_error sync_folder(const std::string& path);
 
 // Whether a name is one new_file stages under.
 bool is_staging_name(const std::string& name);
