@@ -12,7 +12,10 @@ run_packages=(cmake ninja-build g++ pkg-config
               libjpeg62-turbo-dev libpng-dev libv4l-dev
               libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
               libsdl2-dev libx11-dev libpulse-dev
-              libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+              libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+              # Debian's build flags, and the package (cpack -G DEB works
+              # out its dependencies with dpkg-shlibdeps and file)
+              dpkg-dev file)
 
 # The tests, the benchmarks, the sanitizer build and the package checks.
 test_packages=(python3
