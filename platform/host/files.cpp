@@ -261,6 +261,21 @@ file_error sync_folder(const std::string& path) {
     return error;
 }
 
+namespace {
+
+class waits_on_the_disk final : public disk_waits {
+public:
+    file_error data(file& staged, const std::string&) override { return staged.sync(); }
+    file_error folder(const std::string& path) override { return sync_folder(path); }
+};
+
+}  // namespace
+
+disk_waits& real_disk_waits() {
+    static waits_on_the_disk waits;
+    return waits;
+}
+
 new_file::~new_file() { abandon(); }
 
 new_file::new_file(new_file&& other) noexcept
@@ -298,13 +313,13 @@ file_error new_file::create(const std::string& path, new_file& out) {
     }
 }
 
-file_error new_file::commit() {
+file_error new_file::commit(disk_waits& waits) {
     if (staging_.empty()) return file_error::other;
     // Synced before it takes its name: renamed first, a power cut can leave
     // the name on an empty file, since the system writes a rename long
     // before the data (ext4 by default, within seconds, against half a
     // minute).
-    file_error error = file_.sync();
+    file_error error = waits.data(file_, path_);
     const file_error closed = file_.close();
     if (error == file_error::none) error = closed;
     if (error == file_error::none) error = name_without_replacing(staging_, path_);
@@ -314,7 +329,7 @@ file_error new_file::commit() {
         return error;
     }
     staging_.clear();
-    return sync_folder(folder_of(path_));
+    return waits.folder(folder_of(path_));
 }
 
 void new_file::abandon() {
