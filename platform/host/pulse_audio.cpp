@@ -33,10 +33,11 @@ constexpr std::size_t sample_bytes = sizeof(std::int16_t);
 // and, for a tone after a silence, the stream being opened and its clock
 // learnt. Within it a tone lands exactly where it was due, so the tones
 // and pauses of a beep keep the lengths their caller's clock gave them.
-constexpr milliseconds tone_latency{60};
-// A tone handed over too late for that lands no sooner than this ahead of
-// what is heard.
-constexpr milliseconds tone_lead{6};
+constexpr milliseconds tone_latency{100};
+// A tone handed over too late for that lands this far ahead of what is
+// heard, so that it still reaches the server before the sink does and is
+// whole, though late.
+constexpr milliseconds tone_lead{20};
 // Silence queued on the server ahead of what is heard: this side may wake
 // up this late without the server running dry.
 constexpr milliseconds queued_ahead{250};

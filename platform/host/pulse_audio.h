@@ -3,7 +3,7 @@
 // PulseAudio server.
 //
 // Tones are laid on a playback stream that is kept some 250 ms ahead of
-// what is heard with silence. A tone lands one constant latency (60 ms)
+// what is heard with silence. A tone lands one constant latency (100 ms)
 // after the moment its caller's clock says it was due, and what the server
 // already holds from there on is written anew with the tone in it
 // (tone_stream.h). The latency outlasts the late wake-ups of threads

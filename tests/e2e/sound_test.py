@@ -23,7 +23,7 @@ START = (352, 15)  # Button1 in the main window's client area
 RATE = sound_server.RATE
 # A tone sounds this long after its Beep call was due: room for a thread
 # without real-time rights to wake up late without the tones moving.
-TONE_LATENCY_MS = 60
+TONE_LATENCY_MS = 100
 
 
 def clean_environment():
@@ -35,20 +35,25 @@ def clean_environment():
 class OrdinaryUser:
     """Runs the program as an account without privilege and without a
     real-time limit, as every plain desktop account is: its threads can only
-    be ordinary ones."""
+    be ordinary ones. Run by root, the test hands the program to the
+    account "nobody"; run by anyone else, it is that account already."""
 
     def __init__(self, folder):
-        self.account = pwd.getpwnam("nobody")
+        self.account = pwd.getpwnam("nobody") if os.geteuid() == 0 else pwd.getpwuid(os.geteuid())
         # Everything the program reads or makes lies in a folder it may walk.
         os.chmod(folder, 0o755)
         self.home = os.path.join(folder, "account")
         os.makedirs(self.home)
-        os.chown(self.home, self.account.pw_uid, self.account.pw_gid)
+        if os.geteuid() == 0:
+            os.chown(self.home, self.account.pw_uid, self.account.pw_gid)
 
     def popen_options(self):
         def no_realtime():
             resource.setrlimit(resource.RLIMIT_RTPRIO, (0, 0))
-        return dict(user=self.account.pw_uid, group=self.account.pw_gid, extra_groups=[], preexec_fn=no_realtime)
+        options = dict(preexec_fn=no_realtime)
+        if os.geteuid() == 0:
+            options.update(user=self.account.pw_uid, group=self.account.pw_gid, extra_groups=[])
+        return options
 
     def env(self):
         return dict(HOME=self.home, USER=self.account.pw_name, LOGNAME=self.account.pw_name)

@@ -247,7 +247,7 @@ TEST_F(SoundServer, ATonesCallerThatWakesUpLateDoesNotMoveIt) {
     Recording recording(server_->folder());
     const int ms = PrivatePulseServer::rate / 1000;
     const auto session = steady::now();
-    for (const auto late : {0ms, 20ms, 40ms}) {
+    for (const auto late : {0ms, 30ms, 70ms}) {
         SCOPED_TRACE(std::to_string(late.count()) + " ms late");
         const auto began = steady::now();
         const std::int64_t start_ms = std::chrono::duration_cast<std::chrono::milliseconds>(began - session).count();
