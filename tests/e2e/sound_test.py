@@ -7,6 +7,7 @@ none at all.
     sound_test.py beep|beep-ordinary-user|silent-server|no-server
 """
 
+import datetime
 import os
 import pwd
 import resource
@@ -68,6 +69,20 @@ def start_program(x, folder, settings, user=None):
     program = subprocess.Popen([os.path.join(desktop.build_dir(), "fulgrenix")], env=x.env(**settings),
                                stdout=log, stderr=log, **options)
     return program, log_path
+
+
+def made_at(path):
+    """When a photo's file was made, on the wall clock: right after its
+    frame triggered, before the photo is encoded and written, which on a
+    busy machine can take some tens of milliseconds. Where the file system
+    keeps no birth time, when it was last written."""
+    made = subprocess.run(["stat", "--format=%w", path], capture_output=True, text=True).stdout.strip()
+    if made and made != "-":
+        day, clock, zone = made.split()
+        whole, _, fraction = clock.partition(".")
+        stamp = datetime.datetime.strptime("%s %s %s" % (day, whole, zone), "%Y-%m-%d %H:%M:%S %z").timestamp()
+        return stamp + float("0." + (fraction or "0"))
+    return os.stat(path).st_mtime_ns / 1e9
 
 
 def scheduling_policies(pid):
@@ -149,7 +164,7 @@ def beep(folder, user=None):
         photo_folder = os.path.join(home, "Fulgrenix")
         names = desktop.photos(photo_folder)
         check(len(names) >= 3, "%d photos" % len(names))
-        last_trigger = os.stat(os.path.join(photo_folder, names[-1])).st_mtime_ns / 1e9
+        last_trigger = made_at(os.path.join(photo_folder, names[-1]))
 
         found = sound_server.tones(samples)
         described = ", ".join("%.1f ms at %.1f ms (%.1f Hz)" % (n * 1000 / RATE, (s - found[0][0]) * 1000 / RATE, f)
