@@ -23,6 +23,13 @@ cleanup() {
 trap cleanup EXIT
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Clicks Démarrer in the main window, wherever it was placed.
+click_start() {
+  local window X Y WIDTH HEIGHT SCREEN
+  window=$(xdotool search --sync --onlyvisible --name '^Fulgrenix$' | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 352)) $((Y + 15)) click 1
+}
 # Nanoseconds on a core of all the threads of process $1.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
 # Share of a core that process $1 uses over the next $span seconds.
@@ -48,7 +55,7 @@ program=$!
 pids+=("$program")
 sleep 2
 echo "window, stopped:   $(measure "$program") of a core over ${span} s"
-xdotool mousemove $((3 + 352)) $((22 + 15)) click 1  # Démarrer
+click_start
 sleep 1
 echo "window, detecting: $(measure "$program") of a core over ${span} s"
 kill "$program"
@@ -105,7 +112,7 @@ for audio in none pulse; do
   pids+=("$program")
   sleep 3
   use[$audio,stopped]=$(measure_both "$program")
-  xdotool mousemove $((3 + 352)) $((22 + 15)) click 1  # Démarrer
+  click_start
   sleep 1
   use[$audio,detecting]=$(measure_both "$program")
   kill "$program"
