@@ -72,8 +72,9 @@ public:
 
     static constexpr std::int64_t chain_window_ms = 2000;
     // Beyond this the caller's clock and the stream disagree (the stream
-    // was moved): the stream's own estimate is taken.
-    static constexpr std::int64_t chain_tolerance_ms = 50;
+    // was moved): the stream's own estimate is taken. Within it, a first
+    // tone that had to start late (a stream slow to open) moves no pause.
+    static constexpr std::int64_t chain_tolerance_ms = 150;
 
     // The samples already sent that tones placed since the last call have
     // changed: from the earliest such tone's first sample to the end of

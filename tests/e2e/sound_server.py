@@ -24,7 +24,12 @@ class PulseServer:
         check(shutil.which("pulseaudio") is not None, "pulseaudio is not installed")
         self.folder = os.path.join(folder, "pulse")
         os.makedirs(self.folder)
-        self.socket = os.path.join(self.folder, "native")
+        # The server keeps its own folder to itself; its socket lies where
+        # another account's client may reach it too.
+        sockets = os.path.join(folder, "pulse-socket")
+        os.makedirs(sockets)
+        os.chmod(sockets, 0o755)
+        self.socket = os.path.join(sockets, "native")
         script = os.path.join(self.folder, "default.pa")
         with open(script, "w") as f:
             f.write("load-module module-null-sink sink_name=%s rate=%d channels=1\n" % (SINK, RATE))

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """The real fulgrenix with a real sound server: its double beep recorded
-from a PulseAudio null sink and measured; a start with a sound server that
-never answers; and a start with none at all.
+from a PulseAudio null sink and measured, run by root and by an ordinary
+user; a start with a sound server that never answers; and a start with
+none at all.
 
-    sound_test.py beep|silent-server|no-server
+    sound_test.py beep|beep-ordinary-user|silent-server|no-server
 """
 
+import datetime
 import os
+import pwd
+import resource
 import subprocess
 import sys
 import time
@@ -18,6 +22,9 @@ from desktop import check
 STILL_COLOUR = (255, 180, 60)  # red at full scale: every frame reaches 100 %
 START = (352, 15)  # Button1 in the main window's client area
 RATE = sound_server.RATE
+# A tone sounds this long after its Beep call was due: room for a thread
+# without real-time rights to wake up late without the tones moving.
+TONE_LATENCY_MS = 100
 
 
 def clean_environment():
@@ -26,12 +33,70 @@ def clean_environment():
         os.environ.pop(name, None)
 
 
-def start_program(x, folder, settings):
+class OrdinaryUser:
+    """Runs the program as an account without privilege and without a
+    real-time limit, as every plain desktop account is: its threads can only
+    be ordinary ones. Run by root, the test hands the program to the
+    account "nobody"; run by anyone else, it is that account already."""
+
+    def __init__(self, folder):
+        self.account = pwd.getpwnam("nobody") if os.geteuid() == 0 else pwd.getpwuid(os.geteuid())
+        # Everything the program reads or makes lies in a folder it may walk.
+        os.chmod(folder, 0o755)
+        self.home = os.path.join(folder, "account")
+        os.makedirs(self.home)
+        if os.geteuid() == 0:
+            os.chown(self.home, self.account.pw_uid, self.account.pw_gid)
+
+    def popen_options(self):
+        def no_realtime():
+            resource.setrlimit(resource.RLIMIT_RTPRIO, (0, 0))
+        options = dict(preexec_fn=no_realtime)
+        if os.geteuid() == 0:
+            options.update(user=self.account.pw_uid, group=self.account.pw_gid, extra_groups=[])
+        return options
+
+    def env(self):
+        return dict(HOME=self.home, USER=self.account.pw_name, LOGNAME=self.account.pw_name)
+
+
+def start_program(x, folder, settings, user=None):
     log_path = os.path.join(folder, "fulgrenix.log")
     log = open(log_path, "w")
+    options = user.popen_options() if user else {}
+    if user:
+        settings = dict(settings, **user.env())
     program = subprocess.Popen([os.path.join(desktop.build_dir(), "fulgrenix")], env=x.env(**settings),
-                               stdout=log, stderr=log)
+                               stdout=log, stderr=log, **options)
     return program, log_path
+
+
+def made_at(path):
+    """When a photo's file was made, on the wall clock: right after its
+    frame triggered, before the photo is encoded and written, which on a
+    busy machine can take some tens of milliseconds. Where the file system
+    keeps no birth time, when it was last written."""
+    made = subprocess.run(["stat", "--format=%w", path], capture_output=True, text=True).stdout.strip()
+    if made and made != "-":
+        day, clock, zone = made.split()
+        whole, _, fraction = clock.partition(".")
+        stamp = datetime.datetime.strptime("%s %s %s" % (day, whole, zone), "%Y-%m-%d %H:%M:%S %z").timestamp()
+        return stamp + float("0." + (fraction or "0"))
+    return os.stat(path).st_mtime_ns / 1e9
+
+
+def scheduling_policies(pid):
+    """The scheduling policy of each of a process's threads (0: an
+    ordinary one)."""
+    policies = []
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        policies.append(int(fields[38]))  # field 41 of stat, counted after the name
+    return policies
 
 
 def still_camera(folder):
@@ -63,17 +128,18 @@ def only_own_notes(lines):
     check(not strangers, "lines on the terminal that are not the program's: %s" % strangers)
 
 
-def beep(folder):
+def beep(folder, user=None):
     """Frames trigger for half a second, then detection is stopped: one double
-    beep, 500 ms after the last triggered frame, as the sink played it."""
+    beep, 500 ms after the last triggered frame and the output's latency, as
+    the sink played it."""
     server = sound_server.PulseServer(folder)
     x = desktop.XServer()
     program = None
     try:
         # A desktop folder that does not exist yet, as on a fresh account.
-        home = os.path.join(folder, "fresh-account", "Desktop")
+        home = os.path.join(user.home if user else folder, "fresh-account", "Desktop")
         settings = dict(server.env(), FULGRENIX_CAMERA=still_camera(folder), FULGRENIX_DESKTOP=home)
-        program, log_path = start_program(x, folder, settings)
+        program, log_path = start_program(x, folder, settings, user)
         window = x.find_window("Fulgrenix")
         check(window is not None, "no window titled Fulgrenix")
         _, left, top, _, _ = window
@@ -88,13 +154,17 @@ def beep(folder):
         time.sleep(2.0)  # 500 ms delay, 550 ms of beep, and the recorder's latency
         samples = recording.stop()
         said = terminal_lines(log_path)
+        if user:
+            policies = scheduling_policies(program.pid)
+            check(policies and all(p == 0 for p in policies),
+                  "the ordinary user's threads run with scheduling policies %s" % policies)
         close(x, program, window)
         program = None
 
         photo_folder = os.path.join(home, "Fulgrenix")
         names = desktop.photos(photo_folder)
         check(len(names) >= 3, "%d photos" % len(names))
-        last_trigger = os.stat(os.path.join(photo_folder, names[-1])).st_mtime_ns / 1e9
+        last_trigger = made_at(os.path.join(photo_folder, names[-1]))
 
         found = sound_server.tones(samples)
         described = ", ".join("%.1f ms at %.1f ms (%.1f Hz)" % (n * 1000 / RATE, (s - found[0][0]) * 1000 / RATE, f)
@@ -110,7 +180,8 @@ def beep(folder):
         check(abs(gap - 50) <= 5, "the pause lasts %.1f ms" % gap)
         check(abs(length2 - 400) <= 5, "the second tone lasts %.1f ms" % length2)
         check(all(abs(f - 550) <= 2 for f in (f1, f2)), "tones of %.1f and %.1f Hz" % (f1, f2))
-        check(abs(delay - 500) <= 15, "the beep starts %.1f ms after the last triggered frame" % delay)
+        check(abs(delay - 500 - TONE_LATENCY_MS) <= 15,
+              "the beep starts %.1f ms after the last triggered frame" % delay)
         # Whole sines: no tone starts or ends cut in the middle of a wave.
         for first, count, _ in found:
             peak = max(abs(s) for s in samples[first:first + count])
@@ -126,6 +197,22 @@ def beep(folder):
         server.stop()
 
 
+def beep_ordinary_user(folder):
+    """The same beep, the program run by a user whose threads may not be
+    scheduled ahead of ordinary work. The sound server stays a desktop's,
+    ahead of ordinary work."""
+    beep(folder, OrdinaryUser(folder))
+
+
+def end_start(x, program):
+    """Kills a start being timed and waits until its window is gone, so the
+    next start's window is not taken for it."""
+    program.kill()
+    program.wait()
+    desktop.wait_for(lambda: not x.run("xdotool", "search", "--onlyvisible", "--name", "^Fulgrenix$").stdout.split(),
+                     10, "the window of a killed program to go")
+
+
 def silent_server(folder):
     """A sound server that accepts and never answers holds up neither the
     window nor the ticks; the user is told once that the beep is silent."""
@@ -136,24 +223,33 @@ def silent_server(folder):
         home = os.path.join(folder, "Desktop")
         camera = still_camera(folder)
         # How long this machine takes to show the window with no sound at
-        # all: a loaded machine can take longer than the 2 s themselves.
-        began = time.time()
-        program, _ = start_program(x, folder, dict(FULGRENIX_AUDIO="none", FULGRENIX_CAMERA=camera,
-                                                   FULGRENIX_DESKTOP=home))
-        check(x.find_window("Fulgrenix") is not None, "no window titled Fulgrenix")
-        without_sound = time.time() - began
-        program.kill()
-        program.wait()
+        # all against how long with the silent server, in turns, so that
+        # both see the same load; the quickest of each is compared. A start
+        # that waited for the server would take its patience (3 s) longer.
+        without_sound, with_server = [], []
+        for attempt in range(3):
+            began = time.time()
+            program, _ = start_program(x, folder, dict(FULGRENIX_AUDIO="none", FULGRENIX_CAMERA=camera,
+                                                       FULGRENIX_DESKTOP=home))
+            check(x.find_window("Fulgrenix") is not None, "no window titled Fulgrenix")
+            without_sound.append(time.time() - began)
+            end_start(x, program)
+            program = None
 
-        began = time.time()
-        program, log_path = start_program(x, folder, dict(server.env(), FULGRENIX_CAMERA=camera,
-                                                          FULGRENIX_DESKTOP=home))
-        window = x.find_window("Fulgrenix")
-        shown_after = time.time() - began
-        check(window is not None, "no window titled Fulgrenix")
-        print("window after %.2f s (%.2f s without sound)" % (shown_after, without_sound))
-        check(shown_after < max(2.0, 2 * without_sound),
-              "the window came after %.1f s (%.1f s without sound)" % (shown_after, without_sound))
+            began = time.time()
+            program, log_path = start_program(x, folder, dict(server.env(), FULGRENIX_CAMERA=camera,
+                                                              FULGRENIX_DESKTOP=home))
+            window = x.find_window("Fulgrenix")
+            with_server.append(time.time() - began)
+            check(window is not None, "no window titled Fulgrenix")
+            if attempt < 2:
+                end_start(x, program)
+                program = None
+        print("window after %s s with the silent server, %s s without sound"
+              % (" ".join("%.2f" % t for t in with_server), " ".join("%.2f" % t for t in without_sound)))
+        check(min(with_server) < min(without_sound) + 1.0,
+              "the window came after %.1f s at the quickest (%.1f s without sound)"
+              % (min(with_server), min(without_sound)))
         _, left, top, _, _ = window
         # Detection runs and its beeps, silent, hold nothing up.
         x.click(left + START[0], top + START[1])
@@ -214,5 +310,6 @@ def no_server(folder):
 
 if __name__ == "__main__":
     clean_environment()
-    tests = {"beep": beep, "silent-server": silent_server, "no-server": no_server}
+    tests = {"beep": beep, "beep-ordinary-user": beep_ordinary_user, "silent-server": silent_server,
+             "no-server": no_server}
     desktop.main(tests[sys.argv[1]])

@@ -88,11 +88,14 @@ public:
     static constexpr int rate = 48000;
     static constexpr const char* sink = "fulgrenix_test";
 
+    // The sink rests once nothing has played for a second, as a desktop's
+    // does after a few.
     PrivatePulseServer() : folder_(host::make_temp_folder("fulgrenix-pulse-")), socket_(folder_ + "/native") {
         std::filesystem::create_directories(folder_ + "/daemon");
         const std::string script = folder_ + "/default.pa";
         std::ofstream(script) << "load-module module-null-sink sink_name=" << sink << " rate=" << rate
                               << " channels=1\nset-default-sink " << sink
+                              << "\nload-module module-suspend-on-idle timeout=1"
                               << "\nload-module module-native-protocol-unix socket=" << socket_
                               << " auth-anonymous=1\n";
         daemon_.emplace("/usr/bin/env",
@@ -123,10 +126,19 @@ public:
         host::remove_tree(folder_);
     }
 
-    bool answers() const {
+    bool answers() const { return pactl({"info"}).has_value(); }
+    // What `pactl ARGS` prints; nothing when it fails.
+    std::optional<std::string> pactl(const std::vector<std::string>& args) const {
         const std::string pactl = Found("pactl");
-        if (pactl.empty()) return false;
-        return testing_support::RunProgram(pactl, {"info"}, folder_).status == 0;
+        if (pactl.empty()) return std::nullopt;
+        const auto run = testing_support::RunProgram(pactl, args, folder_);
+        if (run.status != 0) return std::nullopt;
+        return run.out;
+    }
+    // The streams playing on the server, one line each.
+    std::string streams() const { return pactl({"list", "short", "sink-inputs"}).value_or("?"); }
+    bool sink_rests() const {
+        return pactl({"list", "short", "sinks"}).value_or("").find("SUSPENDED") != std::string::npos;
     }
     const std::string& folder() const { return folder_; }
 
@@ -223,6 +235,63 @@ TEST_F(SoundServer, TonesFollowingEachOtherKeepTheirLengthsAndPause) {
     const auto pause = runs[1].first_sample - (runs[0].first_sample + runs[0].sample_count);
     EXPECT_GE(pause, 48 * ms);
     EXPECT_LE(pause, 60 * ms);
+}
+
+// Beep(550, 100), Sleep(50), Beep(550, 400) on a thread that may not be
+// scheduled ahead of ordinary work: it wakes up late for the second tone,
+// which its clock still says is due 150 ms after the first. The tone is
+// laid where it was due, so the pause stays 50 ms.
+TEST_F(SoundServer, ATonesCallerThatWakesUpLateDoesNotMoveIt) {
+    auto output = host::open_audio("pulse");
+    ASSERT_TRUE(WaitUntilReady(*output));
+    Recording recording(server_->folder());
+    const int ms = PrivatePulseServer::rate / 1000;
+    const auto session = steady::now();
+    for (const auto late : {0ms, 30ms, 70ms}) {
+        SCOPED_TRACE(std::to_string(late.count()) + " ms late");
+        const auto began = steady::now();
+        const std::int64_t start_ms = std::chrono::duration_cast<std::chrono::milliseconds>(began - session).count();
+        ASSERT_TRUE(output->play({550, start_ms, 100}));
+        std::this_thread::sleep_until(began + 150ms + late);
+        host::Tone second{550, start_ms + 150, 400};
+        second.late_us = std::chrono::duration_cast<std::chrono::microseconds>(steady::now() - began - 150ms).count();
+        ASSERT_TRUE(output->play(second));
+        std::this_thread::sleep_for(1s);
+    }
+    const auto runs = Runs(recording.stop(), PrivatePulseServer::rate);
+    ASSERT_EQ(runs.size(), 6u);
+    for (std::size_t i = 0; i < runs.size(); i += 2) {
+        EXPECT_NEAR(runs[i].sample_count, 100 * ms, 5);
+        EXPECT_NEAR(runs[i + 1].sample_count, 400 * ms, 5);
+        EXPECT_NEAR(runs[i + 1].first_sample - (runs[i].first_sample + runs[i].sample_count), 50 * ms, 2 * ms)
+            << "double beep " << i / 2;
+    }
+}
+
+// While no tone is due the output holds no stream on the server, so the
+// server's device can rest and neither side spends anything on silence;
+// the next tone is whole all the same.
+TEST_F(SoundServer, WithNoToneDueTheServerIsLeftToRest) {
+    auto output = host::open_audio("pulse");
+    ASSERT_TRUE(WaitUntilReady(*output));
+    auto wait_for = [](auto condition) {
+        for (int i = 0; i < 100 && !condition(); ++i) std::this_thread::sleep_for(100ms);
+        return condition();
+    };
+    EXPECT_TRUE(wait_for([&] { return server_->streams().empty() && server_->sink_rests(); }))
+        << "streams: " << server_->streams();
+    ASSERT_TRUE(output->play({550, 0, 100}));
+    EXPECT_TRUE(wait_for([&] { return !server_->streams().empty(); })) << "no stream for the tone";
+    // Some seconds after the tone, all rests again.
+    EXPECT_TRUE(wait_for([&] { return server_->streams().empty() && server_->sink_rests(); }))
+        << "streams: " << server_->streams();
+
+    Recording recording(server_->folder());
+    ASSERT_TRUE(output->play({550, 5000, 300}));
+    std::this_thread::sleep_for(600ms);
+    const auto runs = Runs(recording.stop(), PrivatePulseServer::rate);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(runs[0].sample_count, PrivatePulseServer::rate * 3 / 10, 5);
 }
 
 // A server that takes the connection and then says nothing, as a hung

@@ -135,7 +135,8 @@ TEST(ToneStream, AToneThatFollowsKeepsItsCallersSpacingFromTheOneBefore) {
          {Case{"the estimate moved 1.5 ms", 0, 1150, 10000 + spacing - 72, true},
           Case{"the first tone started 5 ms late", 5 * kRate / 1000 + kLatency, 1150, 10000 + spacing, true},
           Case{"3 s on: too long after to be spaced from it", 0, 4000, 10000 + 3 * kRate, false},
-          Case{"the stream has moved 60 ms", 0, 1150, 10000 + spacing + 60 * kRate / 1000, false}}) {
+          Case{"the first tone started 100 ms late", 100 * kRate / 1000 + kLatency, 1150, 10000 + spacing, true},
+          Case{"the stream has moved 200 ms", 0, 1150, 10000 + spacing + 200 * kRate / 1000, false}}) {
         SCOPED_TRACE(c.what);
         host::ToneStream tones(kRate, kLatency, kLead);
         const std::int64_t first = tones.place({550, 1000, 100}, 10000.0, static_cast<double>(10000 + c.first_late));
