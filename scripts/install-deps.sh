@@ -23,7 +23,7 @@ test_packages=(python3
                # mouse and keyboard, its screenshots, the desktop entry's check
                xvfb xdotool x11-apps desktop-file-utils
                # ... and real window managers, and what they say of windows
-               openbox xfwm4 fluxbox kwin-x11 dbus x11-utils wmctrl
+               openbox xfwm4 fluxbox kwin-x11 kwin-style-breeze dbus x11-utils wmctrl
                # ... the X resources a desktop sets (Xft.dpi), and the load
                # the end-to-end suite is repeated beside
                x11-xserver-utils stress-ng

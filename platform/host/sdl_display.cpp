@@ -247,6 +247,7 @@ public:
             x11::start_iconic(x, xwindow);
             XMapWindow(x, xwindow);
             XFlush(x);
+            iconic_until_[id] = SDL_GetTicks64() + kIconicStartMs;
         } else {
             SDL_ShowWindow(window);
         }
@@ -269,6 +270,7 @@ public:
         maximized_.erase(id);
         kinds_.erase(id);
         centring_.erase(id);
+        iconic_until_.erase(id);
     }
 
     void set_title(WindowId id, const std::string& title) override {
@@ -411,6 +413,20 @@ private:
         x11::set_start_states(x, xwindow, x11::StartStates{true, kind->second == WindowKind::modal});
     }
 
+    // A manager busy starting up (kwin under load) may show a window that
+    // asked to start iconic, before the user could have restored it: it is
+    // minimised again.
+    bool keep_iconic(WindowId id) {
+        const auto it = iconic_until_.find(id);
+        if (it == iconic_until_.end()) return false;
+        if (SDL_GetTicks64() > it->second) {
+            iconic_until_.erase(it);
+            return false;
+        }
+        SDL_MinimizeWindow(find(id));
+        return true;
+    }
+
     // Centres the window again by the frame its manager really drew, the
     // first time that frame is seen to differ from the one it was centred
     // by; not once the user has had time to move it.
@@ -531,7 +547,10 @@ private:
                 if (find(out.window) == nullptr) return false;
                 if (!centring_.empty()) follow_real_frame(out.window);
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = EventKind::focus_gained; return true;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        if (keep_iconic(out.window)) return false;
+                        out.kind = EventKind::focus_gained;
+                        return true;
                     case SDL_WINDOWEVENT_MOVED: {
                         keep_size(out.window);
                         int top = 0, left = 0;
@@ -541,12 +560,24 @@ private:
                         out.y = e.window.data2 - top;
                         return true;
                     }
-                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_SHOWN: {
                         // A window that started iconic is mapped when the
-                        // user restores it.
+                        // user restores it. Some managers (fluxbox) map it
+                        // at once inside a frame they keep unmapped: that
+                        // is no restoring.
+                        ::Display* x = nullptr;
+                        ::Window xwindow = 0;
+                        if (x11_window(find(out.window), x, xwindow) && !x11::viewable(x, xwindow)) return false;
+                        if (keep_iconic(out.window)) return false;
                         out.kind = EventKind::restored;
                         return true;
-                    case SDL_WINDOWEVENT_MINIMIZED: out.kind = EventKind::minimized; return true;
+                    }
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        // The manager took the iconic start: a showing from
+                        // now on is the user's.
+                        iconic_until_.erase(out.window);
+                        out.kind = EventKind::minimized;
+                        return true;
                     case SDL_WINDOWEVENT_RESTORED: out.kind = EventKind::restored; return true;
                     case SDL_WINDOWEVENT_CLOSE: out.kind = EventKind::close; return true;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -589,6 +620,9 @@ private:
     };
     static constexpr Uint64 kCentringWindowMs = 3000;
     std::unordered_map<WindowId, Centring> centring_;
+    // Windows that started iconic, until when a showing is the manager's.
+    static constexpr Uint64 kIconicStartMs = 1500;
+    std::unordered_map<WindowId, Uint64> iconic_until_;
     wl_display* wl_display_ = nullptr;  // SDL's connection, once a window has told it
 };
 

@@ -164,7 +164,12 @@ def density(folder):
     for server_dpi, resources in ((144, None), (96, "Xft.dpi:\t144\n")):
         x = desktop.XServer(dpi=server_dpi)
         program = None
+        # A bare X server resets, resources and all, when its last client
+        # leaves: one stays connected while xrdb sets them.
+        keeper = subprocess.Popen(["xprop", "-root", "-spy", "_NET_ACTIVE_WINDOW"], env=x.env(),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
+            time.sleep(0.5)
             if resources is not None:
                 r = subprocess.run(["xrdb", "-merge"], input=resources, env=x.env(), capture_output=True, text=True,
                                    timeout=30)
@@ -187,6 +192,8 @@ def density(folder):
             if program is not None:
                 program.kill()
                 program.wait()
+            keeper.kill()
+            keeper.wait()
             x.stop()
 
 

@@ -214,8 +214,9 @@ def maximized_start(x, folder):
     main = window_titled(x, "Fulgrenix")
     states = ("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ")
     desktop.wait_for(lambda: all(s in x.atoms(main, "_NET_WM_STATE") for s in states), 10, "a maximised start")
+    # kwin 5.27 sets no _NET_WORKAREA: with no panel, the whole screen.
     workarea = x.run("xprop", "-root", "_NET_WORKAREA").stdout.partition("=")[2]
-    area = [int(v) for v in workarea.split(",")[:4]]
+    area = [int(v) for v in workarea.split(",")[:4]] if workarea.strip() else [0, 0, SCREEN[0], SCREEN[1]]
     desktop.wait_for(lambda: list(x.outer(main)) == area, 10, "the frame over the work area %s" % area)
     time.sleep(1)
     check(all(s in x.atoms(main, "_NET_WM_STATE") for s in states), "the maximised state was left")
