@@ -346,6 +346,14 @@ public:
     bool wait_event(std::int64_t timeout_ms, DisplayEvent& out) override {
         const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max<std::int64_t>(0, timeout_ms));
         for (;;) {
+            // A manager may take the iconic start without a word to SDL.
+            for (auto it = iconic_until_.begin(); it != iconic_until_.end();) {
+                ::Display* x = nullptr;
+                ::Window xwindow = 0;
+                const bool taken = !x11_window(find(it->first), x, xwindow) || x11::iconic(x, xwindow) ||
+                                   SDL_GetTicks64() > it->second;
+                it = taken ? iconic_until_.erase(it) : std::next(it);
+            }
             SDL_Event e;
             int got = 0;
             if (socket_ >= 0) {
@@ -416,6 +424,13 @@ private:
     // A manager busy starting up (kwin under load) may show a window that
     // asked to start iconic, before the user could have restored it: it is
     // minimised again.
+    void note_iconic(WindowId id) {
+        ::Display* x = nullptr;
+        ::Window xwindow = 0;
+        if (iconic_until_.contains(id) && x11_window(find(id), x, xwindow) && x11::iconic(x, xwindow))
+            iconic_until_.erase(id);
+    }
+
     bool keep_iconic(WindowId id) {
         const auto it = iconic_until_.find(id);
         if (it == iconic_until_.end()) return false;
@@ -546,6 +561,7 @@ private:
                 out.window = e.window.windowID;
                 if (find(out.window) == nullptr) return false;
                 if (!centring_.empty()) follow_real_frame(out.window);
+                if (!iconic_until_.empty()) note_iconic(out.window);
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                         if (keep_iconic(out.window)) return false;

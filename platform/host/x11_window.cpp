@@ -153,6 +153,20 @@ void raise(::Display* display, ::Window window) {
     XFlush(display);
 }
 
+bool iconic(::Display* display, ::Window window) {
+    const Atom state = atom(display, "WM_STATE");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, state, 0, 2, False, state, &type, &format, &count, &after, &data);
+    const bool result = status == Success && data != nullptr && format == 32 && count >= 1 &&
+                        reinterpret_cast<const long*>(data)[0] == IconicState;
+    if (data != nullptr) XFree(data);
+    return result;
+}
+
 bool viewable(::Display* display, ::Window window) {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;

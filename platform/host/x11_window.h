@@ -68,6 +68,9 @@ void make_dialog(::Display* display, ::Window window, ::Window owner);
 // ignore a client's own restacking of its window inside the frame.
 void raise(::Display* display, ::Window window);
 
+// Whether the manager keeps the window iconic (its WM_STATE says so).
+bool iconic(::Display* display, ::Window window);
+
 // Whether the window is viewable: the focus can only be given to one.
 bool viewable(::Display* display, ::Window window);
 
