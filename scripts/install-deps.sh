@@ -11,7 +11,7 @@ group=${1:-test}
 run_packages=(cmake ninja-build g++ pkg-config
               libjpeg62-turbo-dev libpng-dev libv4l-dev
               libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
-              libsdl2-dev libx11-dev libpulse-dev
+              libsdl2-dev libx11-dev libwayland-dev libpulse-dev
               libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
               # Debian's build flags, and the package (cpack -G DEB works
               # out its dependencies with dpkg-shlibdeps and file)
@@ -26,7 +26,10 @@ test_packages=(python3
                # mouse and keyboard, its screenshots, the desktop entry's check
                xvfb xdotool x11-apps desktop-file-utils
                # ... and real window managers, and what they say of windows
-               openbox xfwm4 dbus x11-utils wmctrl
+               openbox xfwm4 fluxbox kwin-x11 kwin-style-breeze dbus x11-utils wmctrl
+               # ... the X resources a desktop sets (Xft.dpi), and the load
+               # the end-to-end suite is repeated beside
+               x11-xserver-utils stress-ng
                # ... and a Wayland compositor that runs inside an X server
                weston
                # the end-to-end sound tests: a sound server of their own and

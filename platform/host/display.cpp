@@ -2,7 +2,9 @@
 
 #include "platform/host/headless_display.h"
 #include "platform/host/sdl_display.h"
+#include "platform/host/terminal.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace host {
@@ -17,6 +19,14 @@ bool names_a_display() {
 bool only_when_named() { return false; }
 
 }  // namespace
+
+void display_lost(const char* why) {
+    // stdio and _Exit: this runs inside a display library that cannot go
+    // on, so no destructor may reach it again.
+    std::fprintf(stderr, "fulgrenix: the display went away (%s); the program ends\n", why);
+    std::fflush(stderr);
+    std::_Exit(kDisplayLostStatus);
+}
 
 const std::vector<DisplayBackend>& display_backends() {
     static const std::vector<DisplayBackend> backends = {
@@ -34,8 +44,10 @@ std::unique_ptr<Display> open_display(const std::string& setting) {
         if (!setting.empty() || !backend.available()) continue;
         try {
             return backend.create();
-        } catch (const DisplayError&) {
-            // The next one, as if this one were not there.
+        } catch (const DisplayError& e) {
+            // The next one, as if this one were not there; but a display
+            // that is named and fails says why.
+            std::fprintf(stderr, "fulgrenix: %s\n", printable(e.what()).c_str());
         }
     }
     if (setting.empty()) return nullptr;

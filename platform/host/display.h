@@ -167,6 +167,15 @@ struct DisplayBackend {
     std::unique_ptr<Display> (*create)();
 };
 
+// The exit status of a program whose display went away under it (the X
+// server or the Wayland compositor ended): not a failed start, not a close.
+constexpr int kDisplayLostStatus = 3;
+
+// Says on standard error that the display went away, and why, then ends
+// the process at once with kDisplayLostStatus. Nothing can be shown or
+// asked any more; the photos already taken are complete files.
+[[noreturn]] void display_lost(const char* why);
+
 // Every backend, in the order the default tries them.
 const std::vector<DisplayBackend>& display_backends();
 

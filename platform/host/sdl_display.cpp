@@ -6,10 +6,15 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -68,11 +73,52 @@ Key key_of(SDL_Keycode code, char& character) {
     return Key::other;
 }
 
+bool set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// libwayland writes its own complaints to standard error ("error:
+// XDG_RUNTIME_DIR not set in the environment."); a display that cannot be
+// reached is told in the program's own words.
+void quiet_wayland_log(const char*, va_list) {}
+
+// SDL 2.26 crashes while starting on a compositor that offers no seat (no
+// keyboard, no pointer: weston's headless back end). A private connection
+// asks first; true when the compositor has a seat or cannot be asked, so
+// that SDL itself says what is wrong.
+bool wayland_has_seat(std::string& why) {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) return true;
+    bool seat = false;
+    wl_registry* registry = wl_display_get_registry(display);
+    static const wl_registry_listener listener = {
+        [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::string(interface) == "wl_seat") *static_cast<bool*>(data) = true;
+        },
+        [](void*, wl_registry*, std::uint32_t) {},
+    };
+    wl_registry_add_listener(registry, &listener, &seat);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    if (answered && !seat) why = "the Wayland compositor offers no keyboard or pointer";
+    return !answered || seat;
+}
+
 // Starts SDL video on a real display. SDL falls back to drivers that draw
 // nowhere when the display cannot be reached; those count only when the
 // user names them.
 bool start_video(std::string& why) {
     set_hints();
+    wl_log_set_handler_client(quiet_wayland_log);
+    const bool chosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    // With only DISPLAY set, the X server is the display meant: SDL would
+    // otherwise try a Wayland compositor first, which may be some other
+    // session's.
+    if (!chosen && !set("WAYLAND_DISPLAY") && set("DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    const std::string asked = chosen ? SDL_getenv("SDL_VIDEODRIVER") : "";
+    if ((asked == "wayland" || (!chosen && set("WAYLAND_DISPLAY"))) && !wayland_has_seat(why)) return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
         return false;
@@ -94,10 +140,21 @@ class SdlDisplay : public Display {
 public:
     SdlDisplay() {
         std::string why;
-        if (!start_video(why)) throw DisplayError("cannot open the display: " + why);
+        // A short-lived client leaving just as this one connects makes an
+        // X server reset, and refuse connections for a moment: the start
+        // is tried again for about half a second before it fails.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (!start_video(why)) {
+            if (std::chrono::steady_clock::now() >= deadline) throw DisplayError("cannot open the display: " + why);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         x11_ = std::string(SDL_GetCurrentVideoDriver()) == "x11";
         wayland_ = std::string(SDL_GetCurrentVideoDriver()) == "wayland";
-        if (x11_) note_x11_errors();
+        if (x11_) {
+            note_x11_errors();
+            end_when_x11_lost();
+            x11_dpi_ = read_x11_dpi();
+        }
     }
 
     ~SdlDisplay() override {
@@ -114,7 +171,9 @@ public:
             m.height = bounds.h;
         }
         float dpi = 0;
-        if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && std::isfinite(dpi) && dpi > 0)
+        if (x11_dpi_ > 0)
+            m.dpi = x11_dpi_;
+        else if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && std::isfinite(dpi) && dpi > 0)
             m.dpi = static_cast<int>(std::lround(dpi));
         return m;
     }
@@ -133,6 +192,7 @@ public:
         if (window == nullptr) throw DisplayError(std::string("cannot make a window: ") + SDL_GetError());
         const WindowId id = SDL_GetWindowID(window);
         windows_[id] = window;
+        kinds_[id] = spec.kind;
         if ((flags & SDL_WINDOW_MAXIMIZED) != 0) maximized_.insert(id);
         if (spec.kind == WindowKind::modal)
             if (SDL_Window* owner = find(spec.owner)) SDL_SetWindowModalFor(window, owner);
@@ -143,7 +203,12 @@ public:
         if (x11_ && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
             x = info.info.x11.display;
             xwindow = info.info.x11.window;
-            if (x11_socket_ < 0) x11_socket_ = ConnectionNumber(x);
+            if (socket_ < 0) socket_ = ConnectionNumber(x);
+        }
+        if (wayland_ && wl_display_ == nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+            info.subsystem == SDL_SYSWM_WAYLAND) {
+            wl_display_ = info.info.wl.display;
+            socket_ = wl_display_get_fd(wl_display_);
         }
         if (x == nullptr) {
             if (!spec.icons.empty()) set_sdl_icon(window, spec.icons.front());
@@ -160,10 +225,21 @@ public:
         x11::set_icons(x, xwindow, icons);
         x11::set_icon_name(x, xwindow, spec.taskbar_text.empty() ? spec.title : spec.taskbar_text);
         if (spec.kind == WindowKind::utility) x11::leave_group(x, xwindow);
+        if (spec.kind == WindowKind::modal) {
+            ::Display* owner_display = nullptr;
+            ::Window owner = 0;
+            x11_window(find(spec.owner), owner_display, owner);
+            x11::make_dialog(x, xwindow, owner);
+        }
+        set_states_for_showing(id, window);
         if (spec.centred) {
             x11::FrameExtents frame;
             if (!x11::request_frame_extents(x, xwindow, 300, frame)) frame = x11::FrameExtents{};
             centre(window, width, height, frame.left, frame.right, frame.top, frame.bottom);
+            // A manager that does not answer the request (kwin) or answers
+            // with another frame than it draws (fluxbox) is followed once its
+            // real frame is known.
+            centring_[id] = Centring{width, height, frame, SDL_GetTicks64() + kCentringWindowMs};
         }
         if (spec.minimized) {
             // SDL's own showing waits for the window to be mapped, which an
@@ -171,6 +247,7 @@ public:
             x11::start_iconic(x, xwindow);
             XMapWindow(x, xwindow);
             XFlush(x);
+            iconic_until_[id] = SDL_GetTicks64() + kIconicStartMs;
         } else {
             SDL_ShowWindow(window);
         }
@@ -191,6 +268,9 @@ public:
         }
         windows_.erase(id);
         maximized_.erase(id);
+        kinds_.erase(id);
+        centring_.erase(id);
+        iconic_until_.erase(id);
     }
 
     void set_title(WindowId id, const std::string& title) override {
@@ -206,7 +286,10 @@ public:
     }
 
     void show_window(WindowId id) override {
-        if (SDL_Window* window = find(id)) SDL_ShowWindow(window);
+        SDL_Window* window = find(id);
+        if (window == nullptr) return;
+        set_states_for_showing(id, window);
+        SDL_ShowWindow(window);
     }
 
     void hide_window(WindowId id) override {
@@ -225,7 +308,15 @@ public:
         SDL_Window* window = find(id);
         if (window == nullptr) return;
         SDL_RaiseWindow(window);
-        // Without a window manager nobody else hands out the keyboard.
+        // Without a window manager nobody else hands out the keyboard. The
+        // focus goes only to a window on the screen: a manager may not have
+        // mapped it yet (or keeps it iconic), and X refuses the focus then.
+        ::Display* x = nullptr;
+        ::Window xwindow = 0;
+        if (x11_window(window, x, xwindow)) {
+            if (!x11::viewable(x, xwindow)) return;
+            x11::raise(x, xwindow);
+        }
         SDL_SetWindowInputFocus(window);
     }
 
@@ -255,14 +346,23 @@ public:
     bool wait_event(std::int64_t timeout_ms, DisplayEvent& out) override {
         const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(std::max<std::int64_t>(0, timeout_ms));
         for (;;) {
+            // A manager may take the iconic start without a word to SDL.
+            for (auto it = iconic_until_.begin(); it != iconic_until_.end();) {
+                ::Display* x = nullptr;
+                ::Window xwindow = 0;
+                const bool taken = !x11_window(find(it->first), x, xwindow) || x11::iconic(x, xwindow) ||
+                                   SDL_GetTicks64() > it->second;
+                it = taken ? iconic_until_.erase(it) : std::next(it);
+            }
             SDL_Event e;
             int got = 0;
-            if (x11_socket_ >= 0) {
+            if (socket_ >= 0) {
                 got = SDL_PollEvent(&e);
                 if (got == 0) {
+                    check_wayland_connection();
                     const Uint64 now = SDL_GetTicks64();
                     if (timeout_ms >= 0 && now >= deadline) return false;
-                    wait_for_x11(timeout_ms < 0 ? -1 : static_cast<int>(std::min<Uint64>(deadline - now, 1 << 30)));
+                    wait_for_socket(timeout_ms < 0 ? -1 : static_cast<int>(std::min<Uint64>(deadline - now, 1 << 30)));
                     continue;
                 }
             } else if (timeout_ms < 0) {
@@ -274,6 +374,7 @@ public:
                           : SDL_WaitEventTimeout(&e, static_cast<int>(std::min<Uint64>(deadline - now, 1 << 30)));
             }
             if (got == 0) {
+                check_wayland_connection();
                 // A wait without end only returns empty on an error; the
                 // caller comes back, but not in a tight loop.
                 if (timeout_ms < 0) {
@@ -288,6 +389,89 @@ public:
     }
 
 private:
+    // SDL's figure on X11 comes from the monitor's size in millimetres as
+    // RandR tells it, which is not what a desktop scales by.
+    static int read_x11_dpi() {
+        ::Display* x = XOpenDisplay(nullptr);
+        if (x == nullptr) return 0;
+        const int dpi = x11::screen_dpi(x);
+        XCloseDisplay(x);
+        return dpi;
+    }
+
+    // The X window behind an SDL window; false on another window system.
+    bool x11_window(SDL_Window* window, ::Display*& display, ::Window& xwindow) const {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!x11_ || window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+            info.subsystem != SDL_SYSWM_X11)
+            return false;
+        display = info.info.x11.display;
+        xwindow = info.info.x11.window;
+        return true;
+    }
+
+    // The states a manager drops when a window is withdrawn, set again
+    // before it is mapped.
+    void set_states_for_showing(WindowId id, SDL_Window* window) const {
+        ::Display* x = nullptr;
+        ::Window xwindow = 0;
+        const auto kind = kinds_.find(id);
+        if (kind == kinds_.end() || kind->second == WindowKind::normal || !x11_window(window, x, xwindow)) return;
+        x11::set_start_states(x, xwindow, x11::StartStates{true, kind->second == WindowKind::modal});
+    }
+
+    // A manager busy starting up (kwin under load) may show a window that
+    // asked to start iconic, before the user could have restored it: it is
+    // minimised again.
+    void note_iconic(WindowId id) {
+        ::Display* x = nullptr;
+        ::Window xwindow = 0;
+        if (iconic_until_.contains(id) && x11_window(find(id), x, xwindow) && x11::iconic(x, xwindow))
+            iconic_until_.erase(id);
+    }
+
+    bool keep_iconic(WindowId id) {
+        const auto it = iconic_until_.find(id);
+        if (it == iconic_until_.end()) return false;
+        if (SDL_GetTicks64() > it->second) {
+            iconic_until_.erase(it);
+            return false;
+        }
+        SDL_MinimizeWindow(find(id));
+        return true;
+    }
+
+    // Centres the window again by the frame its manager really drew, the
+    // first time that frame is seen to differ from the one it was centred
+    // by; not once the user has had time to move it.
+    void follow_real_frame(WindowId id) {
+        const auto it = centring_.find(id);
+        if (it == centring_.end()) return;
+        SDL_Window* window = find(id);
+        ::Display* x = nullptr;
+        ::Window xwindow = 0;
+        x11::FrameExtents real;
+        if (SDL_GetTicks64() > it->second.until || !x11_window(window, x, xwindow)) {
+            centring_.erase(it);
+            return;
+        }
+        if (!x11::viewable(x, xwindow) || !x11::frame_extents(x, xwindow, real)) return;
+        const Centring c = it->second;
+        centring_.erase(it);
+        if (real.left == c.frame.left && real.right == c.frame.right && real.top == c.frame.top &&
+            real.bottom == c.frame.bottom)
+            return;
+        centre(window, c.width, c.height, real.left, real.right, real.top, real.bottom);
+    }
+
+    // On Wayland, SDL never says that the compositor went: it only waits,
+    // and wakes, for ever. The connection's own error tells.
+    void check_wayland_connection() const {
+        if (wl_display_ != nullptr && wl_display_get_error(wl_display_) != 0)
+            display_lost("the connection to the Wayland compositor was lost");
+    }
+
     static void set_sdl_icon(SDL_Window* window, const IconImage& image) {
         // SDL copies the pixels.
         SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.bgra), image.width,
@@ -323,15 +507,22 @@ private:
             x11::leave_size_states(info.info.x11.display, info.info.x11.window, maximized_.contains(id));
     }
 
-    // On X11 the program waits on the server's socket itself. SDL's own
-    // wait sends, for every event it takes in while waiting, a wake-up
-    // message to one of the program's windows over a second connection;
-    // when that window is destroyed just after, the server may find it
-    // gone and answer with an error. SDL_PollEvent has read and flushed
-    // everything, so the socket is readable exactly when something new
-    // comes.
-    void wait_for_x11(int timeout_ms) const {
-        pollfd p{x11_socket_, POLLIN, 0};
+    // The program waits on the window system's socket itself. On X11,
+    // SDL's own wait sends, for every event it takes in while waiting, a
+    // wake-up message to one of the program's windows over a second
+    // connection; when that window is destroyed just after, the server may
+    // find it gone and answer with an error. On Wayland, SDL's own wait
+    // never lets libdecor handle its events, so a window's title bar and
+    // buttons are not drawn until something else pumps them. SDL_PollEvent
+    // has read and dispatched everything, so the socket is readable exactly
+    // when something new comes.
+    void wait_for_socket(int timeout_ms) {
+        if (wl_display_ != nullptr) {
+            wl_display_flush(wl_display_);
+            // SDL repeats a held key itself, on Wayland, as time passes.
+            if (keys_down_ > 0 && (timeout_ms < 0 || timeout_ms > kKeyRepeatStepMs)) timeout_ms = kKeyRepeatStepMs;
+        }
+        pollfd p{socket_, POLLIN, 0};
         poll(&p, 1, timeout_ms);
     }
 
@@ -359,6 +550,7 @@ private:
                 return find(out.window) != nullptr;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
+                if (e.key.repeat == 0) keys_down_ = std::max(0, keys_down_ + (e.type == SDL_KEYDOWN ? 1 : -1));
                 out.kind = e.type == SDL_KEYDOWN ? EventKind::key_down : EventKind::key_up;
                 // Without a window manager the keyboard focus may be on no
                 // window of ours; the keys are the program's all the same.
@@ -368,8 +560,13 @@ private:
             case SDL_WINDOWEVENT:
                 out.window = e.window.windowID;
                 if (find(out.window) == nullptr) return false;
+                if (!centring_.empty()) follow_real_frame(out.window);
+                if (!iconic_until_.empty()) note_iconic(out.window);
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: out.kind = EventKind::focus_gained; return true;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        if (keep_iconic(out.window)) return false;
+                        out.kind = EventKind::focus_gained;
+                        return true;
                     case SDL_WINDOWEVENT_MOVED: {
                         keep_size(out.window);
                         int top = 0, left = 0;
@@ -379,12 +576,24 @@ private:
                         out.y = e.window.data2 - top;
                         return true;
                     }
-                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_SHOWN: {
                         // A window that started iconic is mapped when the
-                        // user restores it.
+                        // user restores it. Some managers (fluxbox) map it
+                        // at once inside a frame they keep unmapped: that
+                        // is no restoring.
+                        ::Display* x = nullptr;
+                        ::Window xwindow = 0;
+                        if (x11_window(find(out.window), x, xwindow) && !x11::viewable(x, xwindow)) return false;
+                        if (keep_iconic(out.window)) return false;
                         out.kind = EventKind::restored;
                         return true;
-                    case SDL_WINDOWEVENT_MINIMIZED: out.kind = EventKind::minimized; return true;
+                    }
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        // The manager took the iconic start: a showing from
+                        // now on is the user's.
+                        iconic_until_.erase(out.window);
+                        out.kind = EventKind::minimized;
+                        return true;
                     case SDL_WINDOWEVENT_RESTORED: out.kind = EventKind::restored; return true;
                     case SDL_WINDOWEVENT_CLOSE: out.kind = EventKind::close; return true;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -413,7 +622,24 @@ private:
     bool x11_ = false;
     bool wayland_ = false;
     std::vector<SDL_Window*> parked_;  // destroyed windows SDL must not free yet
-    int x11_socket_ = -1;              // the X server connection, once a window has told it
+    int socket_ = -1;                  // the window system's connection, once a window has told it
+    int keys_down_ = 0;                // keys held, which SDL may repeat
+    static constexpr int kKeyRepeatStepMs = 20;
+    int x11_dpi_ = 0;  // the X desktop's density; 0: not told
+    std::unordered_map<WindowId, WindowKind> kinds_;
+    // Centred windows whose manager's frame is not known for sure yet.
+    struct Centring {
+        int width = 0;
+        int height = 0;
+        x11::FrameExtents frame;  // the frame it was centred by
+        Uint64 until = 0;         // after this, a move is the user's
+    };
+    static constexpr Uint64 kCentringWindowMs = 3000;
+    std::unordered_map<WindowId, Centring> centring_;
+    // Windows that started iconic, until when a showing is the manager's.
+    static constexpr Uint64 kIconicStartMs = 1500;
+    std::unordered_map<WindowId, Uint64> iconic_until_;
+    wl_display* wl_display_ = nullptr;  // SDL's connection, once a window has told it
 };
 
 }  // namespace

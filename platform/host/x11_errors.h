@@ -11,4 +11,9 @@ namespace host {
 // the display library has set up its own, which this one replaces.
 void note_x11_errors();
 
+// A lost connection to the X server (the server ended or reset) ends the
+// program with the display's own exit status and a line saying so, where
+// Xlib's own handler would exit 1 with its line.
+void end_when_x11_lost();
+
 }  // namespace host

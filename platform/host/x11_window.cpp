@@ -3,7 +3,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <span>
 #include <thread>
 
@@ -97,10 +101,104 @@ void start_iconic(::Display* display, ::Window window) {
     h->initial_state = IconicState;
     XSetWMHints(display, window, h);
     if (hints != nullptr) XFree(hints);
+    // The hidden state as well: some managers (fluxbox) start a window in
+    // the states its _NET_WM_STATE names and pass over the WM_HINTS one.
+    Atom hidden = atom(display, "_NET_WM_STATE_HIDDEN");
+    XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<unsigned char*>(&hidden), 1);
     // A user time of 0: do not activate the window when it is mapped.
     unsigned long zero = 0;
     XChangeProperty(display, window, atom(display, "_NET_WM_USER_TIME"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&zero), 1);
+}
+
+void set_start_states(::Display* display, ::Window window, StartStates states) {
+    std::vector<Atom> wanted;
+    if (states.skip_taskbar) {
+        wanted.push_back(atom(display, "_NET_WM_STATE_SKIP_TASKBAR"));
+        wanted.push_back(atom(display, "_NET_WM_STATE_SKIP_PAGER"));
+    }
+    if (states.modal) wanted.push_back(atom(display, "_NET_WM_STATE_MODAL"));
+    // What else the window holds stays (SDL's own choices).
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom state = atom(display, "_NET_WM_STATE");
+    std::vector<Atom> all;
+    if (XGetWindowProperty(display, window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        all.assign(atoms, atoms + count);
+    }
+    if (data != nullptr) XFree(data);
+    for (Atom a : wanted)
+        if (std::find(all.begin(), all.end(), a) == all.end()) all.push_back(a);
+    // Before a window is mapped the client writes the property itself.
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(all.data()),
+                    static_cast<int>(all.size()));
+}
+
+void make_dialog(::Display* display, ::Window window, ::Window owner) {
+    Atom dialog = atom(display, "_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(display, window, atom(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dialog), 1);
+    if (owner != 0) XSetTransientForHint(display, window, owner);
+}
+
+void raise(::Display* display, ::Window window) {
+    // Sibling none, detail Above.
+    send_to_root(display, window, atom(display, "_NET_RESTACK_WINDOW"), 1, 0, Above);
+    XFlush(display);
+}
+
+bool iconic(::Display* display, ::Window window) {
+    const Atom state = atom(display, "WM_STATE");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, state, 0, 2, False, state, &type, &format, &count, &after, &data);
+    const bool result = status == Success && data != nullptr && format == 32 && count >= 1 &&
+                        reinterpret_cast<const long*>(data)[0] == IconicState;
+    if (data != nullptr) XFree(data);
+    return result;
+}
+
+bool viewable(::Display* display, ::Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+int xft_dpi(const char* resources) {
+    if (resources == nullptr) return 0;
+    static constexpr char kName[] = "Xft.dpi:";
+    for (const char* line = resources; *line != '\0';) {
+        const char* end = std::strchr(line, '\n');
+        if (std::strncmp(line, kName, sizeof kName - 1) == 0) {
+            char* after = nullptr;
+            const double value = std::strtod(line + sizeof kName - 1, &after);
+            const bool whole_line = after != nullptr && (*after == '\0' || *after == '\n' || *after == ' ' ||
+                                                         *after == '\t' || *after == '\r');
+            if (whole_line && std::isfinite(value) && value > 0 && value < 10000)
+                return static_cast<int>(std::lround(value));
+            return 0;
+        }
+        if (end == nullptr) break;
+        line = end + 1;
+    }
+    return 0;
+}
+
+int screen_dpi(::Display* display) {
+    // XResourceManagerString holds what xrdb loaded when the connection opened.
+    if (const int dpi = xft_dpi(XResourceManagerString(display)); dpi > 0) return dpi;
+    const int screen = DefaultScreen(display);
+    const int pixels = DisplayWidth(display, screen), millimetres = DisplayWidthMM(display, screen);
+    if (pixels <= 0 || millimetres <= 0) return 0;
+    return static_cast<int>(std::lround(pixels * 25.4 / millimetres));
 }
 
 bool leave_size_states(::Display* display, ::Window window, bool keep_maximized) {

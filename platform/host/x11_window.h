@@ -52,6 +52,36 @@ void leave_group(::Display* display, ::Window window);
 // Mapped iconic, and not given the focus when it is mapped.
 void start_iconic(::Display* display, ::Window window);
 
+// The states a window starts in when it is next mapped. A manager drops
+// _NET_WM_STATE when a window is withdrawn, so they are set again before
+// every showing, not only the first.
+struct StartStates {
+    bool skip_taskbar = false;
+    bool modal = false;
+};
+void set_start_states(::Display* display, ::Window window, StartStates states);
+
+// A message box: the dialog type, kept over `owner` and in its group.
+void make_dialog(::Display* display, ::Window window, ::Window owner);
+
+// Asks the manager to put the window above the others: a manager may
+// ignore a client's own restacking of its window inside the frame.
+void raise(::Display* display, ::Window window);
+
+// Whether the manager keeps the window iconic (its WM_STATE says so).
+bool iconic(::Display* display, ::Window window);
+
+// Whether the window is viewable: the focus can only be given to one.
+bool viewable(::Display* display, ::Window window);
+
+// The density the desktop asks for: the Xft.dpi resource (what GNOME, KDE
+// and Xfce set to scale applications), else the screen's pixels per inch
+// by its size in millimetres; 0 when neither says.
+int screen_dpi(::Display* display);
+
+// Xft.dpi in a resource database's text; 0 when it is not there or unusable.
+int xft_dpi(const char* resources);
+
 // Takes the window back out of full screen, and unless `keep_maximized`
 // the maximised states, that a manager put it in although it was asked
 // not to offer them. True when it was in one.

@@ -311,6 +311,11 @@ TApplication::~TApplication() {
     if (Application == this) Application = nullptr;
 }
 
+void TApplication::SetIcon(HICON Value) {
+    FIcon = Value;
+    win::SetWindowSmallIcon(FHandle, FIcon);
+}
+
 void TApplication::SetTitle(const std::string& Value) {
     FTitle = Value;
     SetWindowTextA(FHandle, FTitle.c_str());

@@ -118,7 +118,9 @@ public:
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& Value);
     HICON Icon() const { return FIcon; }
-    void SetIcon(HICON Value) { FIcon = Value; }
+    // The application window's icon too: the windows without one of their
+    // own that it owns show it.
+    void SetIcon(HICON Value);
     // The application window: zero-sized, it stands for the program on the
     // taskbar and carries the title.
     HWND Handle() const { return FHandle; }

@@ -108,7 +108,13 @@ void HostDisplay::Create(HWND hwnd) {
     spec.owner = RealWindowOf(w.owner);
     spec.minimized = IsIconic(hwnd) != FALSE;
     spec.maximized = IsZoomed(hwnd) != FALSE;
-    const HICON icon = w.small_icon.width > 0 ? WindowIcon(hwnd) : nullptr;
+    HICON icon = w.small_icon.width > 0 ? WindowIcon(hwnd) : nullptr;
+    // A window without an icon of its own (the about box) shows its
+    // owner's, the program's: a desktop puts some icon on every window,
+    // its own "no icon" mark otherwise.
+    for (const Window* o = session_.windows.Find(w.owner); icon == nullptr && o != nullptr;
+         o = session_.windows.Find(o->owner))
+        if (o->small_icon.width > 0) icon = WindowIcon(o->handle);
     if (const std::vector<Dib>* images = icon != nullptr ? session_.icons.Images(icon) : nullptr)
         for (const Dib& image : *images)
             if (image.bits_per_pixel == 32)
@@ -251,10 +257,11 @@ void HostDisplay::Handle(const host::DisplayEvent& event) {
         case host::EventKind::button_down:
         case host::EventKind::button_up: {
             if (event.kind == host::EventKind::button_down && input.Active() != hwnd && w->enabled) {
-                // The host only lets a click reach a window that is in front,
-                // whatever the session's stacking says.
+                // A click activates the window and brings it to the front, as
+                // on the desktop the program was made for: some managers
+                // (fluxbox) give a clicked window the focus but leave it
+                // where it was in the stacking.
                 input.Activate(hwnd);
-                raised_ = input.Active();
             }
             input.MoveMouse(POINT{w->rect.left + event.x, w->rect.top + event.y});
             if (event.kind == host::EventKind::button_down) input.PressButton();

@@ -180,12 +180,12 @@ def is_jpeg(path):
 class XServer:
     """Xvfb on a free display number, stopped when the test ends."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, dpi=96):
         check(shutil.which("Xvfb") is not None, "Xvfb is not installed")
         read_end, write_end = os.pipe()
         # -displayfd: the server picks a free number and says it once it is ready.
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height), "-dpi", "96",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height), "-dpi", str(dpi),
              "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -199,6 +199,7 @@ class XServer:
         check(number.strip().isdigit(), "Xvfb did not start")
         self.display = ":" + number.decode().strip()
         self.manager = None
+        self.manager_home = None
 
     def env(self, **settings):
         env = dict(os.environ, DISPLAY=self.display)
@@ -248,26 +249,51 @@ class XServer:
 
     # ---- A real window manager on this server, and what it says of windows
 
-    # xfwm4 reads its settings over a D-Bus session bus of its own.
-    MANAGERS = {"openbox": ["openbox"], "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off"]}
+    # xfwm4 and kwin read their settings over a D-Bus session bus of their own.
+    MANAGERS = {"openbox": ["openbox"], "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off"],
+                "fluxbox": ["fluxbox", "-no-slit", "-no-toolbar"],
+                "kwin_x11": ["dbus-run-session", "--", "kwin_x11", "--replace"]}
 
     def start_manager(self, name):
         """Runs the window manager `name` and waits until it manages the screen."""
         check(shutil.which(name) is not None, "%s is not installed" % name)
         log = open(os.path.join(tempfile.gettempdir(), "fulgrenix-%s-%d.log" % (name, os.getpid())), "ab")
         managing = lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout
+        # The managers write their settings in a home of their own, never
+        # the user's; kwin draws with no GPU and keeps the compositor off.
+        if self.manager_home is None:
+            self.manager_home = tempfile.mkdtemp(prefix="fulgrenix-%s-home-" % name)
+        env = self.env(HOME=self.manager_home, XDG_CONFIG_HOME=os.path.join(self.manager_home, ".config"),
+                       KWIN_COMPOSE="N", QT_QPA_PLATFORM="xcb", KDE_FULL_SESSION="")
         # On a loaded machine a manager (xfwm4 with its own bus) now and
         # then never comes up: it is given a second start, never a third.
         for attempt in (1, 2):
-            self.manager = subprocess.Popen(self.MANAGERS[name], env=self.env(), stdout=log, stderr=log,
+            self.manager = subprocess.Popen(self.MANAGERS[name], env=env, stdout=log, stderr=log,
                                             start_new_session=True)
             try:
                 wait_for(managing, 30, name + " to manage the screen")
+                self.wait_until_managed()
                 return
             except Fail:
                 self.stop_manager()
                 if attempt == 2:
                     raise
+
+    def wait_until_managed(self):
+        """Some managers say they run before they take the windows that
+        appear (fluxbox, openbox under load): a window mapped in between is
+        taken as already shown, whatever state it asked for. A window of
+        the test's own shows when the manager takes new ones."""
+        probe = subprocess.Popen(["xmessage", "-title", "fulgrenix-probe", "-timeout", "60", "probe"], env=self.env(),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.client_titled("fulgrenix-probe", timeout=30)
+        finally:
+            probe.kill()
+            probe.wait()
+        wait_for(lambda: all(self.prop(int(w, 16), "WM_NAME") != '"fulgrenix-probe"' for w in
+                             self.run("xprop", "-root", "_NET_CLIENT_LIST").stdout.partition("#")[2].split(",")
+                             if w.strip()), 10, "the probe window to go")
 
     def prop(self, window, name):
         """The value of a property as xprop prints it after '=' or ':'; None when unset."""
@@ -316,10 +342,30 @@ class XServer:
             time.sleep(0.1)
         raise Fail("no managed window titled %s" % title)
 
+    def top_level(self, window):
+        """The child of the root window that holds `window`: the manager's frame."""
+        import re
+        while True:
+            out = self.run("xwininfo", "-children", "-id", str(window)).stdout
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", out)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
+            if root is None or parent is None or parent.group(1) == root.group(1):
+                return window
+            window = int(parent.group(1), 16)
+
     def stacking(self):
-        """The managed windows, bottom first."""
-        value = self.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING").stdout.partition("#")[2]
-        return [int(w.strip(), 16) for w in value.split(",") if w.strip()]
+        """The managed windows, bottom first, as the X server stacks their
+        frames (some managers, fluxbox, leave _NET_CLIENT_LIST_STACKING in
+        the order the windows came)."""
+        import re
+        value = self.run("xprop", "-root", "_NET_CLIENT_LIST").stdout.partition("#")[2]
+        clients = [int(w.strip(), 16) for w in value.split(",") if w.strip()]
+        # xwininfo lists the root's children top first.
+        out = self.run("xwininfo", "-root", "-children").stdout
+        order = [int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", out, re.M)][::-1]
+        place = {w: i for i, w in enumerate(order)}
+        frames = {c: self.top_level(c) for c in clients}
+        return sorted((c for c in clients if frames[c] in place), key=lambda c: place[frames[c]])
 
     def active(self):
         value = self.run("xprop", "-root", "_NET_ACTIVE_WINDOW").stdout.partition("#")[2].strip()
@@ -340,6 +386,9 @@ class XServer:
 
     def stop(self):
         self.stop_manager()
+        if self.manager_home is not None:
+            shutil.rmtree(self.manager_home, ignore_errors=True)
+            self.manager_home = None
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
@@ -353,20 +402,31 @@ class Weston:
     server, which brings it the pointer and keyboard and takes its
     screenshots. Programs started with `env` see only the compositor."""
 
-    def __init__(self, x, width, height):
+    def __init__(self, x, width, height, backend="x11"):
         check(shutil.which("weston") is not None, "weston is not installed")
         self.x = x
         self.runtime = tempfile.mkdtemp(prefix="fulgrenix-wayland-")
         os.chmod(self.runtime, 0o700)
         self.socket = "wayland-fulgrenix"
+        # No panel: nothing of the compositor's own lies where a click for
+        # the program could land before the pointer is known to be there.
+        config = os.path.join(self.runtime, "weston.ini")
+        with open(config, "w") as f:
+            f.write("[core]\nidle-time=0\n[shell]\npanel-position=none\n")
         self.process = subprocess.Popen(
-            ["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + self.socket, "--idle-time=0",
-             "--width=%d" % width, "--height=%d" % height],
-            env=dict(x.env(), XDG_RUNTIME_DIR=self.runtime), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
+            ["weston", "--backend=%s-backend.so" % backend, "--use-pixman", "--socket=" + self.socket,
+             "--idle-time=0", "--config=" + config, "--width=%d" % width, "--height=%d" % height],
+            env=dict(x.env() if x is not None else os.environ, XDG_RUNTIME_DIR=self.runtime),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         wait_for(lambda: os.path.exists(os.path.join(self.runtime, self.socket)), 30, "weston to start")
         # The desktop shell paints its background once it is up.
         time.sleep(2)
+        if x is not None:
+            # The compositor learns where the pointer is only from a motion
+            # over its window: it is told before any click.
+            x.xdotool("mousemove", width // 2, height // 2)
+            time.sleep(0.2)
+            x.xdotool("mousemove", width // 2 + 1, height // 2 + 1)
 
     def env(self, **settings):
         env = dict(os.environ, WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=self.runtime)
@@ -378,8 +438,11 @@ class Weston:
         try:
             os.killpg(self.process.pid, signal.SIGTERM)
             self.process.wait(timeout=10)
-        except (ProcessLookupError, subprocess.TimeoutExpired):
+        except ProcessLookupError:
             pass
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(timeout=10)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
@@ -408,6 +471,7 @@ def temp_folder(name):
 # ---- The program's own output
 
 _program_logs = []
+_programs = []
 
 
 def start_program(args, env, folder, name="fulgrenix"):
@@ -418,7 +482,20 @@ def start_program(args, env, folder, name="fulgrenix"):
     with open(path, "w") as log:
         process = subprocess.Popen(args, env=env, stdout=log, stderr=log)
     process.log = path
+    _programs.append(process)
     return process
+
+
+def end_programs():
+    """Ends every program a test started that still runs, whatever the test
+    did with it: a failing check must not leave one behind."""
+    for process in _programs:
+        if process.poll() is None:
+            process.kill()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
 
 
 def output_tail(path, lines=15):
@@ -435,8 +512,18 @@ def main(test):
     import sys
     import traceback
     folder = temp_folder(test.__name__)
+
+    # A test stopped from outside (ctest's timeout, Ctrl-C) still ends
+    # what it started, in its `finally` blocks.
+    def stopped(number, _frame):
+        raise Fail("stopped by signal %d" % number)
+    signal.signal(signal.SIGTERM, stopped)
+    signal.signal(signal.SIGHUP, stopped)
     try:
-        test(folder)
+        try:
+            test(folder)
+        finally:
+            end_programs()
     except Exception as e:
         reason = str(e) if isinstance(e, Fail) else traceback.format_exc()
         print("FAILED: %s (files kept in %s)" % (reason, folder))

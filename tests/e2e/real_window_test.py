@@ -73,17 +73,19 @@ def run(folder, camera, keep):
             x.drag(*at(THUMB_AT_TOP), *at((THUMB_AT_TOP[0], THUMB_AT_TOP[1] + 44)))
         x.click(*at(START))
         time.sleep(20 if camera == "storm" else 3)
+        # The night sky is looked at while the live view runs: after "Stop"
+        # it keeps the last frame, which may be a flash. A shot that falls
+        # on one is taken again once it has passed (a few frames at most).
+        sky = x.screenshot(folder).crop(left, top, width, height)
+        for _ in range(40):
+            if camera != "storm" or mean(sky.crop(3, 3, 320, 238)) < 80:
+                break
+            time.sleep(0.25)
+            sky = x.screenshot(folder).crop(left, top, width, height)
         x.click(*at(START))
         time.sleep(1.5)  # the last double beep
 
         shot = x.screenshot(folder).crop(left, top, width, height)
-        # The live view goes on after "Stop": a shot that falls on a flash
-        # is taken again once the flash has passed (a few frames at most).
-        for _ in range(10):
-            if camera != "storm" or mean(shot.crop(3, 3, 320, 238)) < 80:
-                break
-            time.sleep(0.25)
-            shot = x.screenshot(folder).crop(left, top, width, height)
         desktop.write_png(os.path.join(folder, "real-window.png"), shot)
         if keep:
             shutil.copyfile(os.path.join(folder, "real-window.png"), keep)
@@ -92,8 +94,8 @@ def run(folder, camera, keep):
         check(YELLOW in strip, "no triggered frame in the history strip")
         check((255, 255, 255) in strip or camera == "still", "no quiet frame in the history strip")
         if camera == "storm":
-            check(mean(shot.crop(3, 3, 320, 238)) < 80, "the night sky is not dark")
-            check(mean(shot.crop(356, 80, 80, 60)) > mean(shot.crop(3, 3, 320, 238)),
+            check(mean(sky.crop(3, 3, 320, 238)) < 80, "the night sky is not dark")
+            check(mean(shot.crop(356, 80, 80, 60)) > mean(sky.crop(3, 3, 320, 238)),
                   "the thumbnail does not show a flash")
             check(shot.pixel(*GAUGE_TOP) == (0, 0, 0), "the gauge's top is not black")
         else:
@@ -149,7 +151,56 @@ def run(folder, camera, keep):
         x.stop()
 
 
+def density(folder):
+    """The display's own density: Xvfb -dpi 144, and Xft.dpi 144 (how the
+    desktops scale on X11) on a 96-DPI screen. The window comes at the size
+    the scripted session gives it at 144 DPI, and says that density."""
+    reference = os.path.join(folder, "at-144.png")
+    subprocess.run([os.path.join(desktop.build_dir(), "fulgrenix-session"), "--camera", "none", "--seconds", "0",
+                    "--dpi", "144", "--desktop", folder, "--screenshot", reference],
+                   check=True, capture_output=True, timeout=60)
+    expected = desktop.png_size(reference)
+    check(expected[0] > 436 * 1.4, "the session's window at 144 DPI is %dx%d" % expected)
+    for server_dpi, resources in ((144, None), (96, "Xft.dpi:\t144\n")):
+        x = desktop.XServer(dpi=server_dpi)
+        program = None
+        # A bare X server resets, resources and all, when its last client
+        # leaves: one stays connected while xrdb sets them.
+        keeper = subprocess.Popen(["xprop", "-root", "-spy", "_NET_ACTIVE_WINDOW"], env=x.env(),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(0.5)
+            if resources is not None:
+                r = subprocess.run(["xrdb", "-merge"], input=resources, env=x.env(), capture_output=True, text=True,
+                                   timeout=30)
+                check(r.returncode == 0, "xrdb: %s" % r.stderr)
+            for name in ("FULGRENIX_DISPLAY", "FULGRENIX_DPI", "FULGRENIX_SHOW", "FULGRENIX_DRIVE_C"):
+                os.environ.pop(name, None)
+            settings = {"FULGRENIX_AUDIO": "none", "FULGRENIX_CAMERA": "storm:320x240:3",
+                        "FULGRENIX_DESKTOP": os.path.join(folder, "Desktop")}
+            program = desktop.start_program([os.path.join(desktop.build_dir(), "fulgrenix")], x.env(**settings),
+                                            folder)
+            window = x.find_window("Fulgrenix", timeout=30)
+            check(window is not None, "no window titled Fulgrenix")
+            check(window[3:] == expected, "Xvfb -dpi %d, resources %r: the window is %dx%d, not %dx%d" %
+                  (server_dpi, resources, window[3], window[4], expected[0], expected[1]))
+            x.click(window[1] + 100, window[2] + 100)
+            x.key("alt+F4")
+            check(program.wait(timeout=15) == 0, "exit status %d" % program.returncode)
+            program = None
+        finally:
+            if program is not None:
+                program.kill()
+                program.wait()
+            keeper.kill()
+            keeper.wait()
+            x.stop()
+
+
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["dpi"]:
+        desktop.main(density)
+        sys.exit(0)
     camera = sys.argv[1] if len(sys.argv) > 1 else "storm"
     keep = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep-screenshot" else None
 

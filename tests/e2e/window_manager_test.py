@@ -109,6 +109,7 @@ def normal_start(x, folder):
           % x.prop(about, "_MOTIF_WM_HINTS"))
     check("_NET_WM_WINDOW_TYPE_UTILITY" in x.atoms(about, "_NET_WM_WINDOW_TYPE"), "the about window is no tool window")
     check("_NET_WM_STATE_SKIP_TASKBAR" in x.atoms(about, "_NET_WM_STATE"), "the about window is on the taskbar")
+    check(x.icon_sizes(about) == ICON_SIZES, "about window: icon sizes %s" % x.icon_sizes(about))
     shot = x.screenshot(folder)
     desktop.write_png(os.path.join(folder, "with-about.png"), shot)
 
@@ -134,7 +135,27 @@ def normal_start(x, folder):
     x.run("xdotool", "windowactivate", "--sync", str(about))
     x.key("Return")
     desktop.wait_for(lambda: not x.mapped(about), 10, "OK to close the about window")
+    # Shown again, it is still no taskbar entry: managers drop the state of
+    # a withdrawn window.
+    x.click(left + ABOUT[0], top + ABOUT[1])
+    desktop.wait_for(lambda: x.mapped(about), 10, "the about window's second showing")
+    desktop.wait_for(lambda: "_NET_WM_STATE_SKIP_TASKBAR" in x.atoms(about, "_NET_WM_STATE"), 5,
+                     "the about window's second showing off the taskbar (state %s)" % x.atoms(about, "_NET_WM_STATE"))
+    check(about not in taskbar(x), "the about window's second showing is on the taskbar")
+    x.run("xdotool", "windowactivate", "--sync", str(about))
+    x.key("Return")
+    desktop.wait_for(lambda: not x.mapped(about), 10, "OK to close the about window again")
     close(x, program, main)
+
+
+def taskbar(x):
+    """The managed windows a taskbar lists."""
+    listed = []
+    for w in x.stacking():
+        states = x.atoms(w, "_NET_WM_STATE")
+        if "_NET_WM_STATE_SKIP_TASKBAR" not in states and x.mapped(w):
+            listed.append(w)
+    return listed
 
 
 def error_box(x, folder):
@@ -151,6 +172,14 @@ def error_box(x, folder):
     box = window_titled(x, "fulgrenix par mervanil")
     desktop.wait_for(lambda: x.frame_extents(box) != (0, 0, 0, 0), 10, "the error box's frame")
     centred(x, box, "the error box")
+    # A message box as a desktop knows one: a dialog, modal, over its owner.
+    check(x.atoms(box, "_NET_WM_WINDOW_TYPE")[:1] == ["_NET_WM_WINDOW_TYPE_DIALOG"],
+          "the error box's type is %s" % x.atoms(box, "_NET_WM_WINDOW_TYPE"))
+    check("_NET_WM_STATE_MODAL" in x.atoms(box, "_NET_WM_STATE"), "the error box is not modal: %s" %
+          x.atoms(box, "_NET_WM_STATE"))
+    owner = x.prop(box, "WM_TRANSIENT_FOR")
+    check(owner is not None and int(owner.split("#")[-1].strip(), 16) == main,
+          "the error box is kept over %s, not the main window %#x" % (owner, main))
     x.run("xdotool", "windowactivate", "--sync", str(box))
     x.key("Return")
     desktop.wait_for(lambda: not x.mapped(box), 10, "the error box to go")
@@ -185,8 +214,9 @@ def maximized_start(x, folder):
     main = window_titled(x, "Fulgrenix")
     states = ("_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ")
     desktop.wait_for(lambda: all(s in x.atoms(main, "_NET_WM_STATE") for s in states), 10, "a maximised start")
+    # kwin 5.27 sets no _NET_WORKAREA: with no panel, the whole screen.
     workarea = x.run("xprop", "-root", "_NET_WORKAREA").stdout.partition("=")[2]
-    area = [int(v) for v in workarea.split(",")[:4]]
+    area = [int(v) for v in workarea.split(",")[:4]] if workarea.strip() else [0, 0, SCREEN[0], SCREEN[1]]
     desktop.wait_for(lambda: list(x.outer(main)) == area, 10, "the frame over the work area %s" % area)
     time.sleep(1)
     check(all(s in x.atoms(main, "_NET_WM_STATE") for s in states), "the maximised state was left")
@@ -206,6 +236,56 @@ def maximized_start(x, folder):
     close(x, program, main)
 
 
+def x_server_lost(folder):
+    """The X server ends under the running program: it ends too, with the
+    display's own exit status and a line of its own."""
+    x = desktop.XServer(*SCREEN)
+    program = None
+    try:
+        program = start(x, folder)
+        window_titled(x, "Fulgrenix")
+        x.process.kill()
+        x.process.wait()
+        try:
+            code = program.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            raise desktop.Fail("the program still runs after its X server ended")
+        said = desktop.output_tail(program.log, 50)
+        check(code == 3, "exit status %d after the X server ended" % code)
+        check("the display went away" in said and "XIO" not in said, "said %r" % said)
+        program = None
+    finally:
+        if program is not None:
+            program.kill()
+            program.wait()
+        x.stop()
+
+
+def server_reset(folder):
+    """A bare X server resets when its last client leaves: a short-lived
+    client leaving just as the program connects must not make it fail."""
+    for round_ in range(6):
+        x = desktop.XServer(*SCREEN)
+        program = None
+        try:
+            other = subprocess.Popen(["xprop", "-root", "-len", "1", "_NET_SUPPORTED"], env=x.env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            program = start(x, folder)
+            other.wait(timeout=30)
+            window_titled(x, "Fulgrenix", timeout=30)
+            check(program.poll() is None, "round %d: the program ended (%s)" % (round_, program.returncode))
+            said = desktop.output_tail(program.log, 50)
+            check("XDG_RUNTIME_DIR" not in said, "round %d: a library's line reached the terminal: %r" % (round_, said))
+            program.terminate()
+            program.wait(timeout=15)
+            program = None
+        finally:
+            if program is not None:
+                program.kill()
+                program.wait()
+            x.stop()
+
+
 def run(folder, manager, parts):
     for part in parts:
         x = desktop.XServer(*SCREEN)
@@ -221,6 +301,12 @@ KEEP = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep-screenshot" e
 if __name__ == "__main__":
     manager = sys.argv[1] if len(sys.argv) > 1 else "openbox"
     parts = [normal_start, error_box, minimized_start, maximized_start]
+    if manager == "x_server_lost":
+        def x_server(folder):
+            x_server_lost(folder)
+            server_reset(folder)
+        desktop.main(x_server)
+        sys.exit(0)
 
     def window_manager(folder):
         run(folder, manager, parts)

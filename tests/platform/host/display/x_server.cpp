@@ -9,7 +9,7 @@
 
 namespace testing_x {
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, int dpi) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -23,8 +23,9 @@ XServer::XServer(int width, int height) {
         dup2(null, 2);
         const std::string fd = "3";
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", "96", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+        const std::string density = std::to_string(dpi);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", density.c_str(),
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -45,6 +46,13 @@ XServer::~XServer() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+}
+
+void XServer::kill_now() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 }  // namespace testing_x

@@ -12,7 +12,7 @@ namespace testing_x {
 class XServer {
 public:
     // Starts Xvfb on a free display number; `ok()` says whether it came up.
-    explicit XServer(int width = 1024, int height = 768);
+    explicit XServer(int width = 1024, int height = 768, int dpi = 96);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -21,6 +21,8 @@ public:
     const std::string& name() const { return name_; }
     // The test's own connection.
     ::Display* connection() const { return connection_; }
+    // Ends the server at once, as a crash or a logout would.
+    void kill_now();
 
 private:
     pid_t pid_ = -1;
