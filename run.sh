@@ -8,9 +8,11 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh run
 build_dir=${BUILD_DIR:-build}
-# Only the programs: the tests and benchmarks need the packages ./test.sh adds.
+# Everything the README uses after this (the three programs, their manual
+# pages, the changelog the package takes), without the tests and
+# benchmarks, which need the packages ./test.sh adds.
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFULGRENIX_TESTS=OFF -DFULGRENIX_BENCH=OFF >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target fulgrenix fulgrenix-session
+cmake --build "$build_dir" -j "$(nproc)"
 
 export FULGRENIX_CAMERA=${FULGRENIX_CAMERA:-storm}
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

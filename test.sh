@@ -11,7 +11,8 @@
 #
 # Settings: BUILD_DIR (build), ASAN_BUILD_DIR (build-asan), FUZZ_SECONDS
 # (60 per fuzz target), SANITIZE=0 to leave the sanitizer build and the
-# fuzzing out of a quick try.
+# fuzzing out of a quick try, FRESH_ROOT=0 to leave out the fresh Debian
+# root (some minutes, and Debian's package servers).
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -114,6 +115,14 @@ stage "unit tests" ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" 
 # One at a time: several X servers, window managers and a compositor side by
 # side on two cores made windows late beyond any fair bound.
 stage "end-to-end tests" ctest --test-dir "$build_dir" --output-on-failure -j 1 -L e2e
+# A newcomer's first hour on a bare Debian 12 made by mmdebstrap: ./run.sh
+# as a user without sudo and as root, then every command the README names
+# after it, and a second build whose package must be the same bytes.
+if [ "${FRESH_ROOT:-1}" = 0 ]; then
+  skip "fresh Debian 12 root" "FRESH_ROOT=0"
+else
+  stage "fresh Debian 12 root: ./run.sh and the README's commands" tests/fresh_root/fresh_root_test.sh
+fi
 # The V4L2 camera against the kernel's own virtual webcam (vivid), in a
 # small virtual machine booting Debian's kernel (tests/vm/README.md).
 stage "webcam against vivid, in a virtual machine" tests/vm/vivid_test.sh "$build_dir"

@@ -1,6 +1,7 @@
 #include "app/launch.h"
 #include "app/launcher_options.h"
 #include "app/startup.h"
+#include "command_line/command_line.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win/console.h"
 #include "platform/win/machine.h"
@@ -12,7 +13,16 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    switch (ReadLauncherArguments(std::vector<std::string>(argv + 1, argv + argc))) {
+    LauncherRequest request = LauncherRequest::Run;
+    try {
+        request = ReadLauncherArguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const command_line::UsageError& e) {
+        // A mistyped option must not open a window that silently ignores it.
+        win::WriteErrorLine(command_line::refusal("fulgrenix", e.what()));
+        win::WriteErrorLine(command_line::try_help("fulgrenix"));
+        return command_line::kUsageStatus;
+    }
+    switch (request) {
         case LauncherRequest::Help: std::cout << LauncherHelp(); return 0;
         case LauncherRequest::Version: std::cout << LauncherVersion(); return 0;
         case LauncherRequest::Run: break;

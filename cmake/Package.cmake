@@ -15,7 +15,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
+# No Homepage: the project has no web site.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The windows' classic faces; without them a stand-in face is used.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-wine)
@@ -26,7 +26,17 @@ frame as a numbered JPEG photo in a folder Fulgrenix on your desktop and
 gives a short double beep. A gauge and a scrolling light history strip
 show the level of every frame.
 
-fulgrenix-session runs the same program without a window: it finds the
-lightning in a storm filmed with a phone or an action camera, and prints
-what it saw.")
+fulgrenix-session runs the same program without a window and prints what
+it saw. fulgrenix-scan finds the lightning in a storm filmed with a phone,
+an action camera or a dashcam: it saves every frame that flashes as a
+photo and writes a report of the whole video.")
+# The package's archives date their files from the release day, so that
+# two builds of one release make the same bytes (a SOURCE_DATE_EPOCH given
+# to cpack wins).
+set(package_settings ${CMAKE_BINARY_DIR}/CPackSettings.cmake)
+file(WRITE ${package_settings} "if(\"\$ENV{SOURCE_DATE_EPOCH}\" STREQUAL \"\")
+  set(ENV{SOURCE_DATE_EPOCH} ${FULGRENIX_RELEASE_EPOCH})
+endif()
+")
+set(CPACK_PROJECT_CONFIG_FILE ${package_settings})
 include(CPack)

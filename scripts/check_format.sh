@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lists the C++ files that .clang-format would change, with how many lines
-# each; exits 1 when there is one. Reads the files tracked by git; changes
-# nothing.
+# each; exits 1 when there is one, or when there is no file to check.
+# Reads the files tracked by git (outside git, the files under this
+# folder); changes nothing.
 #
 # Usage: scripts/check_format.sh [FILE...]   (default: every tracked file)
 # CLANG_FORMAT picks the binary (default clang-format-14, else clang-format).
@@ -18,8 +19,17 @@ fi
 
 if [ $# -gt 0 ]; then
   files=("$@")
-else
+elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files '*.cpp' '*.h')
+else
+  # A release tarball: the sources as they lie, build folders left out.
+  mapfile -t files < <(find . -path './build*' -prune -o -path './.*' -prune -o \
+    -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\n' | sort)
+fi
+# Nothing to check means the list went wrong, not that the layout is right.
+if [ ${#files[@]} -eq 0 ]; then
+  echo "no C++ files found to check" >&2
+  exit 1
 fi
 
 unmatched=0

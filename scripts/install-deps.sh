@@ -12,7 +12,10 @@ run_packages=(cmake ninja-build g++ pkg-config
               libjpeg62-turbo-dev libpng-dev libv4l-dev
               libfreetype-dev libfontconfig-dev fonts-wine fonts-dejavu-core
               libsdl2-dev libx11-dev libpulse-dev
-              libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+              libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+              # Debian's build flags, and the package (cpack -G DEB works
+              # out its dependencies with dpkg-shlibdeps and file)
+              dpkg-dev file)
 
 # The tests, the benchmarks, the sanitizer build and the package checks.
 test_packages=(python3
@@ -39,7 +42,11 @@ test_packages=(python3
                # and its speed script times with time(1) and bc
                ffmpeg imagemagick time bc
                # the Debian package and its checks, the manual pages
-               dpkg-dev file fakeroot lintian appstream man-db groff-base)
+               dpkg-dev file fakeroot lintian appstream man-db groff-base
+               # the code's layout, over the files git tracks
+               clang-format git
+               # a fresh Debian root for the newcomer's check (tests/fresh_root)
+               mmdebstrap)
 
 case "$group" in
   run) packages=("${run_packages[@]}") ;;
@@ -51,10 +58,22 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+# The programs need none of the recommends (documentation, other fonts,
+# sound servers, desktop helpers); the tests' machine keeps them, as the
+# window managers, the compositor and QEMU are tested as a desktop has them.
+install=(apt-get install -y -qq)
+[ "$group" = run ] && install+=(--no-install-recommends)
+install+=("${missing[@]}")
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "$0: installing packages needs root (no sudo here); as root, run: apt-get update && ${install[*]}" >&2
+  exit 1
 fi
+echo "installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" "${install[@]}"

@@ -1,6 +1,7 @@
 // fulgrenix-session: Fulgrenix watching a camera without a window, worked
 // by a scripted operator; prints what the run did.
 
+#include "command_line/command_line.h"
 #include "platform/host/terminal.h"
 #include "platform/host/v4l2_camera.h"
 #include "tools/scripted_session.h"
@@ -13,9 +14,10 @@ int main(int argc, char** argv) {
     SessionOptions options;
     try {
         options = ParseSessionOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const SessionUsageError& e) {
-        std::cerr << "fulgrenix-session: " << host::printable(e.what()) << '\n';
-        return 2;
+    } catch (const command_line::UsageError& e) {
+        std::cerr << host::printable(command_line::refusal("fulgrenix-session", e.what())) << '\n'
+                  << command_line::try_help("fulgrenix-session") << '\n';
+        return command_line::kUsageStatus;
     }
     if (options.help) {
         std::cout << SessionUsage();

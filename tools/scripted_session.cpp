@@ -3,6 +3,7 @@
 #include "app/Unit26.h"
 #include "app/launch.h"
 #include "app/startup.h"
+#include "command_line/command_line.h"
 #include "platform/host/camera.h"
 #include "platform/host/wav_file_audio.h"
 
@@ -117,7 +118,7 @@ std::string DesktopFolder(const SessionOptions& options) {
     const fs::path folder = fs::weakly_canonical(fs::absolute(asked), ec);
     // The path as given when it cannot even be looked at (a name too long).
     if (ec || !fs::is_directory(folder))
-        throw SessionSetupError("cannot make the desktop folder " + asked.string() +
+        throw SessionSetupError("cannot make the desktop folder " + command_line::quoted(asked.string()) +
                                 (made ? ": " + made.message()
                                  : ec ? ": " + ec.message()
                                       : ""));
@@ -129,12 +130,18 @@ std::string DesktopFolder(const SessionOptions& options) {
 void CheckScreenshotPath(const std::string& path) {
     if (path.empty()) return;
     std::error_code ec;
-    if (fs::is_directory(path, ec)) throw SessionSetupError("--screenshot " + path + " is a folder; name a PNG file");
-    const fs::path parent = fs::absolute(path).parent_path();
-    if (!fs::is_directory(parent)) throw SessionSetupError("no folder " + parent.string() + " for the screenshot");
+    if (fs::is_directory(path, ec))
+        throw SessionSetupError("--screenshot " + command_line::quoted(path) + " is a folder; name a PNG file");
+    // A path the system cannot even look at (a name too long) is told why.
+    const fs::path parent = fs::absolute(path, ec).parent_path();
+    if (!fs::is_directory(parent, ec))
+        throw SessionSetupError("no folder " + command_line::quoted(parent.string()) + " for the screenshot" +
+                                (ec && ec != std::errc::no_such_file_or_directory ? ": " + ec.message() : ""));
     const bool existed = fs::exists(path, ec);
     std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) throw SessionSetupError("cannot write the screenshot " + path + ": " + std::strerror(errno));
+    if (file == nullptr)
+        throw SessionSetupError("cannot write the screenshot " + command_line::quoted(path) + ": " +
+                                std::strerror(errno));
     std::fclose(file);
     if (!existed) fs::remove(path, ec);
 }
@@ -144,7 +151,7 @@ std::unique_ptr<host::AudioSink> OpenWav(const std::string& path) {
     try {
         return std::make_unique<host::WavFileAudio>(path);
     } catch (const host::AudioError& e) {
-        throw SessionSetupError(e.what());
+        throw SessionSetupError(command_line::cut_mentions(e.what(), path));
     }
 }
 
@@ -189,7 +196,7 @@ SessionReport RunScriptedSession(const SessionOptions& options) {
     std::cerr << "fulgrenix-session: camera " << (*camera ? (*camera)->describe() : std::string("none")) << '\n';
     if (options.until_end && (!*camera || !(*camera)->progress()))
         throw SessionSetupError("--until-end needs a recording as the camera (video:FILE or frames:FILE), not " +
-                                options.camera);
+                                command_line::quoted(options.camera));
     CheckScreenshotPath(options.screenshot);
     auto speaker = std::make_unique<BeepCounter>(OpenWav(options.wav));
     // Last: a new folder is made only for a run that goes ahead.

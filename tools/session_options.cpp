@@ -3,97 +3,121 @@
 #include "fulgrenix_version.h"
 #include "platform/win/host_settings.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace {
 
-[[noreturn]] void Bad(const std::string& option, const std::string& value, const std::string& allowed) {
-    throw SessionUsageError(option + " " + value + ": " + allowed);
-}
+using command_line::Given;
 
-int WholeNumber(const std::string& option, const std::string& value, int lowest, int highest) {
+enum Key {
+    kCamera,
+    kThreshold,
+    kSound,
+    kSeconds,
+    kUntilEnd,
+    kDesktop,
+    kScreenshot,
+    kWav,
+    kDpi,
+    kClock,
+    kListCameras,
+    kHelp,
+    kVersion,
+};
+
+constexpr command_line::Option kOptions[] = {
+    {.key = kCamera, .name = "camera", .takes_value = true},
+    {.key = kThreshold, .name = "threshold", .takes_value = true},
+    {.key = kSound, .name = "sound", .takes_value = true},
+    {.key = kSeconds, .name = "seconds", .takes_value = true},
+    {.key = kUntilEnd, .name = "until-end"},
+    {.key = kDesktop, .name = "desktop", .takes_value = true},
+    {.key = kScreenshot, .name = "screenshot", .takes_value = true},
+    {.key = kWav, .name = "wav", .takes_value = true},
+    {.key = kDpi, .name = "dpi", .takes_value = true},
+    {.key = kClock, .name = "clock", .takes_value = true},
+    {.key = kListCameras, .name = "list-cameras"},
+    {.key = kHelp, .name = "help", .letter = 'h', .answers = true},
+    {.key = kVersion, .name = "version", .answers = true},
+};
+
+int WholeNumber(const Given& given, int lowest, int highest) {
+    const std::string& value = given.value;
     int n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < lowest || n > highest)
-        Bad(option, value, "use a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
+        throw command_line::invalid_value(
+            given, "use a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
     return n;
 }
 
-std::int64_t Milliseconds(const std::string& option, const std::string& value) {
+std::int64_t Milliseconds(const Given& given) {
+    const std::string& value = given.value;
     double seconds = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
     // A day at most: longer runs are a typing mistake on the virtual clock.
     if (value.empty() || ec != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) ||
         seconds < 0 || seconds > 86400)
-        Bad(option, value, "use a number of seconds from 0 to 86400");
+        throw command_line::invalid_value(given, "use a number of seconds from 0 to 86400");
     return std::llround(seconds * 1000);
+}
+
+std::string PathOf(const Given& given) {
+    if (given.value.empty()) throw command_line::invalid_value(given, "name a file or folder");
+    return given.value;
+}
+
+// The desktop is named to the emulated Windows, which takes no control
+// characters in a path (FULGRENIX_DESKTOP refuses them too).
+std::string DesktopOf(const Given& given) {
+    const std::string path = PathOf(given);
+    for (const char c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            throw command_line::invalid_value(given, "a folder path holds no control characters");
+    return path;
 }
 
 }  // namespace
 
 SessionOptions ParseSessionOptions(const std::vector<std::string>& args) {
+    const command_line::Reading reading = command_line::read(kOptions, args);
     SessionOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inline_value;
-        if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-            inline_value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        if (name == "--help" || name == "-h" || name == "--version") {
-            if (inline_value) throw SessionUsageError(name + " takes no value (see --help)");
-            (name == "--version" ? o.version : o.help) = true;
-            continue;
-        }
-        if (name == "--list-cameras") {
-            if (inline_value) throw SessionUsageError("--list-cameras takes no value (see --help)");
-            o.list_cameras = true;
-            continue;
-        }
-        if (name == "--until-end") {
-            if (inline_value) throw SessionUsageError("--until-end takes no value (see --help)");
-            o.until_end = true;
-            continue;
-        }
-        static const char* const with_value[] = {"--camera",  "--threshold",  "--sound", "--seconds", "--clock",
-                                                 "--desktop", "--screenshot", "--wav",   "--dpi"};
-        if (std::find(std::begin(with_value), std::end(with_value), name) == std::end(with_value))
-            throw SessionUsageError("unknown option " + args[i] + " (see --help)");
-        std::string value;
-        if (inline_value) {
-            value = *inline_value;
-        } else {
-            if (i + 1 >= args.size()) throw SessionUsageError(name + " needs a value (see --help)");
-            value = args[++i];
-        }
-        if (name == "--camera") {
-            if (value.empty()) Bad(name, "''", "name a camera, e.g. storm or still:FILE");
-            o.camera = value;
-        } else if (name == "--threshold") {
-            o.threshold = WholeNumber(name, value, 0, 100);
-        } else if (name == "--sound") {
-            if (value != "on" && value != "off") Bad(name, value, "use on or off");
-            o.sound = value == "on";
-        } else if (name == "--seconds") {
-            o.detection_ms = Milliseconds(name, value);
-        } else if (name == "--clock") {
-            if (value != "virtual" && value != "real") Bad(name, value, "use virtual or real");
-            o.clock = value == "real" ? win::ClockKind::Real : win::ClockKind::Virtual;
-        } else if (name == "--dpi") {
-            o.dpi = WholeNumber(name, value, win::kLowestDpi, win::kHighestDpi);
-        } else {
-            if (value.empty()) Bad(name, "''", "name a file or folder");
-            (name == "--desktop" ? o.desktop : name == "--screenshot" ? o.screenshot : o.wav) = value;
+    for (const Given& given : reading.options) {
+        const std::string& value = given.value;
+        switch (given.key) {
+            case kCamera:
+                if (value.empty()) throw command_line::invalid_value(given, "name a camera, e.g. storm or still:FILE");
+                o.camera = value;
+                break;
+            case kThreshold: o.threshold = WholeNumber(given, 0, 100); break;
+            case kSound:
+                if (value != "on" && value != "off") throw command_line::invalid_value(given, "use on or off");
+                o.sound = value == "on";
+                break;
+            case kSeconds: o.detection_ms = Milliseconds(given); break;
+            case kUntilEnd: o.until_end = true; break;
+            case kDesktop: o.desktop = DesktopOf(given); break;
+            case kScreenshot: o.screenshot = PathOf(given); break;
+            case kWav: o.wav = PathOf(given); break;
+            case kDpi: o.dpi = WholeNumber(given, win::kLowestDpi, win::kHighestDpi); break;
+            case kClock:
+                if (value != "virtual" && value != "real")
+                    throw command_line::invalid_value(given, "use virtual or real");
+                o.clock = value == "real" ? win::ClockKind::Real : win::ClockKind::Virtual;
+                break;
+            case kListCameras: o.list_cameras = true; break;
+            case kHelp: o.help = true; break;
+            case kVersion: o.version = true; break;
         }
     }
+    // --help and --version answer whatever else the line holds.
+    if (!o.help && !o.version && !reading.operands.empty()) throw command_line::extra_operand(reading.operands.front());
     return o;
 }
 
 std::string SessionUsage() {
-    return R"(usage: fulgrenix-session [OPTION...]
-
+    return command_line::usage_line("fulgrenix-session", "[OPTION]...") + R"(
 Watches a camera for lightning with Fulgrenix, without a window, and
 prints what it saw. Fulgrenix measures the brightness of every frame the
 camera gives, as a percentage of the brightest frame seen so far (which
@@ -128,7 +152,11 @@ For a video you filmed, examine every frame of it:
   --clock virtual|real  virtual: as fast as the machine can (default);
                       real: at the pace of the wall clock
   --list-cameras      list the capture devices of this machine and exit
-  --help, --version   this text; the version
+  -h, --help          this text
+      --version       the version
+
+An option's value may also follow an equals sign: --threshold=55. After
+--, nothing is taken as an option.
 
 At the end it prints one line each:
   frames: N    frames examined

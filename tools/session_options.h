@@ -1,18 +1,12 @@
 #pragma once
 // The scripted session's command line.
 
+#include "command_line/command_line.h"
 #include "platform/win/system_options.h"
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-// A command line that cannot be run; the message says what is wrong.
-class SessionUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct SessionOptions {
     std::string camera = "storm";
@@ -32,8 +26,9 @@ struct SessionOptions {
     bool version = false;
 };
 
-// Options come as "--name value" or "--name=value". Throws
-// SessionUsageError for an unknown option, a missing or bad value.
+// Read by the rules every program of ours follows (command_line.h).
+// Throws command_line::UsageError for an unknown option, a missing or bad
+// value, or an operand: the session takes none.
 SessionOptions ParseSessionOptions(const std::vector<std::string>& args);
 
 // What --help prints.

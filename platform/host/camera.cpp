@@ -1,5 +1,6 @@
 #include "platform/host/camera.h"
 
+#include "command_line/command_line.h"
 #include "platform/host/still_camera.h"
 #include "platform/host/storm_camera.h"
 #include "platform/host/v4l2_camera.h"
@@ -19,8 +20,19 @@
 namespace host {
 namespace {
 
+// What follows the colon of a setting; nothing when it has none.
+std::optional<std::string_view> argument(const std::string& setting) {
+    const auto colon = setting.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    return std::string_view(setting).substr(colon + 1);
+}
+
+// A huge setting is told by its start, and so is its path where the reason
+// repeats it (an opener's message names the file it could not open).
 [[noreturn]] void refuse(const std::string& setting, const std::string& why) {
-    throw CameraError("camera setting '" + setting + "': " + why);
+    const std::optional<std::string_view> path = argument(setting);
+    throw CameraError("camera setting " + command_line::quoted(setting) + ": " +
+                      (path ? command_line::cut_mentions(why, *path) : why));
 }
 
 // Plain decimal digits only: no sign, no spaces, no base prefix.
@@ -30,13 +42,6 @@ bool parse_decimal(std::string_view text, Int& value) {
         return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
-}
-
-// What follows the colon of a setting; nothing when it has none.
-std::optional<std::string_view> argument(const std::string& setting) {
-    const auto colon = setting.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    return std::string_view(setting).substr(colon + 1);
 }
 
 [[noreturn]] void refuse_unknown(const std::string& setting) {

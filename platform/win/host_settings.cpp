@@ -1,5 +1,6 @@
 #include "platform/win/host_settings.h"
 
+#include "command_line/command_line.h"
 #include "platform/host/audio.h"
 #include "platform/host/camera.h"
 #include "platform/host/display.h"
@@ -23,11 +24,7 @@ std::string Value(const std::function<const char*(const char*)>& lookup, const c
 
 // A value as a message quotes it: control characters written out, and a
 // very long one cut, with its length.
-std::string Quoted(const std::string& value) {
-    constexpr std::size_t kShown = 160;
-    if (value.size() <= kShown) return "'" + host::printable(value) + "'";
-    return "'" + host::printable(value.substr(0, kShown)) + "...' (" + std::to_string(value.size()) + " bytes)";
-}
+std::string Quoted(const std::string& value) { return host::printable(command_line::quoted(value)); }
 
 [[noreturn]] void Refuse(const char* name, const std::string& value, const std::string& allowed) {
     throw HostSettingError(std::string(name) + "=" + Quoted(value) + " cannot be used; " + allowed);

@@ -64,8 +64,8 @@ def test(folder):
     check(r.returncode == 2 and "FULGRENIX_DISPLAY" in r.stderr and "headless" in r.stderr, "sdl: %r" % r.stderr)
 
     bad_options = [
-        (["--frobnicate"], "unknown option --frobnicate"),
-        (["--seconds"], "--seconds needs a value"),
+        (["--frobnicate"], "unrecognized option '--frobnicate'"),
+        (["--seconds"], "option '--seconds' requires an argument"),
         (["--threshold", "150"], "from 0 to 100"),
         (["--clock", "fast"], "virtual or real"),
         (["--camera", "still:" + folder + "/missing.png"], "missing.png"),
@@ -75,17 +75,41 @@ def test(folder):
         (["--screenshot", folder], "is a folder"),
         (["--desktop", folder + "/" + "/".join(["d" * 200] * 21)], folder + "/ddd"),
         (["--camera", "y4m:" + hostile_y4m], "\\x1b]0;PWNED\\x07\\x1b[2J"),
+        # As FULGRENIX_DESKTOP does, the desktop option takes no control characters.
+        (["--desktop", folder + "/a\x1b[2Jb"], "a folder path holds no control characters"),
     ]
+    # A huge argument is told by its start and its length, wherever it is told.
+    huge = "h" * 100000
+    huge_options = [
+        (["--" + huge], "unrecognized option '--hhh"),
+        (["--threshold", huge], "invalid argument 'hhh"),
+        (["--camera", "still:" + folder + "/" + huge], "(%d bytes)" % len("still:" + folder + "/" + huge)),
+        (["--camera", "video:/tmp/" + huge + "/x.mp4"], "(100017 bytes)"),
+        (["--camera", huge], "(100000 bytes)"),
+        (["--desktop", folder + "/" + huge], "(%d bytes)" % (len(folder) + 100001)),
+        (["--wav", folder + "/" + huge], "(%d bytes)" % (len(folder) + 100001)),
+        (["--screenshot", "/tmp/" + huge + "/x.png"], "for the screenshot"),
+        # A storm of 100,000 digits of seed: opened, then refused as no recording.
+        (["--until-end", "--camera", "storm:64x48:" + "0" * 100000], "(100012 bytes)"),
+    ]
+    for args, said in huge_options:
+        r = run("fulgrenix-session", args)
+        shown = [a[:30] for a in args]
+        check(r.returncode == 2, "%r: exit status %d" % (shown, r.returncode))
+        check(said in r.stderr and len(r.stderr) < 1000, "%r: %d bytes: %r" % (shown, len(r.stderr), r.stderr[:1000]))
+    r = run("fulgrenix", settings={"FULGRENIX_DISPLAY": "headless", "FULGRENIX_CAMERA": "still:" + folder + "/" + huge})
+    check(r.returncode == 2 and len(r.stderr) < 1000, "FULGRENIX_CAMERA huge: %d bytes: %r" % (len(r.stderr),
+                                                                                            r.stderr[:1000]))
     for args, said in bad_options:
         r = run("fulgrenix-session", args)
         check(r.returncode == 2, "%r: exit status %d" % (args, r.returncode))
         check(said in r.stderr and r.stdout == "", "%r: %r" % (args, r.stderr))
         check("\x1b" not in r.stderr and "\x07" not in r.stderr, "%r: a control character reached the terminal" % args)
     r = run("fulgrenix-session", ["--help"])
-    check(r.returncode == 0 and "usage: fulgrenix-session" in r.stdout and "--until-end" in r.stdout, "--help")
+    check(r.returncode == 0 and r.stdout.startswith("Usage: fulgrenix-session ") and "--until-end" in r.stdout, "--help")
 
-    # Answered by the launcher, whatever else is on the line; the program
-    # itself takes no arguments.
+    # Answered by the launcher, whatever follows; the program itself takes
+    # no arguments.
     version = os.environ["EXPECTED_VERSION"]
     answered = [
         ("fulgrenix", ["--version"], "fulgrenix %s\n" % version),
@@ -96,12 +120,12 @@ def test(folder):
         r = run(program, args, unset=("DISPLAY", "WAYLAND_DISPLAY"))
         check(r.returncode == 0 and r.stdout == said, "%s %r: %d %r" % (program, args, r.returncode, r.stdout))
     r = run("fulgrenix", ["--help"], unset=("DISPLAY", "WAYLAND_DISPLAY"))
-    check(r.returncode == 0 and r.stdout.startswith("usage: fulgrenix") and "FULGRENIX_CAMERA" in r.stdout and
+    check(r.returncode == 0 and r.stdout.startswith("Usage: fulgrenix ") and "FULGRENIX_CAMERA" in r.stdout and
           "fulgrenix-session" in r.stdout, "fulgrenix --help: %r" % r.stdout)
 
     # Started where no window can show, nobody could press Démarrer: it
     # says so and where to turn, instead of waiting for ever.
-    r = run("fulgrenix", ["--ignored"], settings={"FULGRENIX_CAMERA": "storm:64x48"},
+    r = run("fulgrenix", settings={"FULGRENIX_CAMERA": "storm:64x48"},
             unset=("DISPLAY", "WAYLAND_DISPLAY"))
     check(r.returncode == 2, "no display: exit status %d" % r.returncode)
     check("Démarrer" in r.stderr and "fulgrenix-session" in r.stderr and "FULGRENIX_DISPLAY=headless" in r.stderr,

@@ -26,7 +26,7 @@ def test(folder):
     # The installed programs stand on their own.
     r = subprocess.run([os.path.join(root, "bin", "fulgrenix-session"), "--help"], capture_output=True, text=True,
                        timeout=30)
-    check(r.returncode == 0 and "usage" in r.stdout, "the installed session does not run")
+    check(r.returncode == 0 and r.stdout.startswith("Usage: fulgrenix-session "), "the installed session does not run")
 
     entry = os.path.join(root, "share", "applications", "fulgrenix.desktop")
     check(os.path.isfile(entry), "no desktop entry")

@@ -3,12 +3,16 @@
 build, lintian without an error or a warning, the fields a packager looks
 at, the software centre's and the menu's files valid, every manual page
 rendering without a warning, and the programs run from the unpacked
-package."""
+package. Two packagings give the same bytes, every file dated from the
+release day, and lintian finds no hardening missing."""
 
 import glob
 import gzip
+import io
 import os
 import subprocess
+import tarfile
+import time
 
 import desktop
 from desktop import check
@@ -24,14 +28,38 @@ def field(deb, name):
     return run(["dpkg-deb", "-f", deb, name]).stdout.strip()
 
 
-def test(folder):
+def cpack(folder):
     build = desktop.build_dir()
+    env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
     r = run(["cpack", "-G", "DEB", "-B", folder, "--config", os.path.join(build, "CPackConfig.cmake")], cwd=build,
-            timeout=600)
+            env=env, timeout=600)
     check(r.returncode == 0, "cpack: %s %s" % (r.stdout[-2000:], r.stderr[-2000:]))
     debs = glob.glob(os.path.join(folder, "*.deb"))
     check(len(debs) == 1, "packages made: %r" % debs)
-    deb = debs[0]
+    return debs[0]
+
+
+def members(deb, part):
+    """The (name, mtime) of every member of the package's control or data archive."""
+    r = subprocess.run(["dpkg-deb", "--ctrl-tarfile" if part == "control" else "--fsys-tarfile", deb],
+                       capture_output=True, timeout=120)
+    check(r.returncode == 0, "dpkg-deb: %s" % r.stderr)
+    with tarfile.open(fileobj=io.BytesIO(r.stdout)) as archive:
+        return [(m.name, m.mtime) for m in archive.getmembers()]
+
+
+def test(folder):
+    deb = cpack(os.path.join(folder, "first"))
+    # A second packaging a moment later gives the same bytes: nothing in it
+    # is dated from the hour it was made.
+    time.sleep(1.5)
+    again = cpack(os.path.join(folder, "second"))
+    check(open(deb, "rb").read() == open(again, "rb").read(), "two packagings differ: %s %s" % (deb, again))
+    released = int(subprocess.run(["date", "-u", "-d", os.environ["EXPECTED_RELEASE_DATE"] + " 12:00", "+%s"],
+                                  capture_output=True, text=True, check=True).stdout)
+    for part in ("control", "data"):
+        late = [(name, mtime) for name, mtime in members(deb, part) if mtime > released]
+        check(late == [], "%s files dated after the release day: %r" % (part, late[:5]))
 
     check(field(deb, "Package") == "fulgrenix", "Package: %s" % field(deb, "Package"))
     check(field(deb, "Version") == os.environ["EXPECTED_VERSION"], "Version: %s" % field(deb, "Version"))
@@ -41,9 +69,24 @@ def test(folder):
         check(library in depends, "Depends has no %s: %s" % (library, depends))
     check(field(deb, "Recommends") == "fonts-wine", "Recommends: %s" % field(deb, "Recommends"))
 
-    r = run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit", deb], timeout=600)
-    flagged = [line for line in r.stdout.splitlines() if line[:2] in ("E:", "W:")]
-    check(r.returncode == 0 and not flagged, "lintian: %s %s" % (r.stdout, r.stderr))
+    # Every tag lintian has, down to the pedantic ones: no error, no
+    # warning, and nothing about the programs' hardening.
+    r = run(["lintian", "-I", "-E", "--pedantic", "--fail-on", "error,warning", "--no-tag-display-limit", deb],
+            timeout=600)
+    flagged = [line for line in r.stdout.splitlines() if line[:2] in ("E:", "W:") or "hardening" in line]
+    # The maintainer is whoever builds the package (DEBEMAIL when CMake
+    # configured). Built by nobody who gave an address, the package and its
+    # changelog name none rather than a made-up one: then lintian may say
+    # that of the Maintainer field and of the changelog's trailer, and
+    # nothing else.
+    maintainer = field(deb, "Maintainer")
+    if "@" not in maintainer:
+        no_address = ("E: fulgrenix: malformed-contact Maintainer ",
+                      'W: fulgrenix: syntax-error-in-debian-changelog "badly formatted trailer line"',
+                      'W: fulgrenix: syntax-error-in-debian-changelog "found eof where expected more change data or '
+                      'trailer"')
+        flagged = [line for line in flagged if not line.startswith(no_address)]
+    check(not flagged and (r.returncode == 0 or "@" not in maintainer), "lintian: %s %s" % (r.stdout, r.stderr))
 
     root = os.path.join(folder, "root")
     r = run(["dpkg", "-x", deb, root])

@@ -12,6 +12,11 @@
   session   nothing outside platform/win includes the session the Windows
             calls act on: tests, tools and benchmarks work the machine
             through what it offers
+  command_line
+            command_line/ (the command line's rules, shared by every
+            program) stands on the standard C++ library alone, so that
+            every layer may include it: the program, vcl, win, host, the
+            tools and the scanner
 
 Usage: check_includes.py RULE SOURCE_DIR
 """
@@ -135,8 +140,19 @@ def session_rule(path, inc):
     return None
 
 
+COMMAND_LINE = "command_line"
+
+
+def command_line_rule(path, inc):
+    if inc.startswith(COMMAND_LINE + "/"):
+        return None
+    if "/" in inc or inc.endswith(".h"):
+        return "the command line's rules stand on the standard C++ library alone, below every layer"
+    return None
+
+
 def main(argv):
-    if len(argv) != 3 or argv[1] not in ("circles", "program", "vcl", "session"):
+    if len(argv) != 3 or argv[1] not in ("circles", "program", "vcl", "session", "command_line"):
         print(__doc__, file=sys.stderr)
         return 2
     rule, root = argv[1], argv[2]
@@ -146,6 +162,8 @@ def main(argv):
         problems = wrong_includes(root, PROGRAM_DIRS, program_rule)
     elif rule == "vcl":
         problems = wrong_includes(root, ("platform/vcl",), vcl_rule)
+    elif rule == "command_line":
+        problems = wrong_includes(root, (COMMAND_LINE,), command_line_rule)
     else:
         problems = wrong_includes(root, OUTSIDE_WIN, session_rule)
     for p in problems:

@@ -41,14 +41,17 @@ TEST(SessionOptions, RefuseWhatCannotBeRunSayingWhy) {
         std::vector<std::string> args;
         const char* said;
     };
+    const std::string huge(100000, '7');
     const Case cases[] = {
-        {{"--frobnicate"}, "unknown option --frobnicate"},
-        {{"storm"}, "unknown option storm"},
-        {{"--camera"}, "--camera needs a value"},
-        {{"--threshold", "101"}, "from 0 to 100"},
+        {{"--frobnicate"}, "unrecognized option '--frobnicate'"},
+        {{"storm"}, "extra operand 'storm'"},
+        {{"--", "--camera"}, "extra operand '--camera'"},
+        {{"--camera"}, "option '--camera' requires an argument"},
+        {{"--threshold", "101"}, "invalid argument '101' for '--threshold': use a whole number from 0 to 100"},
         {{"--threshold", "-1"}, "from 0 to 100"},
         {{"--threshold", "50%"}, "from 0 to 100"},
-        {{"--threshold="}, "from 0 to 100"},
+        {{"--threshold="}, "invalid argument '' for '--threshold'"},
+        {{"--threshold", huge}, "'7777777777"},
         {{"--sound", "yes"}, "use on or off"},
         {{"--seconds", "ten"}, "number of seconds"},
         {{"--seconds", "-3"}, "number of seconds"},
@@ -56,17 +59,34 @@ TEST(SessionOptions, RefuseWhatCannotBeRunSayingWhy) {
         {{"--clock", "fast"}, "use virtual or real"},
         {{"--dpi", "20"}, "from 48 to 480"},
         {{"--wav="}, "name a file"},
-        {{"--version=2"}, "--version takes no value"},
+        {{"--desktop", "/tmp/a\x1b[2Jb"}, "a folder path holds no control characters"},
+        {{"--desktop=/tmp/a\nb"}, "a folder path holds no control characters"},
+        {{"--version=2"}, "option '--version' doesn't allow an argument"},
+        {{"--until-end=yes"}, "option '--until-end' doesn't allow an argument"},
+        {{"-t", "50"}, "invalid option -- 't'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         try {
             ParseSessionOptions(c.args);
             ADD_FAILURE() << "accepted";
-        } catch (const SessionUsageError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+        } catch (const command_line::UsageError& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            // A huge value is shown by its start and its length only.
+            EXPECT_LT(said.size(), 300u);
         }
     }
+}
+
+// --help and --version answer whatever follows them; what comes before is
+// read first.
+TEST(SessionOptions, AnswersEndTheReading) {
+    EXPECT_TRUE(ParseSessionOptions({"--help", "--frobnicate", "storm"}).help);
+    EXPECT_TRUE(ParseSessionOptions({"-h"}).help);
+    EXPECT_TRUE(ParseSessionOptions({"storm", "--version"}).version);
+    EXPECT_THROW(ParseSessionOptions({"--threshold", "101", "--help"}), command_line::UsageError);
+    EXPECT_TRUE(ParseSessionOptions({"--list-cameras", "--"}).list_cameras);
 }
 
 }  // namespace

@@ -8,10 +8,16 @@ build=$1
 plugin=$build/tests/fulgrenix-mjpeg-camera.so
 plugins=$(dirname "$(ls /usr/lib/*/libv4l/plugins/*.so 2>/dev/null | head -n 1)" 2>/dev/null)
 [ -n "$plugins" ] || plugins=/usr/lib/$(gcc -dumpmachine 2>/dev/null)/libv4l/plugins
-if ! unshare -m true 2>/dev/null; then
-  echo "SKIPPED: a mount namespace of its own is needed (run as root)"
+# The probe makes the same bind mount as the runs below, so that a root
+# which cannot have one (a chroot whose / is no mount point) is told why.
+probe=$(mktemp -d)
+if ! why=$(unshare -m mount --bind "$probe" "$probe" 2>&1); then
+  rmdir "$probe"
+  echo "SKIPPED: a mount namespace of its own with a bind mount is needed: ${why:-unshare failed}"
+  [ "$(id -u)" -ne 0 ] && echo "(only root may make one here: run as root)"
   exit 77
 fi
+rmdir "$probe"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/plugins" "$work/cameras"

@@ -3,6 +3,7 @@
 #include "tools/scan/options.h"
 #include "tools/scan/scan_video.h"
 
+#include "command_line/command_line.h"
 #include "platform/host/stop_signals.h"
 #include "platform/host/terminal.h"
 
@@ -21,9 +22,10 @@ int main(int argc, char** argv) {
     scan::Options options;
     try {
         options = scan::parse_options(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const scan::UsageError& e) {
-        std::cerr << "fulgrenix-scan: " << e.what() << '\n';
-        return 2;
+    } catch (const command_line::UsageError& e) {
+        std::cerr << host::printable(command_line::refusal("fulgrenix-scan", e.what())) << '\n'
+                  << command_line::try_help("fulgrenix-scan") << '\n';
+        return command_line::kUsageStatus;
     }
     if (options.help) {
         std::cout << scan::usage();

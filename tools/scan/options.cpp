@@ -1,5 +1,6 @@
 #include "tools/scan/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -10,16 +11,31 @@
 namespace scan {
 namespace {
 
-double parse_threshold(const std::string& text) {
+using command_line::Given;
+
+enum Key { kThreshold, kRegion, kOutput, kQuiet, kHelp, kVersion };
+
+constexpr command_line::Option kOptions[] = {
+    {.key = kThreshold, .name = "threshold", .letter = 't', .takes_value = true},
+    {.key = kRegion, .name = "region", .letter = 'r', .takes_value = true},
+    {.key = kOutput, .name = "output", .letter = 'o', .takes_value = true},
+    {.key = kQuiet, .name = "quiet", .letter = 'q'},
+    {.key = kHelp, .name = "help", .letter = 'h', .answers = true},
+    {.key = kVersion, .name = "version", .answers = true},
+};
+
+double parse_threshold(const Given& given) {
+    const std::string& text = given.value;
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc{} || stop != end || !std::isfinite(value) || value <= 0 || value > 100)
-        throw UsageError("--threshold wants auto or a jump in percent above 0 and at most 100, not \"" + text + "\"");
+        throw command_line::invalid_value(given, "use auto or a jump in percent above 0 and at most 100");
     return value;
 }
 
-Region parse_region(const std::string& text) {
+Region parse_region(const Given& given) {
+    const std::string& text = given.value;
     Region r;
     int* fields[] = {&r.x, &r.y, &r.width, &r.height};
     const char* at = text.data();
@@ -28,60 +44,65 @@ Region parse_region(const std::string& text) {
         const auto [stop, error] = std::from_chars(at, end, *fields[i]);
         const bool last = i == 3;
         if (error != std::errc{} || *fields[i] < 0 || (last ? stop != end : (stop == end || *stop != ',')))
-            throw UsageError("--region wants X,Y,W,H in pixels of the upright picture, not \"" + text + "\"");
+            throw command_line::invalid_value(given, "use X,Y,W,H in pixels of the upright picture");
         at = stop + 1;
     }
-    if (r.width == 0 || r.height == 0) throw UsageError("--region needs a width and a height above 0");
+    if (r.width == 0 || r.height == 0) throw command_line::invalid_value(given, "use a width and a height above 0");
     return r;
+}
+
+// The longest path the system takes, and the longest name in a folder:
+// beyond them no folder can be made, so say so before the video is read.
+constexpr std::size_t kLongestPath = 4095;
+constexpr std::size_t kLongestName = 255;
+
+std::string parse_output(const Given& given) {
+    const std::string& folder = given.value;
+    if (folder.empty()) throw command_line::invalid_value(given, "name a folder");
+    if (folder.size() > kLongestPath)
+        throw command_line::invalid_value(given, "the path is longer than " + std::to_string(kLongestPath) + " bytes");
+    std::size_t start = 0;
+    while (start < folder.size()) {
+        const std::size_t stop = std::min(folder.find('/', start), folder.size());
+        if (stop - start > kLongestName)
+            throw command_line::invalid_value(
+                given, "a folder name in it is longer than " + std::to_string(kLongestName) + " bytes");
+        start = stop + 1;
+    }
+    return folder;
 }
 
 }  // namespace
 
 Options parse_options(const std::vector<std::string>& args) {
+    const command_line::Reading reading = command_line::read(kOptions, args);
     Options options;
-    bool only_files = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.videos.push_back(arg);
-            continue;
-        }
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-            return args[++i];
-        };
-        if (arg == "--") {
-            only_files = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
-        } else if (arg == "--quiet" || arg == "-q") {
-            options.quiet = true;
-        } else if (arg == "--threshold" || arg == "-t") {
-            const std::string& text = value();
-            if (text == "auto")
-                options.threshold.reset();
-            else
-                options.threshold = parse_threshold(text);
-        } else if (arg == "--region" || arg == "-r") {
-            options.region = parse_region(value());
-        } else if (arg == "--output" || arg == "-o") {
-            options.output = value();
-            if (options.output->empty()) throw UsageError("--output needs a folder");
-        } else {
-            throw UsageError("unknown option " + arg + " (see --help)");
+    for (const Given& given : reading.options) {
+        switch (given.key) {
+            case kThreshold:
+                if (given.value == "auto")
+                    options.threshold.reset();
+                else
+                    options.threshold = parse_threshold(given);
+                break;
+            case kRegion: options.region = parse_region(given); break;
+            case kOutput: options.output = parse_output(given); break;
+            case kQuiet: options.quiet = true; break;
+            case kHelp: options.help = true; break;
+            case kVersion: options.version = true; break;
         }
     }
     if (options.help || options.version) return options;
-    if (options.videos.empty()) throw UsageError("no video given (see --help)");
+    options.videos = reading.operands;
+    if (options.videos.empty()) throw command_line::UsageError("no video given");
     if (options.output && options.videos.size() > 1)
-        throw UsageError("--output takes one video; several videos each go beside themselves");
+        throw command_line::UsageError("--output takes one video; several videos each go beside themselves");
     return options;
 }
 
 std::string usage() {
-    return "Usage: fulgrenix-scan [OPTION]... VIDEO...\n"
+    return command_line::usage_line("fulgrenix-scan", "[OPTION]... VIDEO...") +
+           "\n"
            "Finds the lightning in filmed storms: every frame of each VIDEO is examined,\n"
            "every frame that flashes is saved as a JPEG named by its moment, with a\n"
            "report of every frame, a plot of the night and a sheet of the flashes.\n"
@@ -95,6 +116,10 @@ std::string usage() {
            "  -q, --quiet             no progress line\n"
            "  -h, --help              this text\n"
            "      --version           the version\n"
+           "\n"
+           "An option's value may also follow an equals sign (--threshold=3) or its\n"
+           "letter (-t3); letters may be grouped (-qt 3). After --, every argument is\n"
+           "a video, even one that starts with a dash.\n"
            "\n"
            "A frame's level is the mean brightness of one row of pixels in four of the\n"
            "frame (or the region), each row whole: a quarter of its pixels; in a video\n"

@@ -1,8 +1,9 @@
 #pragma once
 // The scanner's command line.
 
+#include "command_line/command_line.h"
+
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,8 @@ struct Options {
     bool version = false;
 };
 
-// A command line that cannot be used; the message says why.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
+// Read by the rules every program of ours follows (command_line.h).
+// Throws command_line::UsageError for a command line that cannot be used.
 Options parse_options(const std::vector<std::string>& args);
 std::string usage();
 std::string version();

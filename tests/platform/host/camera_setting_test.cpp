@@ -99,6 +99,23 @@ TEST(CameraSetting, AFileCameraRefusesWhatIsNotARegularFile) {
     host::remove_tree(folder);
 }
 
+// A huge setting (a path pasted twice over, a runaway script) is told by
+// its start and its length, not echoed whole: once in the setting, once
+// again in an opener's reason, it would fill a terminal.
+TEST(CameraSetting, AHugeSettingIsToldByItsStart) {
+    const std::string folder = host::make_temp_folder("fulgrenix-huge-");
+    const std::string huge(100000, 'n');
+    for (const std::string& setting : {"still:" + folder + "/" + huge, "y4m:/" + huge, "video:" + huge,
+                                       "frames:/tmp/" + huge + "/x.mp4", "v4l2:/dev/" + huge, "storm:" + huge, huge}) {
+        SCOPED_TRACE(setting.substr(0, 20));
+        const std::string said = open_error(setting);
+        EXPECT_NE(said, "(opened)");
+        EXPECT_LT(said.size(), 1000u) << said.substr(0, 1000);
+        EXPECT_NE(said.find("'" + setting.substr(0, 20)), std::string::npos) << said.substr(0, 1000);
+    }
+    host::remove_tree(folder);
+}
+
 struct RequestCase {
     const char* setting;
     const char* refusal;  // a part of the message

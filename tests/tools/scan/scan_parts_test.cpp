@@ -52,6 +52,15 @@ TEST(ScanOptions, ReadWhatAUserTypes) {
     EXPECT_FALSE(parse_options({"--threshold", "3", "--threshold", "auto", "a.mp4"}).threshold);
     EXPECT_EQ(parse_options({"-o", "out", "a.mp4"}).output, "out");
     EXPECT_TRUE(parse_options({"--help"}).help);
+    // The forms every program of ours reads alike.
+    EXPECT_EQ(parse_options({"--threshold=3", "a.mp4"}).threshold, 3.0);
+    EXPECT_EQ(parse_options({"-t3", "a.mp4"}).threshold, 3.0);
+    const Options grouped = parse_options({"-qt", "4", "a.mp4"});
+    EXPECT_TRUE(grouped.quiet);
+    EXPECT_EQ(grouped.threshold, 4.0);
+    EXPECT_TRUE(parse_options({"-qh"}).help);
+    EXPECT_EQ(parse_options({"--output=out/x", "-", "-q"}).videos, std::vector<std::string>{"-"});
+    EXPECT_EQ(parse_options({"-o", std::string(255, 'n') + "/" + std::string(255, 'n'), "a.mp4"}).output->size(), 511u);
 }
 
 TEST(ScanOptions, RefuseWhatCannotBeUsed) {
@@ -68,11 +77,19 @@ TEST(ScanOptions, RefuseWhatCannotBeUsed) {
         {"--region", "1,2,3,4,5", "a.mp4"},
         {"--output", "o", "a.mp4", "b.mp4"},
         {"--colour", "a.mp4"},
+        {"--threshold=", "a.mp4"},
+        {"-x", "a.mp4"},
+        {"--quiet=1", "a.mp4"},
+        {"a.mp4", "-o"},
+        // No folder can take these names: said before the video is read.
+        {"-o", std::string(256, 'n'), "a.mp4"},
+        {"-o", "/tmp/" + std::string(300, 'n') + "/x", "a.mp4"},
+        {"-o", std::string(4096, '/'), "a.mp4"},
     };
     for (const auto& args : bad) {
         std::string line;
         for (const auto& a : args) line += a + " ";
-        EXPECT_THROW(parse_options(args), UsageError) << line;
+        EXPECT_THROW(parse_options(args), command_line::UsageError) << line;
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(ScanRun, ClearErrorsEndWithStatusTwo) {
          [](auto&, auto& g) {
              return std::vector<std::string>{"--frobnicate", g};
          },
-         "unknown option --frobnicate"},
+         "unrecognized option '--frobnicate'"},
         {"no video",
          [](auto&, auto&) {
              return std::vector<std::string>{"-t", "3"};
