@@ -126,6 +126,9 @@ fi
 # The V4L2 camera against the kernel's own virtual webcam (vivid), in a
 # small virtual machine booting Debian's kernel (tests/vm/README.md).
 stage "webcam against vivid, in a virtual machine" tests/vm/vivid_test.sh "$build_dir"
+# Power cut at random moments while photos and a scan are written on a disk
+# of that virtual machine: every file under its name whole, in every round.
+stage "power cuts while writing, in a virtual machine" tests/vm/power_cut_test.sh "$build_dir"
 
 # The same suite built by clang under AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer, where any report fails the run, then every

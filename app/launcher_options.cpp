@@ -37,8 +37,8 @@ camera, e.g. v4l2:/dev/video1, or storm for a simulated night sky),
 FULGRENIX_DISPLAY, FULGRENIX_AUDIO, FULGRENIX_DRIVE_C, FULGRENIX_DESKTOP,
 FULGRENIX_DPI and FULGRENIX_SHOW; see fulgrenix(1).
 
-Without a display, or to find the lightning in a filmed storm, use
-fulgrenix-session (fulgrenix-session --help).
+Without a display, use fulgrenix-session (fulgrenix-session --help); to find
+the lightning in a filmed storm, use fulgrenix-scan (fulgrenix-scan --help).
 
   -h, --help     this text
       --version  the version

@@ -37,6 +37,8 @@ test_packages=(python3
                # the camera against the kernel's virtual webcam (vivid), in a
                # virtual machine booting Debian's own kernel
                qemu-system-x86 busybox-static v4l-utils linux-image-amd64
+               # the power cuts in that machine: its disk made and checked
+               e2fsprogs
                # the storm scanner's tests and benchmark film their videos
                # with ffmpeg, read the photos' EXIF back with ImageMagick,
                # and its speed script times with time(1) and bc

@@ -324,6 +324,21 @@ file_error sync_folder(const std::string& path) {
     return error;
 }
 
+namespace {
+
+class waits_on_the_disk final : public disk_waits {
+public:
+    file_error data(file& staged, const std::string&) override { return staged.sync(); }
+    file_error folder(const std::string& path) override { return sync_folder(path); }
+};
+
+}  // namespace
+
+disk_waits& real_disk_waits() {
+    static waits_on_the_disk waits;
+    return waits;
+}
+
 new_file::~new_file() { abandon(); }
 
 new_file::new_file(new_file&& other) noexcept
@@ -371,23 +386,23 @@ file_error new_file::stage(const std::string& path, bool replacing, new_file& ou
     }
 }
 
-file_error new_file::seal() {
+file_error new_file::seal(disk_waits& waits) {
     if (staging_.empty()) return file_error::other;
     if (!file_.is_open()) return file_error::none;
     // Synced before it takes its name: renamed first, a power cut can leave
     // the name on an empty file, since the system writes a rename long
     // before the data (ext4 by default, within seconds, against half a
     // minute).
-    file_error error = file_.sync();
+    file_error error = waits.data(file_, path_);
     const file_error closed = file_.close();
     if (error == file_error::none) error = closed;
     if (error != file_error::none) abandon();
     return error;
 }
 
-file_error new_file::commit(bool sync_folder_after) {
+file_error new_file::commit(disk_waits& waits, bool sync_folder_after) {
     if (staging_.empty()) return file_error::other;
-    file_error error = seal();
+    file_error error = seal(waits);
     if (error != file_error::none) return error;
     if (replacing_) {
         // rename() replaces a link at the name itself, never its target.
@@ -404,7 +419,7 @@ file_error new_file::commit(bool sync_folder_after) {
         return error;
     }
     staging_.clear();
-    return sync_folder_after ? sync_folder(folder_of(path_)) : file_error::none;
+    return sync_folder_after ? waits.folder(folder_of(path_)) : file_error::none;
 }
 
 void new_file::abandon() {

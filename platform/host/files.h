@@ -75,6 +75,21 @@ private:
     int fd_ = -1;
 };
 
+// How a new file waits for the disk when it takes its name. The program
+// waits for the disk itself; a test disk that makes a hundred thousand
+// photos may stand in, counting the waits instead of making them.
+class disk_waits {
+public:
+    virtual ~disk_waits() = default;
+    // The data written to `staged`, which is still under its staging name;
+    // `path` is the name it is about to take.
+    virtual file_error data(file& staged, const std::string& path) = 0;
+    // The entries of `folder`, once a file has taken its name there.
+    virtual file_error folder(const std::string& folder) = 0;
+};
+// Waits until the data and the names are on the disk itself.
+disk_waits& real_disk_waits();
+
 // A file that appears under its name whole or not at all, whenever the
 // process is killed: the bytes go to a staging file beside it (a hidden name
 // that carries the writer's process id, made exclusively, so never a link
@@ -102,13 +117,14 @@ public:
     // Synced and closed, still under its staging name: many files can wait
     // for their names this way without each holding a descriptor. Abandoned
     // when it fails.
-    file_error seal();
+    file_error seal(disk_waits& waits = real_disk_waits());
     // Sealed (when not already), named, and the name synced too, so it
     // holds at a power cut; `exists` when another writer took the name of a
-    // new file first. The staging file is gone afterwards, whatever
-    // happened. `sync_folder_after` false leaves the folder's sync to the
-    // caller, once after naming many files.
-    file_error commit(bool sync_folder_after = true);
+    // new file first, and never named when its data could not be synced.
+    // The staging file is gone afterwards, whatever happened.
+    // `sync_folder_after` false leaves the folder's sync to the caller, once
+    // after naming many files.
+    file_error commit(disk_waits& waits = real_disk_waits(), bool sync_folder_after = true);
     // Closed and removed without ever taking its name.
     void abandon();
     bool is_open() const { return file_.is_open(); }

@@ -37,6 +37,53 @@ int NearestPaletteIndex(const std::vector<std::uint32_t>& palette, COLORREF c) {
     return best;
 }
 
+// The nearest palette index of each colour met so far, for a whole
+// picture going into a palette: searching the palette again for every
+// pixel took seconds at 8 bits, though a picture of a palette or 16-bit
+// source holds few colours.
+class NearestIndexCache {
+public:
+    explicit NearestIndexCache(const std::vector<std::uint32_t>& palette) : palette_(palette) {}
+    unsigned operator()(COLORREF c) {
+        // COLORREF has 24 bits: c + 1 is never 0, the empty slot's tag.
+        Slot& slot = slots_[(c * 2654435761u) >> (32 - kSlotBits)];
+        if (slot.tag != c + 1) {
+            slot.tag = c + 1;
+            slot.index = static_cast<unsigned>(NearestPaletteIndex(palette_, c));
+        }
+        return slot.index;
+    }
+
+private:
+    static constexpr int kSlotBits = 12;
+    struct Slot {
+        COLORREF tag = 0;
+        unsigned index = 0;
+    };
+    const std::vector<std::uint32_t>& palette_;
+    std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << kSlotBits);
+};
+
+// Stores a palette index, as SetDibPixel does once it has found it.
+void SetDibIndex(Dib& dib, int x, int y, unsigned index) {
+    std::uint8_t* row = dib.Row(y);
+    switch (dib.bits_per_pixel) {
+        case 1: {
+            const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+            row[x >> 3] = static_cast<std::uint8_t>((index & 1) ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
+            break;
+        }
+        case 4: {
+            std::uint8_t& byte = row[x >> 1];
+            index &= 0x0F;
+            byte = static_cast<std::uint8_t>((x & 1) ? ((byte & 0xF0) | index) : ((byte & 0x0F) | (index << 4)));
+            break;
+        }
+        case 8: row[x] = static_cast<std::uint8_t>(index); break;
+        default: break;
+    }
+}
+
 bool KnownDepth(int bits_per_pixel) {
     switch (bits_per_pixel) {
         case 1:
@@ -155,19 +202,9 @@ void SetDibPixel(Dib& dib, int x, int y, COLORREF color) {
     const unsigned r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
     std::uint8_t* row = dib.Row(y);
     switch (dib.bits_per_pixel) {
-        case 1: {
-            const unsigned index = static_cast<unsigned>(NearestPaletteIndex(dib.palette, color)) & 1;
-            const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
-            row[x >> 3] = static_cast<std::uint8_t>(index ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask));
-            break;
-        }
-        case 4: {
-            const unsigned index = static_cast<unsigned>(NearestPaletteIndex(dib.palette, color)) & 0x0F;
-            std::uint8_t& byte = row[x >> 1];
-            byte = static_cast<std::uint8_t>((x & 1) ? ((byte & 0xF0) | index) : ((byte & 0x0F) | (index << 4)));
-            break;
-        }
-        case 8: row[x] = static_cast<std::uint8_t>(NearestPaletteIndex(dib.palette, color)); break;
+        case 1:
+        case 4:
+        case 8: SetDibIndex(dib, x, y, static_cast<unsigned>(NearestPaletteIndex(dib.palette, color))); break;
         case 15: {
             const unsigned v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
             row[2 * x] = static_cast<std::uint8_t>(v & 0xFF);
@@ -217,6 +254,12 @@ Dib ConvertDib(const Dib& source, int bits_per_pixel) {
                 out[2] = static_cast<std::uint8_t>(c);
             }
         }
+        return target;
+    }
+    if (bits_per_pixel <= 8) {
+        NearestIndexCache nearest(target.palette);
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x) SetDibIndex(target, x, y, nearest(GetDibPixel(source, x, y)));
         return target;
     }
     for (int y = 0; y < source.height; ++y)

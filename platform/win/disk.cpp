@@ -18,4 +18,10 @@ void Disk::SetWriteBehind(bool on) { files_.SetWriteBehind(on); }
 
 void Disk::AfterEachCreate(std::function<void()> change) { files_.after_create = std::move(change); }
 
+void Disk::SetSyncsCountedOnly(bool counted_only) { files_.SetSyncsCountedOnly(counted_only); }
+
+DiskSyncs Disk::Syncs() const { return files_.Syncs(); }
+
+void Disk::AtEachSync(std::function<void(SyncKind, const std::string&)> look) { files_.at_sync = std::move(look); }
+
 }  // namespace win

@@ -2,7 +2,8 @@
 // The machine's disk as it can treat a program: drives mapped on host
 // folders, a disk that fills up, a folder whose access list allows only
 // reading, writes cached until the close as on a network share, and a
-// change made while the program writes.
+// change made while the program writes, and the syncs that make a photo
+// hold at a power cut.
 
 #include "platform/win/files.h"
 
@@ -32,6 +33,15 @@ public:
     // `change` runs after every file the program creates; nothing: no more
     // changes.
     void AfterEachCreate(std::function<void()> change);
+
+    // The syncs that let a new file survive a power cut, counted; a test
+    // disk's cost nothing (a soak of a hundred thousand photos would wait
+    // minutes on the real ones). The program's own disk always makes them.
+    void SetSyncsCountedOnly(bool counted_only);
+    DiskSyncs Syncs() const;
+    // `look` runs at every sync, before the wait, with the host path of the
+    // file about to take its name or of its folder.
+    void AtEachSync(std::function<void(SyncKind, const std::string&)> look);
 
 private:
     FileSystem& files_;

@@ -14,6 +14,28 @@
 namespace win {
 
 struct FileSystem::Impl {
+    // The product's waits on the disk, counted, or only counted.
+    class CountedWaits final : public host::disk_waits {
+    public:
+        explicit CountedWaits(FileSystem& files) : files_(files) {}
+        host::file_error data(host::file& staged, const std::string& path) override {
+            ++counts.files;
+            if (files_.at_sync) files_.at_sync(SyncKind::file_data, path);
+            return counted_only ? host::file_error::none : host::real_disk_waits().data(staged, path);
+        }
+        host::file_error folder(const std::string& path) override {
+            ++counts.folders;
+            if (files_.at_sync) files_.at_sync(SyncKind::folder, path);
+            return counted_only ? host::file_error::none : host::real_disk_waits().folder(path);
+        }
+        DiskSyncs counts;
+        bool counted_only = false;
+
+    private:
+        FileSystem& files_;
+    };
+    explicit Impl(FileSystem& files) : waits(files) {}
+    CountedWaits waits;
     struct OpenFile {
         host::file file;      // a file opened in place
         host::new_file made;  // or a new one, named at close
@@ -126,7 +148,7 @@ std::string HostPathOrThrow(const FileSystem& fs, const std::string& path) {
 
 }  // namespace
 
-FileSystem::FileSystem(LastError& last_error) : last_error_(last_error), impl_(std::make_unique<Impl>()) {}
+FileSystem::FileSystem(LastError& last_error) : last_error_(last_error), impl_(std::make_unique<Impl>(*this)) {}
 FileSystem::~FileSystem() = default;
 
 void FileSystem::MapDrive(char letter, const std::string& host_folder) {
@@ -235,6 +257,10 @@ void FileSystem::HoldOpenByOtherProgram(const std::string& path, bool held) {
         throw std::invalid_argument("cannot hold a file there: " + path);
     impl_->held_by_others.insert(host_path);
 }
+
+void FileSystem::SetSyncsCountedOnly(bool counted_only) { impl_->waits.counted_only = counted_only; }
+
+DiskSyncs FileSystem::Syncs() const { return impl_->waits.counts; }
 
 std::size_t FileSystem::OpenHandles() const { return impl_->handles.size(); }
 
@@ -400,7 +426,7 @@ BOOL FileSystem::Close(HANDLE file) {
             open.made.abandon();
             if (open.overran_disk) error = host::file_error::no_space;
         } else {
-            error = open.made.commit();
+            error = open.made.commit(impl_->waits);
         }
     } else {
         error = open.file.close();

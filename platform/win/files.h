@@ -24,6 +24,13 @@ struct ResolvedPath {
     std::string host;             // empty when the drive is not mapped
 };
 
+// The waits for the disk that let a new file survive a power cut.
+struct DiskSyncs {
+    std::uint64_t files = 0;    // a new file's data, before it took its name
+    std::uint64_t folders = 0;  // the folder's entries, once it had it
+};
+enum class SyncKind { file_data, folder };
+
 class FileSystem {
 public:
     // Failing calls leave their reason in `last_error`.
@@ -57,6 +64,13 @@ public:
     // Runs after every file the calls below create, so that a test can
     // change the disk while the program writes.
     std::function<void()> after_create;
+    // Every sync is counted; with `counted_only` none is made, so that a
+    // run of a hundred thousand photos does not wait on the disk for each.
+    void SetSyncsCountedOnly(bool counted_only);
+    DiskSyncs Syncs() const;
+    // Runs at every sync, before the wait, with the host path of the file
+    // about to take its name (file_data) or of its folder (folder).
+    std::function<void(SyncKind, const std::string&)> at_sync;
     // Nothing can be created or removed in the folder, as when its access
     // list allows only reading.
     void SetFolderReadOnly(const std::string& path, bool read_only);

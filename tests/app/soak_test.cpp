@@ -1,7 +1,7 @@
 // A long run on the virtual clock: a million ticks of the storm camera
 // (eleven and a half hours of detection), a tenth of them photos, with the
-// disk full now and then. Memory stays flat, and the counters, the label
-// and the files on the disk tell the same story at the end.
+// disk full now and then. Memory stays flat, and the counters, the label,
+// the disk's syncs and the files on the disk tell the same story at the end.
 
 #include "archive/photo_writer.h"
 #include "platform/host/audio.h"
@@ -64,6 +64,9 @@ TEST(Soak, AMillionTicksKeepMemoryFlatAndCountersLabelAndFilesAgree) {
     TForm26& form = session.Form();
     std::size_t tones = 0;
     session.Machine().SetSoundOutput(std::make_unique<ToneCounter>(tones));
+    // A hundred thousand photos each waiting on the disk twice would take
+    // minutes: the syncs are counted here, not made.
+    session.Machine().Storage().SetSyncsCountedOnly(true);
     form.TrackBar1->SetPosition(100 - kThreshold);
     ASSERT_EQ(form.Threshold(), kThreshold);
 
@@ -112,6 +115,11 @@ TEST(Soak, AMillionTicksKeepMemoryFlatAndCountersLabelAndFilesAgree) {
         ASSERT_EQ(check.height, 12) << PhotoFileName(n);
     }
     EXPECT_EQ(form.Label2->Caption(), IntToStr(last_saved));
+    // Every photo on the disk was synced before it took its name, and its
+    // name after; the photos the full disk refused, never.
+    const win::DiskSyncs syncs = session.Machine().Storage().Syncs();
+    EXPECT_EQ(syncs.files, names.size());
+    EXPECT_EQ(syncs.folders, names.size());
 }
 
 }  // namespace

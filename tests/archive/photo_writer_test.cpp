@@ -1,4 +1,5 @@
 #include "archive/photo_writer.h"
+#include "platform/host/files.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/registry_calls.h"
 #include "support/program_fixture.h"
@@ -529,6 +530,55 @@ TEST_F(PhotoWriter, EveryTriggeredTickSavesAPhoto) {
     EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg", "00000002.jpeg", "00000003.jpeg"}));
     EXPECT_EQ(Decode(ReadFile(Photo("00000003.jpeg"))).width, 640);
     EXPECT_TRUE(session.ErrorReports().empty());
+}
+
+// A power cut keeps the name only of what reached the disk: each photo's
+// bytes are synced while it is still under its staging name, and its name
+// is synced once it has it. A photo that failed makes no sync at all.
+TEST_F(PhotoWriter, EachPhotoIsSyncedWholeBeforeItTakesItsNameAndItsFolderAfter) {
+    struct Seen {
+        win::SyncKind kind;
+        std::string path;
+        bool named;                 // the photo's name was there already
+        std::size_t staged_photos;  // staging files that decode whole, in the folder
+    };
+    std::vector<Seen> seen;
+    std::string photo_being_named;
+    session.Machine().Storage().AtEachSync([&](win::SyncKind kind, const std::string& path) {
+        if (kind == win::SyncKind::file_data) photo_being_named = path;
+        std::size_t staged = 0;
+        for (const std::string& name : FolderListing())
+            if (host::is_staging_name(name)) {
+                const Bytes bytes = ReadFile(Photo(name));
+                const bool ends = bytes.size() > 2 && bytes[bytes.size() - 2] == 0xFF && bytes.back() == 0xD9;
+                if (ends && Decode(bytes).width == 64) ++staged;
+            }
+        seen.push_back({kind, path, fs::exists(photo_being_named), staged});
+    });
+    Save();
+    Save();
+    session.Machine().Storage().SetFreeSpace(200);  // less than one photo
+    EXPECT_NE(SaveError<EWriteError>(), "");
+    session.Machine().Storage().SetFreeSpace(std::nullopt);
+
+    ASSERT_EQ(seen.size(), 4u);
+    for (int photo = 0; photo < 2; ++photo) {
+        const Seen& data = seen[2 * photo];
+        const Seen& folder = seen[2 * photo + 1];
+        SCOPED_TRACE(photo);
+        EXPECT_EQ(data.kind, win::SyncKind::file_data);
+        EXPECT_EQ(data.path, Photo(PhotoFileName(photo + 1)));
+        EXPECT_FALSE(data.named);
+        EXPECT_EQ(data.staged_photos, 1u);
+        EXPECT_EQ(folder.kind, win::SyncKind::folder);
+        EXPECT_EQ(folder.path, Folder());
+        EXPECT_TRUE(folder.named);
+        EXPECT_EQ(folder.staged_photos, 0u);
+    }
+    const win::DiskSyncs syncs = session.Machine().Storage().Syncs();
+    EXPECT_EQ(syncs.files, 2u);
+    EXPECT_EQ(syncs.folders, 2u);
+    EXPECT_EQ(FolderListing(), (std::vector<std::string>{"00000001.jpeg", "00000002.jpeg"}));
 }
 
 }  // namespace

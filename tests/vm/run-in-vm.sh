@@ -7,7 +7,14 @@
 # does inside reaches this machine. The command's output comes back on the
 # standard output and its exit status is this script's.
 #
-#   tests/vm/run-in-vm.sh [--kvm] [--memory MiB] [--timeout SECONDS] -- COMMAND [ARG...]
+#   tests/vm/run-in-vm.sh [--kvm] [--memory MiB] [--timeout SECONDS]
+#                         [--disk IMAGE] [--console FILE] [--pidfile FILE] -- COMMAND [ARG...]
+#
+# --disk gives the machine a raw disk image as /dev/vda (virtio, cache=none:
+# what the machine writes meets the image at once, what it only cached is
+# lost with it). --console keeps its console in FILE, which the caller can
+# watch; --pidfile names QEMU's process, which the caller may kill to cut
+# the machine's power.
 #
 # The command runs as root in the working directory this script was started
 # in. Exit status 125 with a line on the standard error: the machine could
@@ -18,16 +25,22 @@ set -euo pipefail
 accel=tcg
 memory=1536
 timeout_s=600
+disk=""
+console=""
+pidfile=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --kvm) accel=kvm; shift ;;
     --memory) memory=$2; shift 2 ;;
     --timeout) timeout_s=$2; shift 2 ;;
+    --disk) disk=$2; shift 2 ;;
+    --console) console=$2; shift 2 ;;
+    --pidfile) pidfile=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [--kvm] [--memory MiB] [--timeout SECONDS] -- COMMAND [ARG...]" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--kvm] [--memory MiB] [--timeout SECONDS] [--disk IMAGE] [--console FILE] [--pidfile FILE] -- COMMAND [ARG...]" >&2; exit 2; }
 
 qemu=$(command -v qemu-system-x86_64 || true)
 busybox=/bin/busybox
@@ -168,9 +181,12 @@ trap 'rm -rf "$job"' EXIT
 accel_opts=(-accel tcg,thread=single -cpu max)
 if [ "$accel" = kvm ]; then accel_opts=(-accel kvm -cpu host); fi
 
-console=$job/console.log
+extra_opts=()
+if [ -n "$disk" ]; then extra_opts+=(-drive "file=$disk,format=raw,if=virtio,cache=none"); fi
+if [ -n "$pidfile" ]; then extra_opts+=(-pidfile "$pidfile"); fi
+[ -n "$console" ] || console=$job/console.log
 status=0
-timeout --kill-after=10 "$timeout_s" "$qemu" "${accel_opts[@]}" -m "$memory" -smp 1 \
+timeout --kill-after=10 "$timeout_s" "$qemu" "${accel_opts[@]}" -m "$memory" -smp 1 "${extra_opts[@]}" \
   -nodefaults -no-reboot -display none -serial "file:$console" \
   -kernel "$kernel" -initrd "$initramfs" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1 no_timer_check rdinit=/init" \

@@ -1,12 +1,11 @@
 #include "tools/scan/options.h"
 
+#include "fulgrenix_version.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#ifndef FULGRENIX_VERSION
-#define FULGRENIX_VERSION "1.0.0"
-#endif
 
 namespace scan {
 namespace {

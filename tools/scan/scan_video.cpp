@@ -463,7 +463,7 @@ ScanSummary scan_video(const ScanSettings& settings) {
     // results replaced go.
     const std::vector<std::string> replaced = photos_reported(report_path);
     const auto name = [](host::new_file& file) {
-        if (const host::file_error error = file.commit(false); error != host::file_error::none)
+        if (const host::file_error error = file.commit(host::real_disk_waits(), false); error != host::file_error::none)
             cannot_write(file.path(), error);
     };
     for (auto& [photo, file] : written) name(file);

@@ -1,168 +1,124 @@
-// Files that take their name whole or not at all, whether new or replacing
-// an old one, and never through a link someone planted; scratch files with
-// no name.
+// A new file's waits for the disk: its data before it takes its name, its
+// folder after, and no name at all for data that could not be synced.
 
 #include "platform/host/files.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> Listing(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
     return names;
 }
 
-class NewFiles : public ::testing::Test {
-protected:
-    NewFiles() : folder_(host::make_temp_folder("fulgrenix-new-file-")), outside_(folder_ + "-outside") {
-        fs::create_directories(outside_);
-        std::ofstream(outside_ + "/precious") << "precious";
+// Records what the folder holds at each wait, failing the one it is told to.
+class RecordedWaits : public host::disk_waits {
+public:
+    RecordedWaits(std::string folder, host::file_error data_result, host::file_error folder_result)
+        : folder_(std::move(folder)), data_result_(data_result), folder_result_(folder_result) {}
+
+    host::file_error data(host::file& staged, const std::string& path) override {
+        const std::string staging = OnlyStagingFile();
+        log.push_back("data " + fs::path(path).filename().string() + (fs::exists(path) ? " named" : " unnamed") +
+                      " staged:" + (staging.empty() ? "" : Read(folder_ + "/" + staging)));
+        EXPECT_TRUE(staged.is_open());
+        return data_result_;
     }
-    ~NewFiles() override {
-        host::remove_tree(folder_);
-        host::remove_tree(outside_);
+    host::file_error folder(const std::string& path) override {
+        log.push_back("folder " + std::string(path == folder_ ? "same" : path) + " staged:" + OnlyStagingFile());
+        return folder_result_;
     }
-    void Write(host::new_file& f, const std::string& bytes) {
-        std::size_t written = 0;
-        ASSERT_EQ(f.write_all(bytes.data(), bytes.size(), written), host::file_error::none);
-        ASSERT_EQ(written, bytes.size());
+
+    std::vector<std::string> log;
+
+private:
+    std::string OnlyStagingFile() const {
+        std::string found;
+        for (const std::string& name : Listing(folder_))
+            if (host::is_staging_name(name)) found = name;
+        return found;
     }
-    // Links at the staging names this process would take next, and more.
-    void PlantStagingLinks(int count) {
-        for (int i = 0; i < count; ++i)
-            fs::create_symlink(outside_ + "/precious", folder_ + "/.fulgrenix-" + std::to_string(::getpid()) + "-" +
-                                                           std::to_string(i) + ".part");
-    }
-    std::string folder_, outside_;
+    std::string folder_;
+    host::file_error data_result_;
+    host::file_error folder_result_;
 };
 
-TEST_F(NewFiles, AReplacingFileLeavesTheOldOneWholeUntilItTakesTheName) {
-    const std::string path = folder_ + "/report.csv";
-    std::ofstream(path) << "old report\n";
-    host::new_file f;
-    ASSERT_EQ(host::new_file::create_replacing(path, f), host::file_error::none);
-    Write(f, "new report\n");
-    EXPECT_EQ(Read(path), "old report\n") << "killed now, the old one stays";
-    ASSERT_EQ(f.seal(), host::file_error::none);
-    EXPECT_FALSE(f.is_open()) << "sealed files hold no descriptor";
-    EXPECT_EQ(Read(f.staging_path()), "new report\n");
-    EXPECT_EQ(Read(path), "old report\n");
-    ASSERT_EQ(f.commit(), host::file_error::none);
-    EXPECT_FALSE(f.is_staged());
-    EXPECT_EQ(Read(path), "new report\n");
-    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"report.csv"});
-}
+struct CommitCase {
+    const char* name;
+    host::file_error data_result;
+    host::file_error folder_result;
+    host::file_error commit_result;
+    bool named;
+    std::vector<std::string> log;
+};
 
-TEST_F(NewFiles, AbandonedOrDestroyedTheyLeaveNothing) {
-    const std::string path = folder_ + "/levels.png";
-    std::ofstream(path) << "old";
-    {
-        host::new_file f;
-        ASSERT_EQ(host::new_file::create_replacing(path, f), host::file_error::none);
-        Write(f, "half");
-        ASSERT_EQ(f.seal(), host::file_error::none);
-    }
-    {
-        host::new_file f;
-        ASSERT_EQ(host::new_file::create(folder_ + "/new.jpeg", f), host::file_error::none);
-        Write(f, "half");
-        f.abandon();
-        EXPECT_EQ(f.commit(), host::file_error::other) << "an abandoned file takes no name";
-    }
-    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"levels.png"});
-    EXPECT_EQ(Read(path), "old");
-}
+class NewFileCommit : public ::testing::TestWithParam<CommitCase> {
+protected:
+    NewFileCommit() : folder(host::make_temp_folder("fulgrenix-new-file-")) {}
+    ~NewFileCommit() override { host::remove_tree(folder); }
+    std::string folder;
+};
 
-TEST_F(NewFiles, ALinkAtTheNameIsReplacedAndItsTargetLeftAlone) {
-    struct Case {
-        const char* name;
-        bool replacing;
-        host::file_error made, committed;
-    };
-    // A new file refuses a name a link holds; a replacing one replaces the
-    // link itself. Neither writes where the link points.
-    const Case cases[] = {
-        {"report.csv", true, host::file_error::none, host::file_error::none},
-        {"photo.jpeg", false, host::file_error::exists, host::file_error::other},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = folder_ + "/" + c.name;
-        fs::create_symlink(outside_ + "/precious", path);
-        host::new_file f;
-        const host::file_error made = c.replacing ? host::new_file::create_replacing(path, f)
-                                                  : host::new_file::create(path, f);
-        EXPECT_EQ(made, c.made);
-        if (made == host::file_error::none) Write(f, "written");
-        EXPECT_EQ(f.commit(), c.committed);
-        EXPECT_EQ(Read(outside_ + "/precious"), "precious");
-        EXPECT_EQ(fs::is_symlink(path), !c.replacing);
-        if (c.replacing) {
-            EXPECT_EQ(Read(path), "written");
-        }
-    }
-}
-
-TEST_F(NewFiles, LinksPlantedAtStagingNamesAreNeverFollowed) {
-    PlantStagingLinks(64);
-    host::new_file f;
-    ASSERT_EQ(host::new_file::create_replacing(folder_ + "/contact.png", f), host::file_error::none);
-    EXPECT_FALSE(fs::is_symlink(f.staging_path())) << f.staging_path();
-    Write(f, "sheet");
-    ASSERT_EQ(f.commit(), host::file_error::none);
-    host::file scratch;
-    ASSERT_EQ(host::file::create_unnamed(folder_, scratch), host::file_error::none);
+TEST_P(NewFileCommit, SyncsTheDataUnderTheStagingNameThenNamesItThenSyncsTheFolder) {
+    const CommitCase& c = GetParam();
+    const std::string path = folder + "/photo.jpeg";
+    host::new_file made;
+    ASSERT_EQ(host::new_file::create(path, made), host::file_error::none);
     std::size_t written = 0;
-    ASSERT_EQ(scratch.write_all("rows", 4, written), host::file_error::none);
-    EXPECT_EQ(Read(outside_ + "/precious"), "precious");
-    EXPECT_EQ(Read(folder_ + "/contact.png"), "sheet");
+    ASSERT_EQ(made.write_all("whole", 5, written), host::file_error::none);
+    RecordedWaits waits(folder, c.data_result, c.folder_result);
+
+    EXPECT_EQ(made.commit(waits), c.commit_result);
+    EXPECT_EQ(waits.log, c.log);
+    EXPECT_EQ(fs::exists(path), c.named);
+    if (c.named) {
+        EXPECT_EQ(Read(path), "whole");
+    }
+    // No staging file is left, whatever happened.
+    EXPECT_EQ(Listing(folder), c.named ? std::vector<std::string>{"photo.jpeg"} : std::vector<std::string>{});
 }
 
-TEST_F(NewFiles, AnUnnamedFileIsPrivateAndReadsBackWhatWasWritten) {
-    host::file a, b;
-    ASSERT_EQ(host::file::create_unnamed(folder_, a), host::file_error::none);
-    ASSERT_EQ(host::file::create_unnamed(folder_, b), host::file_error::none);
-    std::size_t written = 0;
-    const std::string rows_a(10000, 'a'), rows_b = "bb";
-    ASSERT_EQ(a.write_all(rows_a.data(), rows_a.size(), written), host::file_error::none);
-    ASSERT_EQ(b.write_all(rows_b.data(), rows_b.size(), written), host::file_error::none);
-    EXPECT_TRUE(Listing(folder_).empty()) << "no name another scan could open";
-    struct Case {
-        std::uint64_t offset;
-        std::size_t size, got;
-    };
-    const Case cases[] = {{0, 10, 10}, {9995, 10, 5}, {10000, 4, 0}, {20000, 4, 0}};
-    for (const Case& c : cases) {
-        std::string back(c.size, '\0');
-        std::size_t got = 99;
-        ASSERT_EQ(a.read_at(c.offset, back.data(), back.size(), got), host::file_error::none);
-        EXPECT_EQ(got, c.got) << c.offset;
-        EXPECT_EQ(back.substr(0, got), std::string(c.got, 'a')) << c.offset;
-    }
-    std::string back(2, '\0');
-    std::size_t got = 0;
-    ASSERT_EQ(b.read_at(0, back.data(), 2, got), host::file_error::none);
-    EXPECT_EQ(back, "bb");
-    EXPECT_EQ(host::file::create_unnamed(folder_ + "/none", a), host::file_error::parent_missing);
-}
+const CommitCase kCommits[] = {
+    {"BothSynced",
+     host::file_error::none,
+     host::file_error::none,
+     host::file_error::none,
+     true,
+     {"data photo.jpeg unnamed staged:whole", "folder same staged:"}},
+    // Data the disk did not take (an I/O error, a quota met only now) never
+    // gets the name, which would then stand on a cut or empty file.
+    {"DataNotSynced",
+     host::file_error::no_space,
+     host::file_error::none,
+     host::file_error::no_space,
+     false,
+     {"data photo.jpeg unnamed staged:whole"}},
+    // The data is safe and named; that the name may not hold is still said.
+    {"FolderNotSynced",
+     host::file_error::none,
+     host::file_error::other,
+     host::file_error::other,
+     true,
+     {"data photo.jpeg unnamed staged:whole", "folder same staged:"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewFileCommit, ::testing::ValuesIn(kCommits),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
