@@ -105,6 +105,21 @@ std::string xdg_desktop_folder(const std::string& home, std::string config) {
 
 }  // namespace
 
+const char* file_error_text(file_error error) {
+    switch (error) {
+        case file_error::none: return "Success";
+        case file_error::not_found:
+        case file_error::parent_missing: return "No such file or directory";
+        case file_error::exists: return "File exists";
+        case file_error::is_directory: return "Is a directory";
+        case file_error::access_denied: return "Permission denied";
+        case file_error::no_space: return "No space left on device";
+        case file_error::name_too_long: return "File name too long";
+        case file_error::other: break;
+    }
+    return "Input/output error";
+}
+
 file_error stat_path(const std::string& path, file_status& out) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -145,7 +160,7 @@ file& file::operator=(file&& other) noexcept {
 }
 
 file_error file::create(const std::string& path, create_mode mode, file& out) {
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == create_mode::exclusive ? O_EXCL : O_TRUNC);
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == create_mode::exclusive ? O_EXCL | O_NOFOLLOW : O_TRUNC);
     int fd;
     do {
         fd = ::open(path.c_str(), flags, 0666);
@@ -157,6 +172,22 @@ file_error file::create(const std::string& path, create_mode mode, file& out) {
     }
     out.close();
     out.fd_ = fd;
+    return file_error::none;
+}
+
+file_error file::read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t& got) {
+    got = 0;
+    if (fd_ < 0) return file_error::other;
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    while (got < size) {
+        const ssize_t n = ::pread(fd_, bytes + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return from_errno(errno);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
     return file_error::none;
 }
 
@@ -240,7 +271,39 @@ file_error name_without_replacing(const std::string& from, const std::string& to
     return code == ENOENT ? file_error::parent_missing : from_errno(code);
 }
 
+std::string next_staging_name(const std::string& folder) {
+    static std::atomic<unsigned long> serial{0};
+    return folder + "/" + staging_prefix + std::to_string(::getpid()) + "-" + std::to_string(++serial) + staging_suffix;
+}
+
 }  // namespace
+
+file_error file::create_unnamed(const std::string& folder, file& out) {
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a staging name, made
+        // exclusively and dropped at once.
+        for (;;) {
+            const std::string name = next_staging_name(folder);
+            do {
+                fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            } while (fd < 0 && errno == EINTR);
+            if (fd < 0 && errno == EEXIST) continue;
+            if (fd >= 0) ::unlink(name.c_str());
+            break;
+        }
+    }
+    if (fd < 0) {
+        const int code = errno;
+        return code == ENOENT ? missing_part(folder + "/x") : from_errno(code);
+    }
+    out.close();
+    out.fd_ = fd;
+    return file_error::none;
+}
 
 bool is_staging_name(const std::string& name) { return staging_owner(name) > 0; }
 
@@ -279,7 +342,10 @@ disk_waits& real_disk_waits() {
 new_file::~new_file() { abandon(); }
 
 new_file::new_file(new_file&& other) noexcept
-    : file_(std::move(other.file_)), path_(std::move(other.path_)), staging_(std::move(other.staging_)) {
+    : file_(std::move(other.file_)),
+      path_(std::move(other.path_)),
+      staging_(std::move(other.staging_)),
+      replacing_(other.replacing_) {
     other.staging_.clear();
 }
 
@@ -289,32 +355,40 @@ new_file& new_file::operator=(new_file&& other) noexcept {
         file_ = std::move(other.file_);
         path_ = std::move(other.path_);
         staging_ = std::move(other.staging_);
+        replacing_ = other.replacing_;
         other.staging_.clear();
     }
     return *this;
 }
 
-file_error new_file::create(const std::string& path, new_file& out) {
+file_error new_file::create(const std::string& path, new_file& out) { return stage(path, false, out); }
+
+file_error new_file::create_replacing(const std::string& path, new_file& out) { return stage(path, true, out); }
+
+file_error new_file::stage(const std::string& path, bool replacing, new_file& out) {
     out.abandon();
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) return file_error::exists;
-    if (errno != ENOENT) return from_errno(errno);
-    static std::atomic<unsigned long> serial{0};
+    if (!replacing) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0) return file_error::exists;
+        if (errno != ENOENT) return from_errno(errno);
+    }
     const std::string folder = folder_of(path);
     for (;;) {
-        std::string staging = folder + "/" + staging_prefix + std::to_string(::getpid()) + "-" +
-                              std::to_string(++serial) + staging_suffix;
+        std::string staging = next_staging_name(folder);
+        // Exclusive, so a link planted at the name is never followed.
         const file_error error = file::create(staging, create_mode::exclusive, out.file_);
-        if (error == file_error::exists) continue;  // left by an earlier process of the same id
+        if (error == file_error::exists) continue;  // left by an earlier process of the same id, or planted
         if (error != file_error::none) return error;
         out.path_ = path;
         out.staging_ = std::move(staging);
+        out.replacing_ = replacing;
         return file_error::none;
     }
 }
 
-file_error new_file::commit(disk_waits& waits) {
+file_error new_file::seal(disk_waits& waits) {
     if (staging_.empty()) return file_error::other;
+    if (!file_.is_open()) return file_error::none;
     // Synced before it takes its name: renamed first, a power cut can leave
     // the name on an empty file, since the system writes a rename long
     // before the data (ext4 by default, within seconds, against half a
@@ -322,19 +396,35 @@ file_error new_file::commit(disk_waits& waits) {
     file_error error = waits.data(file_, path_);
     const file_error closed = file_.close();
     if (error == file_error::none) error = closed;
-    if (error == file_error::none) error = name_without_replacing(staging_, path_);
+    if (error != file_error::none) abandon();
+    return error;
+}
+
+file_error new_file::commit(disk_waits& waits, bool sync_folder_after) {
+    if (staging_.empty()) return file_error::other;
+    file_error error = seal(waits);
+    if (error != file_error::none) return error;
+    if (replacing_) {
+        // rename() replaces a link at the name itself, never its target.
+        if (::rename(staging_.c_str(), path_.c_str()) != 0) {
+            const int code = errno;
+            error = code == ENOENT ? file_error::parent_missing : from_errno(code);
+        }
+    } else {
+        error = name_without_replacing(staging_, path_);
+    }
     if (error != file_error::none) {
         ::unlink(staging_.c_str());
         staging_.clear();
         return error;
     }
     staging_.clear();
-    return waits.folder(folder_of(path_));
+    return sync_folder_after ? waits.folder(folder_of(path_)) : file_error::none;
 }
 
 void new_file::abandon() {
-    if (staging_.empty()) return;
     file_.close();
+    if (staging_.empty()) return;
     ::unlink(staging_.c_str());
     staging_.clear();
 }

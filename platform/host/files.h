@@ -23,6 +23,9 @@ enum class file_error {
     other,
 };
 
+// What went wrong, as the system says it ("No space left on device").
+const char* file_error_text(file_error error);
+
 struct file_status {
     bool is_directory = false;
     bool read_only = false;  // the owner may not write it
@@ -50,10 +53,16 @@ public:
     file& operator=(const file&) = delete;
 
     static file_error create(const std::string& path, create_mode mode, file& out);
+    // A file with no name at all in `folder`, gone when closed: scratch room
+    // no other process can open, and no link planted in the folder can
+    // redirect.
+    static file_error create_unnamed(const std::string& folder, file& out);
 
     // Writes `size` bytes, going on after partial writes; `written` says how
     // many reached the file when it stops early (a full disk).
     file_error write_all(const void* data, std::size_t size, std::size_t& written);
+    // Reads up to `size` bytes from `offset`; `got` is short only at the end.
+    file_error read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t& got);
     bool is_open() const { return fd_ >= 0; }
     // Waits until the data written so far is on the disk itself, so that a
     // power cut after a rename cannot leave the name on an empty file.
@@ -81,11 +90,13 @@ public:
 // Waits until the data and the names are on the disk itself.
 disk_waits& real_disk_waits();
 
-// A new file that appears under its name whole or not at all, whenever the
+// A file that appears under its name whole or not at all, whenever the
 // process is killed: the bytes go to a staging file beside it (a hidden name
-// that carries the writer's process id, made exclusively), which takes the
-// file's name only at commit(), never replacing a file that took the name
-// meanwhile. Abandoned when destroyed uncommitted.
+// that carries the writer's process id, made exclusively, so never a link
+// someone planted), which takes the file's name only at commit(). A new file
+// never replaces one that took the name meanwhile; a replacing one takes the
+// name over in one step, the old file whole until then (and a link at the
+// name is replaced, never followed). Abandoned when destroyed uncommitted.
 class new_file {
 public:
     new_file() = default;
@@ -97,22 +108,39 @@ public:
 
     // Fails with `exists` when the name is taken already.
     static file_error create(const std::string& path, new_file& out);
+    // For a file that replaces whatever holds `path` at commit (a result
+    // made again).
+    static file_error create_replacing(const std::string& path, new_file& out);
     file_error write_all(const void* data, std::size_t size, std::size_t& written) {
         return file_.write_all(data, size, written);
     }
-    // Synced, closed and named, and the name synced too, so it holds at a
-    // power cut; `exists` when another writer took the name first, and
-    // never named when its data could not be synced. The staging file is
-    // gone afterwards, whatever happened.
-    file_error commit(disk_waits& waits = real_disk_waits());
+    // Synced and closed, still under its staging name: many files can wait
+    // for their names this way without each holding a descriptor. Abandoned
+    // when it fails.
+    file_error seal(disk_waits& waits = real_disk_waits());
+    // Sealed (when not already), named, and the name synced too, so it
+    // holds at a power cut; `exists` when another writer took the name of a
+    // new file first, and never named when its data could not be synced.
+    // The staging file is gone afterwards, whatever happened.
+    // `sync_folder_after` false leaves the folder's sync to the caller, once
+    // after naming many files.
+    file_error commit(disk_waits& waits = real_disk_waits(), bool sync_folder_after = true);
     // Closed and removed without ever taking its name.
     void abandon();
     bool is_open() const { return file_.is_open(); }
+    // Whether it still waits for commit() (neither committed nor abandoned).
+    bool is_staged() const { return !staging_.empty(); }
+    const std::string& path() const { return path_; }
+    // Where the bytes are until commit, for reading them back meanwhile.
+    const std::string& staging_path() const { return staging_; }
 
 private:
+    static file_error stage(const std::string& path, bool replacing, new_file& out);
+
     file file_;
     std::string path_;
     std::string staging_;
+    bool replacing_ = false;
 };
 
 // Waits until the folder's own entries (a file just named in it) are on the

@@ -1,6 +1,7 @@
 #include "platform/host/png_writer.h"
 
-#include <cerrno>
+#include "platform/host/files.h"
+
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -12,6 +13,7 @@ namespace {
 
 struct png_write_problem {
     char message[256] = {};
+    new_file* out = nullptr;
 };
 
 void png_write_fail(png_structp png, png_const_charp message) {
@@ -21,6 +23,16 @@ void png_write_fail(png_structp png, png_const_charp message) {
 }
 
 void png_write_warning(png_structp, png_const_charp) {}
+
+// libpng's own buffer sits before this, so each call is a block of bytes.
+void png_write_bytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* problem = static_cast<png_write_problem*>(png_get_error_ptr(png));
+    std::size_t written = 0;
+    const file_error error = problem->out->write_all(data, size, written);
+    if (error != file_error::none) png_error(png, file_error_text(error));
+}
+
+void png_flush_nothing(png_structp) {}
 
 struct picture {
     int width;
@@ -33,9 +45,9 @@ struct picture {
 
 // Only plain values live in this frame, so jumping back out of libpng skips
 // no destructor.
-bool encode(png_structp png, png_infop info, std::FILE* f, const picture& p) {
+bool encode(png_structp png, png_infop info, png_write_problem& problem, const picture& p) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, f);
+    png_set_write_fn(png, &problem, png_write_bytes, png_flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
                  p.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -47,44 +59,48 @@ bool encode(png_structp png, png_infop info, std::FILE* f, const picture& p) {
     return true;
 }
 
+[[noreturn]] void fail(const std::string& path, const std::string& why) {
+    throw std::runtime_error("cannot write the PNG file " + path + ": " + why);
+}
+
 }  // namespace
 
-void write_png(const std::string& path, int width, int height, const std::uint8_t* pixels, std::size_t stride,
+void write_png(new_file& out, int width, int height, const std::uint8_t* pixels, std::size_t stride,
                int bytes_per_pixel, bool alpha) {
-    const auto fail = [&](const std::string& why) {
-        throw std::runtime_error("cannot write the PNG file " + path + ": " + why);
+    const std::string path = out.path();
+    const auto refuse = [&](const std::string& why) {
+        out.abandon();
+        fail(path, why);
     };
+    if (!out.is_open()) refuse("the file is not open");
     if (width < 1 || height < 1 || width > 1000000 || height > 1000000)
-        fail("picture size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range");
+        refuse("picture size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range");
     if (bytes_per_pixel != 3 && bytes_per_pixel != 4)
-        fail(std::to_string(bytes_per_pixel) + " bytes a pixel (3 or 4 are written)");
-    if (alpha && bytes_per_pixel != 4) fail("alpha needs 4 bytes a pixel");
-    if (pixels == nullptr) fail("no pixels");
-    if (stride < static_cast<std::size_t>(width) * bytes_per_pixel) fail("rows overlap (stride too small)");
+        refuse(std::to_string(bytes_per_pixel) + " bytes a pixel (3 or 4 are written)");
+    if (alpha && bytes_per_pixel != 4) refuse("alpha needs 4 bytes a pixel");
+    if (pixels == nullptr) refuse("no pixels");
+    if (stride < static_cast<std::size_t>(width) * bytes_per_pixel) refuse("rows overlap (stride too small)");
 
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) fail(std::strerror(errno));
     png_write_problem problem;
+    problem.out = &out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &problem, png_write_fail, png_write_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (info == nullptr)
         std::snprintf(problem.message, sizeof problem.message, "out of memory");
     else
-        ok = encode(png, info, f, {width, height, pixels, stride, bytes_per_pixel, alpha});
+        ok = encode(png, info, problem, {width, height, pixels, stride, bytes_per_pixel, alpha});
     png_destroy_write_struct(&png, &info);
-    // A full disk often shows only when the last buffer goes out.
-    const bool flushed = std::fflush(f) == 0;
-    const int flush_errno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (ok && !(flushed && closed)) {
-        ok = false;
-        std::snprintf(problem.message, sizeof problem.message, "%s", std::strerror(flushed ? errno : flush_errno));
-    }
-    if (!ok) {
-        std::remove(path.c_str());
-        fail(problem.message);
-    }
+    if (!ok) refuse(problem.message);
+}
+
+void write_png(const std::string& path, int width, int height, const std::uint8_t* pixels, std::size_t stride,
+               int bytes_per_pixel, bool alpha) {
+    new_file out;
+    if (const file_error error = new_file::create_replacing(path, out); error != file_error::none)
+        fail(path, file_error_text(error));
+    write_png(out, width, height, pixels, stride, bytes_per_pixel, alpha);
+    if (const file_error error = out.commit(); error != file_error::none) fail(path, file_error_text(error));
 }
 
 }  // namespace host

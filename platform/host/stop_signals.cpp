@@ -36,4 +36,6 @@ int take_stop_signal() {
     return number;
 }
 
+int pending_stop_signal() { return received; }
+
 }  // namespace host

@@ -14,5 +14,8 @@ void release_stop_signals();
 // The signal that came since the last call (SIGINT or SIGTERM), once;
 // 0 when none did.
 int take_stop_signal();
+// The signal that came, left to be taken; 0 when none did. For a long task
+// that looks between its steps.
+int pending_stop_signal();
 
 }  // namespace host

@@ -11,7 +11,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +160,38 @@ struct MemorySource {
 
 constexpr int memory_buffer_size = 32 * 1024;
 
+// How far a picture's time may fall behind the one before it and still be
+// that picture's own (pictures out of order by a step or two).
+constexpr std::int64_t time_restart_us = 1000000;
+
+// Whether the file begins as MP4 and MOV files do: a box whose type is
+// one of those that come first.
+bool is_mp4_start(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    unsigned char head[8] = {};
+    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    if (!read) return false;
+    for (const char* type : {"ftyp", "mdat", "wide", "free", "skip", "moov"})
+        if (std::memcmp(head + 4, type, 4) == 0) return true;
+    return false;
+}
+
+// A damaged file can carry any byte where the libraries keep these enums:
+// read as the integers they are and anything unknown taken as unsaid, since
+// loading a value an enum does not have is undefined.
+int raw_enum(const void* field) {
+    int value = 0;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+}
+bool jpeg_range(const AVFrame& f) { return raw_enum(&f.color_range) == AVCOL_RANGE_JPEG; }
+int colour_space_of(const AVFrame& f) {
+    const int value = raw_enum(&f.colorspace);
+    return value >= 0 && value < AVCOL_SPC_NB ? value : AVCOL_SPC_UNSPECIFIED;
+}
+
 // Decoded pictures made upright BGR, with a scaler of its own kept from one
 // picture to the next.
 struct Converter {
@@ -163,9 +201,10 @@ struct Converter {
     ~Converter() { sws_freeContext(scaler); }
 
     void convert(const AVFrame& f, int turns, Frame& out) {
-        bool full_range = f.color_range == AVCOL_RANGE_JPEG;
+        static_assert(sizeof(f.colorspace) == sizeof(int) && sizeof(f.color_range) == sizeof(int));
+        bool full_range = jpeg_range(f);
         const AVPixelFormat pixels = without_jpeg_range(static_cast<AVPixelFormat>(f.format), full_range);
-        const int colour_space = f.colorspace;
+        const int colour_space = colour_space_of(f);
         scaler = sws_getCachedContext(scaler, f.width, f.height, pixels, f.width, f.height, AV_PIX_FMT_BGR24,
                                       SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (scaler != nullptr) {
@@ -244,6 +283,12 @@ struct VideoDecoder::Impl {
         avformat_close_input(&format);
         if (io != nullptr) av_freep(&io->buffer);
         avio_context_free(&io);
+        if (pipe >= 0) ::close(pipe);
+    }
+
+    static int interrupted(void* self) {
+        const auto* d = static_cast<const Impl*>(self);
+        return d->stop && d->stop() ? 1 : 0;
     }
 
     // Opens the stream and decodes the first two pictures; `format` may
@@ -315,6 +360,14 @@ struct VideoDecoder::Impl {
         const std::int64_t guess = saturating_add(last_time, step_us);
         if (raw && !origin) origin = saturating_sub(*raw, guess);
         const std::int64_t time = raw ? saturating_sub(*raw, *origin) : guess;
+        // Times that go back far (recordings joined one after the other, a
+        // clock set back) start again from here, a picture's step on;
+        // holding them at the last time would pile the rest of the video
+        // onto one moment.
+        if (raw && time < saturating_sub(last_time, time_restart_us)) {
+            origin = saturating_sub(*raw, guess);
+            return last_time = guess;
+        }
         return last_time = std::max(time, last_time);
     }
 
@@ -322,6 +375,8 @@ struct VideoDecoder::Impl {
 
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;  // the reader of bytes in memory, if any
+    int pipe = -1;              // a named pipe's descriptor, read by the libraries
+    std::function<bool()> stop;
     MemorySource memory;
     int max_side = max_frame_side;
     AVCodecContext* codec = nullptr;
@@ -376,9 +431,42 @@ HeldPicture VideoDecoder::hold() const {
     return held;
 }
 
-VideoDecoder::VideoDecoder(const std::string& path) : impl_(std::make_unique<Impl>()) {
+namespace {
+
+// A named pipe opened without waiting for its writer, then waited on in
+// short steps, so that a stop request is heard while nothing comes.
+int open_pipe(const std::string& path, const std::function<bool()>& stop) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fail("cannot open the file: " + std::string(std::strerror(errno)));
+    for (;;) {
+        pollfd wanted{fd, POLLIN, 0};
+        if (::poll(&wanted, 1, 100) > 0 && (wanted.revents & (POLLIN | POLLHUP | POLLERR)) != 0) return fd;
+        if (stop && stop()) {
+            ::close(fd);
+            fail("stopped while the pipe gave nothing yet");
+        }
+    }
+}
+
+}  // namespace
+
+VideoDecoder::VideoDecoder(const std::string& path, std::function<bool()> stop) : impl_(std::make_unique<Impl>()) {
     quiet_libraries();
-    impl_->open(path, "file", 0);
+    Impl& d = *impl_;
+    d.stop = std::move(stop);
+    d.format = avformat_alloc_context();
+    if (d.format == nullptr) fail("out of memory for the video reader");
+    // Heard while the libraries wait for bytes (a pipe's slow writer).
+    d.format->interrupt_callback = {&Impl::interrupted, &d};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        d.pipe = open_pipe(path, d.stop);
+        d.open("pipe:" + std::to_string(d.pipe), "pipe", 0);
+        return;
+    }
+    // Named as a file, so that a colon in the name ("22:10:00.mp4",
+    // "concat:x.mp4") is part of the name and never a protocol.
+    d.open("file:" + path, "file", 0);
 }
 
 VideoDecoder::VideoDecoder(const std::uint8_t* data, std::size_t size, int max_side) : impl_(std::make_unique<Impl>()) {
@@ -408,6 +496,10 @@ void VideoDecoder::Impl::open(const std::string& url, const char* protocols, int
     if (opened < 0) {
         // A failed open frees the context it was given.
         d.format = nullptr;
+        if (opened == AVERROR_INVALIDDATA && url.rfind("file:", 0) == 0 && is_mp4_start(url.substr(5)))
+            fail(
+                "the file is an MP4 or MOV video without its index (the moov box), as a recording cut off "
+                "before it ended leaves it; its frames cannot be found without one");
         if (opened == AVERROR_INVALIDDATA) fail("the file is not a video the FFmpeg libraries know");
         fail("cannot open the file: " + error_text(opened));
     }
@@ -498,7 +590,7 @@ std::optional<VideoDecoder::LumaPlane> VideoDecoder::luma() const {
     if ((desc->flags & not_planar_luma) != 0 || y.plane != 0 || y.offset != 0 || y.shift != 0 || y.step != bytes ||
         y.depth > 16)
         return std::nullopt;
-    bool full_range = f.color_range == AVCOL_RANGE_JPEG || desc->nb_components <= 2;  // grey is full range
+    bool full_range = jpeg_range(f) || desc->nb_components <= 2;  // grey is full range
     without_jpeg_range(static_cast<AVPixelFormat>(f.format), full_range);
     LumaPlane plane;
     plane.data = f.data[0];

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +45,12 @@ public:
     // Opens the file's best video stream and decodes its first picture.
     // Throws CameraError for a missing file, a file that is no video, a
     // video stream without a decoder, or one with no picture that decodes.
-    // Only local files are read, also where a playlist names others.
-    explicit VideoDecoder(const std::string& path);
+    // Only local files are read, also where a playlist names others; a
+    // name with a colon is a file's too. A named pipe is read as it comes.
+    // `stop`, when given, is asked while the file gives nothing (a pipe
+    // with no writer yet): true ends the wait, as the end of the file or,
+    // before the first picture, with CameraError.
+    explicit VideoDecoder(const std::string& path, std::function<bool()> stop = {});
     // The same from bytes in memory (kept by the caller while the decoder
     // lives), on one thread, refusing pictures with a side over `max_side`;
     // nothing outside the bytes is ever opened.

@@ -1,6 +1,8 @@
 // Any bytes as a video file, read from memory through the project's own
-// decoder (FFmpeg's demuxers, decoders and scaler, all instrumented in the
-// sanitizer build): refused with a CameraError, or decoded picture by
+// decoder over FFmpeg's demuxers, decoders and scaler. Those are the
+// system's libraries, built without the sanitizers: what the sanitizers
+// check is our own code and what it does with whatever the libraries hand
+// it (the coverage guiding the fuzzer is ours too). Refused with a CameraError, or decoded picture by
 // picture, each one a whole upright frame of a size cameras give, at times
 // that never go back. At most a few pictures of at most 512 x 512 are
 // taken from one input, so that the fuzzer spends its time on the parsing.

@@ -14,7 +14,29 @@ constexpr int tile_width = 256, margin = 12, columns_at_most = 5, caption = 20, 
 
 }  // namespace
 
-Picture contact_sheet(const std::vector<SheetEntry>& entries, const std::string& title) {
+std::vector<SheetEntry> sheet_choice(const std::vector<SheetEntry>& entries) {
+    if (entries.size() <= sheet_events_at_most) return entries;
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // The strongest first; of equal ones, the earlier.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return entries[a].event.peak_jump > entries[b].event.peak_jump;
+    });
+    order.resize(sheet_events_at_most);
+    std::sort(order.begin(), order.end());
+    std::vector<SheetEntry> chosen;
+    chosen.reserve(order.size());
+    for (const std::size_t i : order) chosen.push_back(entries[i]);
+    return chosen;
+}
+
+Picture contact_sheet(const std::vector<SheetEntry>& all, const std::string& video) {
+    const std::vector<SheetEntry> entries = sheet_choice(all);
+    const std::string title = video +
+                              (entries.size() == all.size()
+                                   ? "   the brightest frame of each event"
+                                   : "   the brightest frame of the " + std::to_string(entries.size()) +
+                                         " strongest of " + std::to_string(all.size()) + " events (all in report.csv)");
     if (entries.empty()) {
         Picture p(480, 80, background);
         p.text(margin, margin, title, ink);

@@ -4,20 +4,23 @@
 #include "platform/win/gdi.h"
 #include "tools/scan/scan_error.h"
 
-#include <cerrno>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <utility>
 
 namespace scan {
 namespace {
 
-void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw ScanError("cannot write " + path + ": " + std::strerror(errno));
+// Staged and synced, waiting for its name: whole or absent whatever
+// happens, and never written through a link planted in the folder.
+host::new_file write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    host::new_file out;
+    host::file_error error = host::new_file::create_replacing(path, out);
+    std::size_t written = 0;
+    if (error == host::file_error::none) error = out.write_all(bytes.data(), bytes.size(), written);
+    if (error == host::file_error::none) error = out.seal();
+    if (error != host::file_error::none) throw ScanError("cannot write " + path + ": " + host::file_error_text(error));
+    return out;
 }
 
 // The encoder reads a bitmap's rows. Where they need no padding (a width
@@ -96,6 +99,11 @@ void FramePhotos::finish() {
     throw_failure();
 }
 
+std::map<std::string, host::new_file> FramePhotos::take_written() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(written_);
+}
+
 void FramePhotos::throw_failure() const {
     if (failure_) throw ScanError(*failure_);
 }
@@ -112,6 +120,7 @@ void FramePhotos::work() {
         lock.unlock();
         changed_.notify_all();
         std::optional<std::string> failed;
+        host::new_file made;
         const bool held = !photo.held.empty();
         try {
             if (held) {
@@ -119,19 +128,20 @@ void FramePhotos::work() {
                 // The decoder's buffer goes back before the encoding.
                 photo.held = {};
             }
-            write(held ? converted_ : photo.picture, photo.time_us, photo.name);
+            made = write(held ? converted_ : photo.picture, photo.time_us, photo.name);
         } catch (const std::exception& e) {
             failed = e.what();
         }
         lock.lock();
         writing_ = false;
         if (failed && !failure_) failure_ = failed;
+        if (!failed) written_[photo.name] = std::move(made);
         if (!held) spare_.push_back(std::move(photo.picture));
         changed_.notify_all();
     }
 }
 
-void FramePhotos::write(host::Frame& picture, std::int64_t time_us, const std::string& name) const {
+host::new_file FramePhotos::write(host::Frame& picture, std::int64_t time_us, const std::string& name) const {
     bool borrowed = false;
     TBitmap bitmap(bitmap_of(picture, borrowed));
     struct GiveBack {
@@ -147,9 +157,8 @@ void FramePhotos::write(host::Frame& picture, std::int64_t time_us, const std::s
     jpeg.Assign(bitmap);
     const std::string path = folder_ + "/" + name;
     if (filmed_)
-        write_file(path, with_exif_time(jpeg.Data(), {filmed_->utc_us + time_us, filmed_->offset_minutes}));
-    else
-        write_file(path, jpeg.Data());
+        return write_file(path, with_exif_time(jpeg.Data(), {filmed_->utc_us + time_us, filmed_->offset_minutes}));
+    return write_file(path, jpeg.Data());
 }
 
 }  // namespace scan

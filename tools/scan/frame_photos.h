@@ -4,15 +4,19 @@
 // and written into the folder, on a thread of its own so that decoding goes
 // on meanwhile; a decoded picture is converted there too. One photo at most waits for that thread; the pictures'
 // buffers go back to the scan for the next ones, so that a long flash at
-// 4K costs no more memory than a short one.
+// 4K costs no more memory than a short one. Each photo is synced and waits
+// under a staging name for the scan to name it, so that an earlier scan's
+// photos stay as they were until this one is complete.
 
 #include "platform/host/camera.h"
+#include "platform/host/files.h"
 #include "platform/host/video_decoder.h"
 #include "tools/scan/exif.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,6 +53,9 @@ public:
     // Waits until every photo handed over is written. Throws ScanError for
     // the first that could not be.
     void finish();
+    // The photos written, by name, each staged until committed; those not
+    // taken from here are removed with this object.
+    std::map<std::string, host::new_file> take_written();
 
 private:
     struct Photo {
@@ -60,7 +67,7 @@ private:
     // Waits while another photo is waiting, then queues this one.
     void hand_over(std::unique_lock<std::mutex>& lock, Photo photo);
     void work();
-    void write(host::Frame& picture, std::int64_t time_us, const std::string& name) const;
+    host::new_file write(host::Frame& picture, std::int64_t time_us, const std::string& name) const;
     void throw_failure() const;  // with the lock held
 
     const std::string folder_;
@@ -73,6 +80,7 @@ private:
     bool writing_ = false;
     bool closing_ = false;
     std::optional<std::string> failure_;
+    std::map<std::string, host::new_file> written_;
     std::thread worker_;  // last: it starts once all above is ready
 };
 

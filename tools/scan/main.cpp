@@ -4,6 +4,7 @@
 #include "tools/scan/scan_video.h"
 
 #include "command_line/command_line.h"
+#include "platform/host/stop_signals.h"
 #include "platform/host/terminal.h"
 
 #include <csignal>
@@ -11,14 +12,9 @@
 
 namespace {
 
-volatile std::sig_atomic_t stop_requested = 0;
-
-// The first Ctrl-C ends the scan with what it found; a second one ends the
-// program at once.
-extern "C" void on_interrupt(int) {
-    stop_requested = 1;
-    std::signal(SIGINT, SIG_DFL);
-}
+// 130 after Ctrl-C, 143 after SIGTERM, as a shell reports a program those
+// signals ended.
+int stopped_status() { return 128 + host::pending_stop_signal(); }
 
 }  // namespace
 
@@ -39,25 +35,30 @@ int main(int argc, char** argv) {
         std::cout << scan::version();
         return 0;
     }
-    std::signal(SIGINT, on_interrupt);
+    // The first Ctrl-C or SIGTERM ends the scan with what it found, its
+    // report written; a second one ends the program at once.
+    host::catch_stop_signals();
+    const std::vector<std::string> folders = scan::default_folders(options.videos);
     int status = 0;
-    for (const std::string& video : options.videos) {
+    for (std::size_t i = 0; i < options.videos.size(); ++i) {
+        const std::string& video = options.videos[i];
         scan::ScanSettings settings;
         settings.video = video;
-        settings.folder = options.output.value_or(scan::default_folder(video));
+        settings.folder = options.output.value_or(folders[i]);
         settings.threshold = options.threshold;
         settings.region = options.region;
         settings.progress = !options.quiet && host::is_terminal(2);
-        settings.stop = &stop_requested;
+        settings.stop = [] { return host::pending_stop_signal() != 0; };
         try {
-            const scan::ScanSummary summary = scan::scan_video(settings);
+            scan::ScanSummary summary = scan::scan_video(settings);
+            if (host::pending_stop_signal() == SIGTERM) summary.stopped_by = "SIGTERM";
             std::cout << scan::summary_text(summary) << std::flush;
-            if (summary.interrupted) return 130;
+            if (summary.interrupted) return stopped_status();
         } catch (const std::exception& e) {
             std::cerr << "fulgrenix-scan: " << video << ": " << e.what() << '\n';
             status = 2;
         }
-        if (stop_requested) return 130;
+        if (host::pending_stop_signal() != 0) return stopped_status();
     }
     return status;
 }

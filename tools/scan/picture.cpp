@@ -88,4 +88,8 @@ void Picture::save_png(const std::string& path) const {
     host::write_png(path, width_, height_, bgr_.data(), static_cast<std::size_t>(width_) * 3, 3);
 }
 
+void Picture::save_png(host::new_file& out) const {
+    host::write_png(out, width_, height_, bgr_.data(), static_cast<std::size_t>(width_) * 3, 3);
+}
+
 }  // namespace scan

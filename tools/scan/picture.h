@@ -9,7 +9,8 @@
 
 namespace host {
 class Font;
-}
+class new_file;
+}  // namespace host
 
 namespace scan {
 
@@ -36,6 +37,8 @@ public:
     Colour at(int x, int y) const;
 
     void save_png(const std::string& path) const;
+    // Into a file being made, for its writer to commit with the others.
+    void save_png(host::new_file& out) const;
 
 private:
     void put(int x, int y, Colour c);

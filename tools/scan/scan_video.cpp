@@ -1,7 +1,8 @@
 #include "tools/scan/scan_video.h"
 
-#include "platform/host/video_decoder.h"
+#include "platform/host/files.h"
 #include "platform/host/terminal.h"
+#include "platform/host/video_decoder.h"
 #include "platform/vcl/SysUtils.h"
 #include "tools/scan/brightness.h"
 #include "tools/scan/contact_sheet.h"
@@ -14,16 +15,21 @@
 #include "tools/scan/moment_name.h"
 #include "tools/scan/recent_sky.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -47,24 +53,128 @@ constexpr int measured_row_step = 4;
 
 std::string stem_of(const std::string& video) { return fs::path(video).stem().string(); }
 
-// The folder, made when missing, and proven writable.
-void prepare_folder(const std::string& folder, const std::string& stem) {
+// The folder, made when missing, cleared of what scans killed while they
+// wrote left there.
+void prepare_folder(const std::string& folder) {
+    // A link at the folder's name is followed only when it is the user's
+    // own (or the system's): one another user planted in a shared folder
+    // would send the results, and the removal of the photos they replace,
+    // wherever that user likes.
+    struct stat link {};
+    if (::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != ::geteuid() && link.st_uid != 0)
+        throw ScanError("the folder " + folder + " is a link another user made; it is not followed");
     std::error_code error;
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder))
         throw ScanError("cannot make the folder " + folder + (error ? ": " + error.message() : ""));
-    const std::string probe = folder + "/.fulgrenix-scan-probe";
-    if (std::FILE* f = std::fopen(probe.c_str(), "wb")) {
-        std::fclose(f);
-        std::remove(probe.c_str());
-    } else {
-        throw ScanError("cannot write into the folder " + folder + ": " + std::strerror(errno));
+    host::remove_abandoned_staging_files(folder);
+}
+
+[[noreturn]] void cannot_write(const std::string& what, host::file_error error) {
+    throw ScanError("cannot write " + what + ": " + host::file_error_text(error));
+}
+
+// The measurements, in a file of the folder with no name (so private to
+// this scan, and out of reach of links), a block at a time.
+class RowStore {
+public:
+    explicit RowStore(const std::string& folder) : folder_(folder) {
+        if (const host::file_error error = host::file::create_unnamed(folder, file_); error != host::file_error::none)
+            cannot_write("into the folder " + folder, error);
+        block_.reserve(block_rows);
     }
-    // A new scan replaces the frames an earlier scan of the same video saved
-    // there (another threshold finds other frames); nothing else is touched.
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        if (entry.is_regular_file() && is_frame_file_name(stem, entry.path().filename().string()))
-            fs::remove(entry.path(), error);
+    void add(const Row& row) {
+        block_.push_back(row);
+        if (block_.size() == block_rows) flush();
+    }
+    void flush() {
+        if (block_.empty()) return;
+        std::size_t written = 0;
+        if (const host::file_error error = file_.write_all(block_.data(), block_.size() * sizeof(Row), written);
+            error != host::file_error::none)
+            cannot_write("into the folder " + folder_, error);
+        stored_ += block_.size();
+        block_.clear();
+    }
+    // Every row in order, a block at a time.
+    template <typename Each>
+    void for_each(Each each) {
+        flush();
+        std::vector<Row> rows(block_rows);
+        for (std::uint64_t at = 0; at < stored_;) {
+            std::size_t got = 0;
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block_rows, stored_ - at));
+            const host::file_error error = file_.read_at(at * sizeof(Row), rows.data(), want * sizeof(Row), got);
+            if (error != host::file_error::none || got != want * sizeof(Row))
+                throw ScanError("cannot read back the measurements in " + folder_);
+            for (std::size_t i = 0; i < want; ++i) each(rows[i]);
+            at += want;
+        }
+    }
+
+private:
+    static constexpr std::size_t block_rows = 4096;
+    std::string folder_;
+    host::file file_;
+    std::vector<Row> block_;
+    std::uint64_t stored_ = 0;
+};
+
+// report.csv written into its staging file, through a buffer.
+class ReportText {
+public:
+    explicit ReportText(const std::string& path) {
+        if (const host::file_error error = host::new_file::create_replacing(path, file_);
+            error != host::file_error::none)
+            cannot_write(path, error);
+    }
+    void add(const char* text, std::size_t size) {
+        buffer_.append(text, size);
+        if (buffer_.size() >= 1 << 16) flush();
+    }
+    void add(const std::string& text) { add(text.data(), text.size()); }
+    host::new_file& finish() {
+        flush();
+        if (const host::file_error error = file_.seal(); error != host::file_error::none)
+            cannot_write(file_.path(), error);
+        return file_;
+    }
+
+private:
+    void flush() {
+        std::size_t written = 0;
+        if (const host::file_error error = file_.write_all(buffer_.data(), buffer_.size(), written);
+            error != host::file_error::none)
+            cannot_write(file_.path(), error);
+        buffer_.clear();
+    }
+    host::new_file file_;
+    std::string buffer_;
+};
+
+// The photos an earlier report in the folder names: the results this scan
+// replaces. Only names a scan gives its photos, so that a report someone
+// else wrote there cannot have other files removed.
+std::vector<std::string> photos_reported(const std::string& report_path) {
+    std::vector<std::string> names;
+    std::error_code error;
+    if (fs::symlink_status(report_path, error).type() != fs::file_type::regular) return names;
+    std::ifstream in(report_path);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+        const auto comma = line.find_last_of(',');
+        if (comma == std::string::npos || comma + 1 == line.size()) continue;
+        const std::string name = line.substr(comma + 1);
+        // STEM-MOMENT-fNNNNNN.jpeg: the stem is what comes before the moment.
+        const auto frame_part = name.rfind("-f");
+        if (frame_part == std::string::npos || frame_part == 0) continue;
+        const auto moment_part = name.rfind('-', frame_part - 1);
+        if (moment_part == std::string::npos || moment_part == 0) continue;
+        if (name.find('/') == std::string::npos && is_frame_file_name(name.substr(0, moment_part), name))
+            names.push_back(name);
+    }
+    return names;
 }
 
 std::string seconds_text(std::int64_t us) {
@@ -107,6 +217,25 @@ std::string default_folder(const std::string& video) {
     return (path.parent_path() / (path.stem().string() + "-lightning")).string();
 }
 
+std::vector<std::string> default_folders(const std::vector<std::string>& videos) {
+    std::vector<std::string> folders;
+    const auto same_file = [](const std::string& a, const std::string& b) {
+        std::error_code error;
+        return fs::equivalent(a, b, error) ||
+               fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
+    };
+    for (const std::string& video : videos) {
+        const std::string folder = default_folder(video);
+        bool shared = false;
+        for (const std::string& other : videos)
+            if (default_folder(other) == folder && !same_file(other, video)) shared = true;
+        // storm.mp4 and storm.mkv: each its own folder, named after all of its name.
+        const fs::path path(video);
+        folders.push_back(shared ? (path.parent_path() / (path.filename().string() + "-lightning")).string() : folder);
+    }
+    return folders;
+}
+
 ScanSummary scan_video(const ScanSettings& settings) {
     ScanSummary summary;
     summary.video = settings.video;
@@ -116,7 +245,7 @@ ScanSummary scan_video(const ScanSettings& settings) {
 
     std::unique_ptr<host::VideoDecoder> decoder;
     try {
-        decoder = std::make_unique<host::VideoDecoder>(settings.video);
+        decoder = std::make_unique<host::VideoDecoder>(settings.video, settings.stop);
     } catch (const host::CameraError& e) {
         throw ScanError(e.what());
     }
@@ -160,19 +289,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
         std::snprintf(coverage, sizeof coverage, "whole frame, %s (%.4g %% of its pixels)", lines.c_str(), measured);
     summary.coverage = coverage;
 
-    prepare_folder(settings.folder, stem);
-    const std::string rows_path = settings.folder + "/.report.part";
-    std::FILE* rows = std::fopen(rows_path.c_str(), "w+b");
-    if (rows == nullptr)
-        throw ScanError("cannot write into the folder " + settings.folder + ": " + std::strerror(errno));
-    struct Closer {
-        std::FILE* f;
-        std::string path;
-        ~Closer() {
-            std::fclose(f);
-            std::remove(path.c_str());
-        }
-    } closer{rows, rows_path};
+    prepare_folder(settings.folder);
+    RowStore rows(settings.folder);
 
     const std::optional<FilmedTime> filmed = decoder->creation_time() ? parse_filmed_time(*decoder->creation_time())
                                                                       : std::nullopt;
@@ -184,16 +302,33 @@ ScanSummary scan_video(const ScanSettings& settings) {
     std::map<std::int64_t, std::string> saved;  // frame -> photo, those that may be lightning
     FramePhotos photos(settings.folder, filmed);
     ProgressLine progress(settings.progress, fs::path(settings.video).filename().string(), duration);
-    std::int64_t frame = 0, last_time = 0;
+    std::int64_t frame = 0, latest_time = 0;
     double early_guess = least_threshold;
+    // A picture whose size changes within the video is measured on the
+    // same part of it, scaled to its new size.
+    const auto region_for = [&](int w, int h) {
+        if (w == upright_w && h == upright_h) return region;
+        const auto scale = [](int v, int to, int from) {
+            return static_cast<int>(static_cast<long long>(v) * to / std::max(1, from));
+        };
+        Region r{scale(region.x, w, upright_w), scale(region.y, h, upright_h), scale(region.width, w, upright_w),
+                 scale(region.height, h, upright_h)};
+        r.width = std::max(1, std::min(r.width, w - r.x));
+        r.height = std::max(1, std::min(r.height, h - r.y));
+        return r;
+    };
     for (;; ++frame) {
         const std::int64_t time = decoder->time_us();
-        last_time = time;
+        latest_time = std::max(latest_time, time);
         const std::optional<host::VideoDecoder::LumaPlane> plane = decoder->luma();
         bool converted = false;
         double level;
         if (plane && plane->width == stored_w && plane->height == stored_h) {
             level = luma_level(*plane, stored, measured_row_step);
+        } else if (plane && plane->width > 0 && plane->height > 0) {
+            const int w = turns % 2 ? plane->height : plane->width, h = turns % 2 ? plane->width : plane->height;
+            level = luma_level(*plane, stored_region(region_for(w, h), turns, plane->width, plane->height),
+                               measured_row_step);
         } else {
             // The picture's buffer went with the last photo: one written
             // since serves rather than a new one, whose pages all fault on
@@ -201,10 +336,10 @@ ScanSummary scan_video(const ScanSettings& settings) {
             if (picture.bgr.capacity() == 0) picture = photos.spare();
             decoder->convert(picture);
             converted = true;
-            level =
-                picture.width == upright_w && picture.height == upright_h
-                    ? bgr_level(picture, region, turns % 2 ? 1 : measured_row_step, turns % 2 ? measured_row_step : 1)
-                    : 0;
+            level = picture.width > 0 && picture.height > 0
+                        ? bgr_level(picture, region_for(picture.width, picture.height),
+                                    turns % 2 ? 1 : measured_row_step, turns % 2 ? measured_row_step : 1)
+                        : 0;
         }
         const double expected = sky.expect_then_add(time, level), jump = level - expected;
         statistics.add(jump);
@@ -225,11 +360,9 @@ ScanSummary scan_video(const ScanSettings& settings) {
                 photos.save(decoder->hold(), time, name);
             saved[frame] = name;
         }
-        const Row row{frame, time, level, expected, jump};
-        if (std::fwrite(&row, sizeof row, 1, rows) != 1)
-            throw ScanError("cannot write into the folder " + settings.folder);
+        rows.add(Row{frame, time, level, expected, jump});
         progress.update(time, static_cast<int>(saved.size()));
-        if (settings.stop != nullptr && *settings.stop) {
+        if (settings.stop && settings.stop()) {
             summary.interrupted = true;
             ++frame;
             break;
@@ -240,77 +373,107 @@ ScanSummary scan_video(const ScanSettings& settings) {
         }
         decoder->advance();
     }
+    // A stop heard while the decoder waited for bytes ends the video there.
+    if (settings.stop && settings.stop()) summary.interrupted = true;
     // Every photo on disk before the report decides which stay.
     photos.finish();
+    std::map<std::string, host::new_file> written = photos.take_written();
     summary.frames = frame;
-    summary.duration_us = last_time;
+    summary.duration_us = latest_time;
     summary.threshold = settings.threshold ? *settings.threshold : statistics.threshold();
     summary.jump_median = statistics.median();
     summary.jump_spread = statistics.spread();
 
     if (!summary.interrupted) {
-        const std::int64_t step = frame > 1 ? last_time / (frame - 1) : 0;
-        if (decoder->broke() || (duration && *duration > last_time + 3 * std::max<std::int64_t>(step, 40000)))
-            summary.stopped = "the video breaks after " + seconds_text(last_time) + " s" +
+        const std::int64_t step = frame > 1 ? latest_time / (frame - 1) : 0;
+        if (decoder->broke() || (duration && *duration > latest_time + 3 * std::max<std::int64_t>(step, 40000)))
+            summary.stopped = "the video breaks after " + seconds_text(latest_time) + " s" +
                               (duration ? " of its " + seconds_text(*duration) + " s" : "") +
                               "; the frames before are scanned";
     }
 
-    // The report, now that the threshold is final.
+    // The report, now that the threshold is final; the photos of frames
+    // below it are never named.
     const std::string report_path = settings.folder + "/report.csv";
-    std::FILE* report = std::fopen(report_path.c_str(), "w");
-    if (report == nullptr) throw ScanError("cannot write " + report_path + ": " + std::strerror(errno));
-    std::fprintf(report, "frame,time,level,sky,jump,event,peak,saved\n");
+    ReportText report(report_path);
+    report.add(std::string("frame,time,level,sky,jump,event,peak,saved\n"));
     EventGrouper grouper;
-    std::rewind(rows);
-    std::vector<Row> block(4096);
     std::vector<std::pair<Row, int>> above;  // the frames of events, for marking their peaks
-    while (const std::size_t n = std::fread(block.data(), sizeof(Row), block.size(), rows)) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const Row& r = block[i];
-            const int event = grouper.add(r.frame, r.time_us, r.level, r.jump, summary.threshold);
-            if (event != 0) above.push_back({r, event});
-            auto photo = saved.find(r.frame);
-            if (photo != saved.end() && event == 0) {
-                std::remove((settings.folder + "/" + photo->second).c_str());
-                saved.erase(photo);
-            }
+    rows.for_each([&](const Row& r) {
+        const int event = grouper.add(r.frame, r.time_us, r.level, r.jump, summary.threshold);
+        if (event != 0) above.push_back({r, event});
+        auto photo = saved.find(r.frame);
+        if (photo != saved.end() && event == 0) {
+            written.erase(photo->second);
+            saved.erase(photo);
         }
-    }
-    std::rewind(rows);
+    });
     std::size_t next_above = 0;
-    while (const std::size_t n = std::fread(block.data(), sizeof(Row), block.size(), rows)) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const Row& r = block[i];
-            int event = 0;
-            if (next_above < above.size() && above[next_above].first.frame == r.frame)
-                event = above[next_above++].second;
-            const bool peak = event != 0 && grouper.events()[static_cast<std::size_t>(event - 1)].peak_frame == r.frame;
-            const auto photo = saved.find(r.frame);
-            std::fprintf(report, "%" PRId64 ",%s,%.3f,%.3f,%.3f,%s,%s,%s\n", r.frame, seconds_text(r.time_us).c_str(),
-                         r.level, r.sky, r.jump, event ? std::to_string(event).c_str() : "", peak ? "1" : "",
-                         photo != saved.end() ? photo->second.c_str() : "");
-        }
-    }
-    if (std::fclose(report) != 0) throw ScanError("cannot write " + report_path);
+    rows.for_each([&](const Row& r) {
+        int event = 0;
+        if (next_above < above.size() && above[next_above].first.frame == r.frame) event = above[next_above++].second;
+        const bool peak = event != 0 && grouper.events()[static_cast<std::size_t>(event - 1)].peak_frame == r.frame;
+        const auto photo = saved.find(r.frame);
+        char line[512];
+        const int n = std::snprintf(line, sizeof line, "%" PRId64 ",%s,%.3f,%.3f,%.3f,%s,%s,%s\n", r.frame,
+                                    seconds_text(r.time_us).c_str(), r.level, r.sky, r.jump,
+                                    event ? std::to_string(event).c_str() : "", peak ? "1" : "",
+                                    photo != saved.end() ? photo->second.c_str() : "");
+        report.add(line, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
+    });
+    host::new_file& report_file = report.finish();
 
     summary.events = static_cast<int>(grouper.events().size());
     summary.saved = static_cast<int>(saved.size());
     summary.unsaved = static_cast<int>(above.size()) - summary.saved;
 
     const std::string title = fs::path(settings.video).filename().string();
+    host::new_file plot, sheet_file;
     try {
-        levels_plot(trace, grouper.events(), {title, summary.threshold, last_time})
-            .save_png(settings.folder + "/levels.png");
+        const auto staged = [](const std::string& path, host::new_file& out) {
+            if (const host::file_error error = host::new_file::create_replacing(path, out);
+                error != host::file_error::none)
+                cannot_write(path, error);
+        };
+        const auto seal = [](host::new_file& out) {
+            if (const host::file_error error = out.seal(); error != host::file_error::none)
+                cannot_write(out.path(), error);
+        };
+        staged(settings.folder + "/levels.png", plot);
+        levels_plot(trace, grouper.events(), {title, summary.threshold, latest_time}).save_png(plot);
+        seal(plot);
         std::vector<SheetEntry> sheet;
         for (const Event& e : grouper.events()) {
             const auto photo = saved.find(e.peak_frame);
-            if (photo != saved.end()) sheet.push_back({e, settings.folder + "/" + photo->second});
+            if (photo == saved.end()) continue;
+            const auto file = written.find(photo->second);
+            if (file != written.end()) sheet.push_back({e, file->second.staging_path()});
         }
-        contact_sheet(sheet, title + "   the brightest frame of each event").save_png(settings.folder + "/contact.png");
+        summary.sheet_events = static_cast<int>(sheet.size());
+        summary.sheet_shown = static_cast<int>(std::min(sheet.size(), sheet_events_at_most));
+        staged(settings.folder + "/contact.png", sheet_file);
+        contact_sheet(sheet, title).save_png(sheet_file);
+        seal(sheet_file);
     } catch (const std::runtime_error& e) {
         throw ScanError(e.what());
     }
+
+    // Everything is whole: the new results take their names, the report
+    // last since it names the photos, and only then do the photos of the
+    // results replaced go.
+    const std::vector<std::string> replaced = photos_reported(report_path);
+    const auto name = [](host::new_file& file) {
+        if (const host::file_error error = file.commit(host::real_disk_waits(), false); error != host::file_error::none)
+            cannot_write(file.path(), error);
+    };
+    for (auto& [photo, file] : written) name(file);
+    name(plot);
+    name(sheet_file);
+    name(report_file);
+    if (const host::file_error error = host::sync_folder(settings.folder); error != host::file_error::none)
+        cannot_write("into the folder " + settings.folder, error);
+    for (const std::string& old : replaced)
+        if (written.find(old) == written.end()) host::remove_file(settings.folder + "/" + old);
     return summary;
 }
 
@@ -319,7 +482,8 @@ std::string summary_text(const ScanSummary& s) {
     char line[256];
     out << s.video << ": " << s.describe << '\n';
     std::snprintf(line, sizeof line, "  frames: %" PRId64 " over %.3f s%s\n", s.frames,
-                  static_cast<double>(s.duration_us) / 1e6, s.interrupted ? " (stopped by Ctrl-C)" : "");
+                  static_cast<double>(s.duration_us) / 1e6,
+                  s.interrupted ? (" (stopped by " + s.stopped_by + ")").c_str() : "");
     out << line;
     if (!s.stopped.empty()) out << "  stopped: " << s.stopped << '\n';
     out << "  measured: " << s.coverage << '\n';
@@ -333,6 +497,8 @@ std::string summary_text(const ScanSummary& s) {
     if (s.unsaved > 0)
         out << "  not saved: " << s.unsaved << " frames above the threshold (scan again with --threshold "
             << s.threshold << " to save them)\n";
+    if (s.sheet_shown < s.sheet_events)
+        out << "  contact sheet: the " << s.sheet_shown << " strongest of " << s.sheet_events << " events\n";
     out << "  folder: " << s.folder << '\n';
     return out.str();
 }

@@ -6,10 +6,11 @@
 #include "tools/scan/options.h"
 #include "tools/scan/scan_error.h"
 
-#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace scan {
 
@@ -18,8 +19,8 @@ struct ScanSettings {
     std::string folder;               // made when missing
     std::optional<double> threshold;  // nothing: chosen from the video's jumps
     std::optional<Region> region;
-    bool progress = false;                             // a progress line on standard error
-    const volatile std::sig_atomic_t* stop = nullptr;  // set: end now with what was found
+    bool progress = false;       // a progress line on standard error
+    std::function<bool()> stop;  // true: end now with what was found
 };
 
 struct ScanSummary {
@@ -36,12 +37,19 @@ struct ScanSummary {
     bool automatic = true;
     double jump_median = 0;
     double jump_spread = 0;
+    int sheet_events = 0;  // events whose photo the contact sheet could show
+    int sheet_shown = 0;   // of those, the ones it shows
     bool interrupted = false;
-    std::string stopped;  // where a cut or damaged video stopped, "" when it ended
+    std::string stopped_by = "Ctrl-C";  // what interrupted it
+    std::string stopped;                // where a cut or damaged video stopped, "" when it ended
 };
 
 // The default folder: "storm.mp4" -> "storm-lightning" beside it.
 std::string default_folder(const std::string& video);
+// The default folders of videos scanned in one call: those of different
+// videos with the same stem beside each other ("storm.mp4", "storm.mkv")
+// are named after the whole name ("storm.mp4-lightning").
+std::vector<std::string> default_folders(const std::vector<std::string>& videos);
 
 ScanSummary scan_video(const ScanSettings& settings);
 

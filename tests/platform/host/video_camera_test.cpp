@@ -402,7 +402,73 @@ TEST_F(VideoFiles, AnMp4CutBeforeItsIndexIsRefused) {
     spec.frame_count = 40;
     const std::string path = Write("cut.mp4", spec);
     fs::resize_file(path, fs::file_size(path) / 2);
-    EXPECT_THROW(host::open_camera("frames:" + path), host::CameraError);
+    try {
+        host::open_camera("frames:" + path);
+        ADD_FAILURE() << "a cut MP4 opened";
+    } catch (const host::CameraError& e) {
+        EXPECT_NE(std::string(e.what()).find("MP4 or MOV video without its index"), std::string::npos) << e.what();
+    }
+}
+
+// A colon belongs to the name: cameras write the time into it, and words
+// before a colon are no protocol to a file's camera.
+TEST_F(VideoFiles, ANameWithAColonIsAFile) {
+    VideoSpec spec;
+    spec.frame_count = 3;
+    Write("y.avi", spec);
+    const struct {
+        const char* name;
+        int frames;
+    } cases[] = {{"22:10:00.avi", 4}, {"concat:x.avi", 5}, {"file:y.avi", 6}};
+    const fs::path was = fs::current_path();
+    fs::current_path(folder_);
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{was};
+    for (const auto& c : cases) {
+        spec.frame_count = c.frames;
+        Write(c.name, spec);
+        host::VideoDecoder video(c.name);
+        int frames = 1;
+        while (video.next_time_us()) {
+            video.advance();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames) << c.name;
+        for (const char* kind : {"video:", "frames:"})
+            EXPECT_NO_THROW(host::open_camera(std::string(kind) + c.name)) << kind << c.name;
+    }
+}
+
+// A ProRes picture whose colour matrix byte names no matrix at all is
+// converted as one that names none.
+TEST_F(VideoFiles, AColourMatrixOutOfRangeIsTakenAsUnsaid) {
+    const std::string damaged =
+        Contents(std::string(FULGRENIX_SOURCE_DIR) + "/tests/fuzz/regressions/video/prores-colour-matrix-80.mov");
+    std::string sound = damaged;
+    int patched = 0;
+    for (auto at = sound.find("icpf"); at != std::string::npos; at = sound.find("icpf", at + 4)) {
+        ASSERT_EQ(sound[at + 20], 80);
+        sound[at + 20] = 2;  // unspecified
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);
+    const auto bytes = [](const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
+    host::VideoDecoder a(bytes(damaged), damaged.size(), host::max_frame_side);
+    host::VideoDecoder b(bytes(sound), sound.size(), host::max_frame_side);
+    for (int i = 0; i < 2; ++i) {
+        host::Frame fa, fb;
+        a.convert(fa);
+        b.convert(fb);
+        ASSERT_EQ(fa.width, 64);
+        EXPECT_EQ(fa.bgr, fb.bgr) << "picture " << i;
+        if (i == 0) {
+            ASSERT_TRUE(a.next_time_us() && b.next_time_us());
+            a.advance();
+            b.advance();
+        }
+    }
 }
 
 // Noise over a stretch in the middle. Where the container can find its

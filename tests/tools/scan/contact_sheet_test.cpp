@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -38,6 +39,7 @@ TEST(ContactSheet, ShowsEachEventsOwnPhotoInRowsOfFive) {
             entries.push_back({e, (folder / name).string()});
         }
         photos.finish();
+        for (auto& [name, file] : photos.take_written()) ASSERT_EQ(file.commit(), host::file_error::none) << name;
     }
     const scan::Picture sheet = scan::contact_sheet(entries, "storm.mp4");
     fs::remove_all(folder);
@@ -62,6 +64,44 @@ TEST(ContactSheet, ShowsEachEventsOwnPhotoInRowsOfFive) {
         EXPECT_LE(std::abs(c.g - grey), 4) << "tile " << i;
         EXPECT_LE(std::abs(c.b - grey), 4) << "tile " << i;
     }
+}
+
+TEST(ContactSheet, ShowsTheStrongestEventsInTheirOrderWhenThereAreTooMany) {
+    // A blinking light in a long film: far more events than a sheet holds,
+    // of jumps that rise and fall so the strongest are spread over it.
+    const std::size_t count = scan::sheet_events_at_most * 3 + 7;
+    std::vector<scan::SheetEntry> entries;
+    for (std::size_t i = 0; i < count; ++i) {
+        scan::Event e;
+        e.number = static_cast<int>(i) + 1;
+        e.peak_frame = static_cast<std::int64_t>(i) * 10;
+        e.peak_jump = static_cast<double>((i * 37) % count);
+        entries.push_back({e, "/nonexistent/" + std::to_string(i) + ".jpeg"});
+    }
+    const std::vector<scan::SheetEntry> chosen = scan::sheet_choice(entries);
+    ASSERT_EQ(chosen.size(), scan::sheet_events_at_most);
+    // Every one shown is at least as strong as every one left out.
+    double weakest_shown = 1e9;
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        weakest_shown = std::min(weakest_shown, chosen[i].event.peak_jump);
+        if (i > 0) {
+            EXPECT_LT(chosen[i - 1].event.number, chosen[i].event.number) << "in the events' order";
+        }
+    }
+    std::size_t stronger_left_out = 0;
+    for (const scan::SheetEntry& e : entries) {
+        const bool shown = std::any_of(chosen.begin(), chosen.end(),
+                                       [&](const scan::SheetEntry& c) { return c.event.number == e.event.number; });
+        if (!shown && e.event.peak_jump > weakest_shown) ++stronger_left_out;
+    }
+    EXPECT_EQ(stronger_left_out, 0u);
+    // The sheet's size follows from the events shown, not from all of them.
+    const scan::Picture sheet = scan::contact_sheet(entries, "blinking.mp4");
+    const int rows = static_cast<int>((scan::sheet_events_at_most + 4) / 5);
+    EXPECT_EQ(sheet.height(), 30 + 12 + rows * (144 + 20 + 12));
+    // A few are shown whole.
+    entries.resize(7);
+    EXPECT_EQ(scan::sheet_choice(entries).size(), 7u);
 }
 
 }  // namespace

@@ -75,6 +75,11 @@ double MeanGreen(const host::Frame& f) {
     return sum / (static_cast<double>(f.width) * f.height);
 }
 
+// Names every photo written, as the scan does once it is complete.
+void NameAll(scan::FramePhotos& photos) {
+    for (auto& [name, file] : photos.take_written()) ASSERT_EQ(file.commit(), host::file_error::none) << name;
+}
+
 class FramePhotosTest : public ::testing::Test {
 protected:
     FramePhotosTest() : folder_(host::make_temp_folder("fulgrenix-photos-")) {}
@@ -100,6 +105,7 @@ TEST_F(FramePhotosTest, AreTheProgramsPhotosWithTheMomentTheyWereFilmed) {
             scan::FramePhotos photos(folder_, c.filmed ? std::optional(filmed) : std::nullopt);
             photos.save(picture, time_us, name);
             photos.finish();
+            NameAll(photos);
         }
         const std::optional<scan::FilmedTime> at =
             c.filmed ? std::optional(scan::FilmedTime{filmed.utc_us + time_us, filmed.offset_minutes}) : std::nullopt;
@@ -119,6 +125,7 @@ TEST_F(FramePhotosTest, EachPhotoKeepsItsOwnPictureWhileTheBuffersGoRound) {
             picture = photos.save(std::move(picture), i * 40000, "p" + std::to_string(i) + ".jpeg");
         }
         photos.finish();
+        NameAll(photos);
         for (int i = 0; i < kPhotos; ++i) {
             const host::Frame photo = host::read_image_file(folder_ + "/p" + std::to_string(i) + ".jpeg");
             ASSERT_EQ(photo.width, 1280);
@@ -126,14 +133,34 @@ TEST_F(FramePhotosTest, EachPhotoKeepsItsOwnPictureWhileTheBuffersGoRound) {
             EXPECT_NEAR(MeanGreen(photo), 20 * i + 19.5, 2.0) << "photo " << i;
         }
     }
-    // Handed over and never waited for: written all the same.
+}
+
+TEST_F(FramePhotosTest, PhotosWaitUnnamedAndNeverNamedAreLeftOut) {
+    std::vector<std::string> staged;
+    {
+        scan::FramePhotos photos(folder_, std::nullopt);
+        photos.save(Gradient(640, 360, 100), 0, "kept.jpeg");
+        photos.save(Gradient(640, 360, 140), 40000, "dropped.jpeg");
+        photos.finish();
+        // Written and synced, but no photo under its name until the scan says.
+        for (const auto& entry : fs::directory_iterator(folder_)) staged.push_back(entry.path().filename().string());
+        ASSERT_EQ(staged.size(), 2u);
+        for (const std::string& name : staged) EXPECT_TRUE(host::is_staging_name(name)) << name;
+        auto written = photos.take_written();
+        ASSERT_EQ(written.size(), 2u);
+        EXPECT_NEAR(MeanGreen(host::read_image_file(written.at("kept.jpeg").staging_path())), 119.5, 2.0);
+        ASSERT_EQ(written.at("kept.jpeg").commit(), host::file_error::none);
+    }
+    EXPECT_NEAR(MeanGreen(host::read_image_file(folder_ + "/kept.jpeg")), 119.5, 2.0);
+    EXPECT_FALSE(fs::exists(folder_ + "/dropped.jpeg"));
+    for (const std::string& name : staged) EXPECT_FALSE(fs::exists(folder_ + "/" + name)) << name;
+    // Handed over and never waited for: nothing is left in the folder.
     {
         scan::FramePhotos photos(folder_, std::nullopt);
         photos.save(Gradient(640, 360, 100), 0, "late-0.jpeg");
         photos.save(Gradient(640, 360, 140), 40000, "late-1.jpeg");
     }
-    EXPECT_NEAR(MeanGreen(host::read_image_file(folder_ + "/late-0.jpeg")), 119.5, 2.0);
-    EXPECT_NEAR(MeanGreen(host::read_image_file(folder_ + "/late-1.jpeg")), 159.5, 2.0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1) << "kept.jpeg alone";
 }
 
 TEST_F(FramePhotosTest, GivesBackEachWrittenPhotosBufferOnceForTheNextPicture) {
@@ -146,6 +173,7 @@ TEST_F(FramePhotosTest, GivesBackEachWrittenPhotosBufferOnceForTheNextPicture) {
         const std::string name = "w" + std::to_string(width) + ".jpeg";
         photos.save(std::move(picture), 0, name);
         photos.finish();
+        NameAll(photos);
         const host::Frame back = photos.spare();
         EXPECT_EQ(back.bgr.data(), buffer) << name << ": the picture's own buffer";
         EXPECT_EQ(photos.spare().bgr.capacity(), 0u) << name << ": handed out twice";
@@ -176,6 +204,7 @@ TEST_F(FramePhotosTest, ADecodedPictureIsConvertedOnTheirThreadAsTheDecoderWould
             decoder.advance();
         }
         photos.finish();
+        NameAll(photos);
     }
     ASSERT_EQ(upright.size(), 4u);
     for (std::size_t i = 0; i < upright.size(); ++i) {

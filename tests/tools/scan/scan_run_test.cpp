@@ -15,6 +15,8 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using testing_support::RunProgram;
 
@@ -26,11 +28,12 @@ protected:
     ~ScanRun() override { host::remove_tree(folder_); }
 
     // A dim sky with a flash at frame 5 (and every 40 frames after it).
-    std::string Film(const std::string& name, int frames, const std::string& encoder = "mjpeg") {
+    std::string Film(const std::string& name, int frames, const std::string& encoder = "mjpeg", int width = 160,
+                     int height = 96) {
         testing_support::VideoSpec spec;
         spec.encoder = encoder;
-        spec.width = 160;
-        spec.height = 96;
+        spec.width = width;
+        spec.height = height;
         spec.frame_count = frames;
         spec.quantiser = encoder == "mjpeg" ? 4 : 0;
         if (encoder == "libx264") spec.options = {{"preset", "ultrafast"}};
@@ -125,10 +128,17 @@ TEST_F(ScanRun, CtrlCEndsWithWhatWasFoundAndItsReport) {
     constexpr int kFrames = 3000;  // two minutes: far longer than a signal takes to land
     const std::string video = Film("long.mp4", kFrames, "libx264");
     testing_support::RunningProgram scan(FULGRENIX_SCAN_BINARY, {"--threshold", "5", video, video}, folder_);
-    // The scan has begun once its first flash is saved.
-    const std::string first = folder_ + "/long-lightning/long-00m00.200s-f000005.jpeg";
+    // The scan has begun once its first flash is written (under a staging
+    // name until the scan ends).
+    const std::string out = folder_ + "/long-lightning";
+    const auto staged = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(out, error))
+            if (host::is_staging_name(entry.path().filename().string())) return true;
+        return false;
+    };
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(first) && std::chrono::steady_clock::now() < give_up)
+    while (!staged() && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     scan.signal(SIGINT);
     const auto run = scan.wait();
@@ -141,7 +151,75 @@ TEST_F(ScanRun, CtrlCEndsWithWhatWasFoundAndItsReport) {
     EXPECT_LT(rows, kFrames);
     EXPECT_NE(run.out.find("frames: " + std::to_string(rows) + " "), std::string::npos) << run.out;
     EXPECT_TRUE(fs::exists(folder_ + "/long-lightning/contact.png"));
-    EXPECT_FALSE(fs::exists(folder_ + "/long-lightning/.report.part"));
+    EXPECT_FALSE(staged()) << "nothing left unnamed";
+}
+
+TEST_F(ScanRun, ANamedPipeIsReadAsItComesAndCtrlCEndsTheWaitForIt) {
+    const std::string video = Film("piped.ts", 50, "libx264"), pipe = folder_ + "/pipe.ts";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    {
+        // Nobody writes: the wait ends at Ctrl-C.
+        testing_support::RunningProgram scan(FULGRENIX_SCAN_BINARY, {"-q", pipe}, folder_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        scan.signal(SIGINT);
+        const auto run = scan.wait();
+        EXPECT_EQ(run.status, 130) << run.err;
+    }
+    // A writer that comes later and writes the whole video.
+    const auto run = RunProgram(
+        "/bin/sh",
+        {"-c", "(sleep 0.3; cat \"$1\" > \"$2\") & exec \"$3\" -q \"$2\"", "sh", video, pipe, FULGRENIX_SCAN_BINARY},
+        folder_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReportRows(folder_ + "/pipe-lightning/report.csv"), 50);
+}
+
+TEST_F(ScanRun, NamesWithAColonAreFilesNotAddresses) {
+    // What cameras name their files, and names that look like FFmpeg's
+    // protocols; "file:y.avi" beside a y.avi of other length.
+    Film("y.avi", 20);
+    const struct {
+        const char* name;
+        int frames;
+    } cases[] = {{"2024-06-01T22:10:00.avi", 30}, {"concat:x.avi", 40}, {"file:y.avi", 50}};
+    for (const auto& c : cases) {
+        Film(c.name, c.frames);
+        // Given as a bare name, as a user in that folder types it.
+        const auto run = RunProgram(
+            "/bin/sh", {"-c", "cd \"$1\" && shift && exec \"$@\"", "sh", folder_, FULGRENIX_SCAN_BINARY, "-q", c.name},
+            folder_);
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
+        const std::string stem = fs::path(c.name).stem().string();
+        EXPECT_EQ(ReportRows(folder_ + "/" + stem + "-lightning/report.csv"), c.frames) << c.name;
+    }
+}
+
+TEST_F(ScanRun, APictureThatChangesSizeIsStillMeasured) {
+    // Two recordings one after the other in one stream, the second smaller
+    // and with its own flashes; its times start again from where the first
+    // one's did.
+    const std::string first = Film("first.ts", 60, "libx264"), second = Film("second.ts", 60, "libx264", 128, 72);
+    const std::string joined = folder_ + "/joined.ts";
+    {
+        std::ofstream out(joined, std::ios::binary);
+        for (const std::string& part : {first, second}) out << std::ifstream(part, std::ios::binary).rdbuf();
+    }
+    const auto run = RunProgram(FULGRENIX_SCAN_BINARY, {"--threshold", "5", joined}, folder_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("breaks after"), std::string::npos) << "every frame was scanned: " << run.out;
+    // The flashes at frames 5 and 45 of each part: those of the second part
+    // are found at its own size.
+    std::ifstream report(folder_ + "/joined-lightning/report.csv");
+    std::string line;
+    std::getline(report, line);
+    int rows = 0;
+    std::vector<int> saved;
+    while (std::getline(report, line)) {
+        if (line.back() != ',') saved.push_back(rows);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 120);
+    EXPECT_EQ(saved, (std::vector<int>{5, 45, 65, 105}));
 }
 
 }  // namespace
