@@ -34,7 +34,7 @@ namespace {
 struct Row {
     std::int64_t frame = 0;
     std::int64_t time_us = 0;
-    double level = 0, sky = 0, jump = 0;
+    double level = 0, sky = 0, jump = 0, rise = 0;
 };
 
 // A frame's level is measured on every fourth row of its stored picture,
@@ -65,12 +65,6 @@ void prepare_folder(const std::string& folder, const std::string& stem) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
         if (entry.is_regular_file() && is_frame_file_name(stem, entry.path().filename().string()))
             fs::remove(entry.path(), error);
-}
-
-std::string seconds_text(std::int64_t us) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(us) / 1e6);
-    return text;
 }
 
 class ProgressLine {
@@ -225,7 +219,7 @@ ScanSummary scan_video(const ScanSettings& settings) {
                 photos.save(decoder->hold(), time, name);
             saved[frame] = name;
         }
-        const Row row{frame, time, level, expected, jump};
+        const Row row{frame, time, level, expected, jump, sky.rise()};
         if (std::fwrite(&row, sizeof row, 1, rows) != 1)
             throw ScanError("cannot write into the folder " + settings.folder);
         progress.update(time, static_cast<int>(saved.size()));
@@ -264,28 +258,48 @@ ScanSummary scan_video(const ScanSettings& settings) {
     EventGrouper grouper;
     std::rewind(rows);
     std::vector<Row> block(4096);
-    std::vector<std::pair<Row, int>> above;  // the frames of events, for marking their peaks
+    std::vector<std::pair<Row, int>> above;  // the frames above the threshold and their groups
+    // Light that lasted is no lightning, however far above the sky.
+    const std::vector<LastingChange>& lasting = sky.lasting_changes();
+    std::size_t next_lasting = 0;
     while (const std::size_t n = std::fread(block.data(), sizeof(Row), block.size(), rows)) {
         for (std::size_t i = 0; i < n; ++i) {
             const Row& r = block[i];
-            const int event = grouper.add(r.frame, r.time_us, r.level, r.jump, summary.threshold);
-            if (event != 0) above.push_back({r, event});
-            auto photo = saved.find(r.frame);
-            if (photo != saved.end() && event == 0) {
-                std::remove((settings.folder + "/" + photo->second).c_str());
-                saved.erase(photo);
-            }
+            while (next_lasting < lasting.size() && lasting[next_lasting].last_us < r.time_us) ++next_lasting;
+            const bool lasted = next_lasting < lasting.size() && lasting[next_lasting].first_us <= r.time_us;
+            const int group = lasted ? 0 : grouper.add(r.frame, r.time_us, r.level, r.jump, summary.threshold, r.rise);
+            if (group != 0) above.push_back({r, group});
+        }
+    }
+    // Each group is judged whole: its frames are an event's, or none.
+    const std::vector<Event> events = grouper.events();
+    std::vector<int> number_of_group(1, 0);
+    for (auto& [r, group] : above) {
+        while (static_cast<int>(number_of_group.size()) <= group) number_of_group.push_back(-1);
+        if (number_of_group[static_cast<std::size_t>(group)] < 0)
+            number_of_group[static_cast<std::size_t>(group)] = grouper.number_of(group);
+        group = number_of_group[static_cast<std::size_t>(group)];
+    }
+    std::erase_if(above, [](const std::pair<Row, int>& a) { return a.second == 0; });
+    std::size_t next_above = 0;
+    for (auto photo = saved.begin(); photo != saved.end();) {
+        while (next_above < above.size() && above[next_above].first.frame < photo->first) ++next_above;
+        if (next_above < above.size() && above[next_above].first.frame == photo->first) {
+            ++photo;
+        } else {
+            std::remove((settings.folder + "/" + photo->second).c_str());
+            photo = saved.erase(photo);
         }
     }
     std::rewind(rows);
-    std::size_t next_above = 0;
+    next_above = 0;
     while (const std::size_t n = std::fread(block.data(), sizeof(Row), block.size(), rows)) {
         for (std::size_t i = 0; i < n; ++i) {
             const Row& r = block[i];
             int event = 0;
             if (next_above < above.size() && above[next_above].first.frame == r.frame)
                 event = above[next_above++].second;
-            const bool peak = event != 0 && grouper.events()[static_cast<std::size_t>(event - 1)].peak_frame == r.frame;
+            const bool peak = event != 0 && events[static_cast<std::size_t>(event - 1)].peak_frame == r.frame;
             const auto photo = saved.find(r.frame);
             std::fprintf(report, "%" PRId64 ",%s,%.3f,%.3f,%.3f,%s,%s,%s\n", r.frame, seconds_text(r.time_us).c_str(),
                          r.level, r.sky, r.jump, event ? std::to_string(event).c_str() : "", peak ? "1" : "",
@@ -294,16 +308,15 @@ ScanSummary scan_video(const ScanSettings& settings) {
     }
     if (std::fclose(report) != 0) throw ScanError("cannot write " + report_path);
 
-    summary.events = static_cast<int>(grouper.events().size());
+    summary.events = static_cast<int>(events.size());
     summary.saved = static_cast<int>(saved.size());
     summary.unsaved = static_cast<int>(above.size()) - summary.saved;
 
     const std::string title = fs::path(settings.video).filename().string();
     try {
-        levels_plot(trace, grouper.events(), {title, summary.threshold, last_time})
-            .save_png(settings.folder + "/levels.png");
+        levels_plot(trace, events, {title, summary.threshold, last_time}).save_png(settings.folder + "/levels.png");
         std::vector<SheetEntry> sheet;
-        for (const Event& e : grouper.events()) {
+        for (const Event& e : events) {
             const auto photo = saved.find(e.peak_frame);
             if (photo != saved.end()) sheet.push_back({e, settings.folder + "/" + photo->second});
         }

@@ -105,7 +105,7 @@ TEST_F(ScanRun, SeveralVideosEachGetTheirFolderAndSummaryEvenWhenOneFails) {
     EXPECT_NE(run.out.find(b + ": mjpeg 160x96\n  frames: 90 "), std::string::npos) << run.out;
     EXPECT_EQ(ReportRows(folder_ + "/a-lightning/report.csv"), 50);
     EXPECT_EQ(ReportRows(folder_ + "/b-lightning/report.csv"), 90);
-    EXPECT_TRUE(fs::exists(folder_ + "/b-lightning/b-00m03.400s-f000085.jpeg"));
+    EXPECT_TRUE(fs::exists(folder_ + "/b-lightning/b-00h00m03.400s-f000085.jpeg"));
 }
 
 TEST_F(ScanRun, ACutVideoGivesWhatDecodedAndSaysWhereItStopped) {
@@ -126,7 +126,7 @@ TEST_F(ScanRun, CtrlCEndsWithWhatWasFoundAndItsReport) {
     const std::string video = Film("long.mp4", kFrames, "libx264");
     testing_support::RunningProgram scan(FULGRENIX_SCAN_BINARY, {"--threshold", "5", video, video}, folder_);
     // The scan has begun once its first flash is saved.
-    const std::string first = folder_ + "/long-lightning/long-00m00.200s-f000005.jpeg";
+    const std::string first = folder_ + "/long-lightning/long-00h00m00.200s-f000005.jpeg";
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(first) && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
