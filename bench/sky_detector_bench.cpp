@@ -1,8 +1,9 @@
 // What the sky a frame is measured against costs per frame, beside the
 // frame's decode (milliseconds at 1080p): a noisy night with a flash every
 // two seconds, at 30 and at 240 frames a second, where the last second
-// holds eight times as many frames. Target: under a microsecond a frame at
-// 30 a second, a thousandth of a 1080p decode.
+// holds eight times as many frames. Targets: under 3 us a frame at 30 a
+// second (a thousandth of a 1080p frame's decode, about 3 ms of processor
+// time), under 15 us at 240 a second (a hundredth of a small frame's).
 
 #include "tools/scan/recent_sky.h"
 

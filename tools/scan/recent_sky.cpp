@@ -51,7 +51,9 @@ double RecentSky::estimate(std::int64_t time_us, double level) {
 double RecentSky::expect_then_add(std::int64_t time_us, double level) {
     while (!window_.empty() && window_.front().time_us < time_us - window_us) window_.pop_front();
     while (!run_.empty() && run_.front().time_us < time_us - window_us) run_.pop_front();
-    while (!recent_.empty() && recent_.front().time_us < time_us - rise_time_us) recent_.pop_front();
+    // The frame before counts however long ago: at a few frames a second a
+    // flash rises from one frame to the next.
+    while (recent_.size() > 1 && recent_.front().time_us < time_us - rise_time_us) recent_.pop_front();
 
     rise_ = 0;
     for (const Sample& s : recent_) rise_ = std::max(rise_, level - s.level);

@@ -12,8 +12,8 @@
 namespace scan {
 
 // The time within which a flash's light arrives, a rolling shutter's
-// half-lit frame included.
-inline constexpr std::int64_t rise_time_us = 70000;
+// half-lit frame included: two frames at 24 to 30 a second.
+inline constexpr std::int64_t rise_time_us = 90000;
 // A flash's light rises within the rise time by at least this share of
 // its jump over the sky.
 inline constexpr double sharp_rise_share = 0.5;
@@ -49,7 +49,7 @@ public:
     // The first frame expects itself. Then the frame joins the record.
     double expect_then_add(std::int64_t time_us, double level);
     // How far the frame last added rose over the darkest frame of the
-    // rise time before it: a flash's first frames rise by all of their
+    // rise time before it (or over the frame before, when that is older): a flash's first frames rise by all of their
     // jump, light that grows (headlights, a camera's gain) by a little of it.
     double rise() const { return rise_; }
     // Whether the frame last added was lit.

@@ -39,7 +39,7 @@ struct Light {
 };
 
 struct Case {
-    const char* name;
+    std::string name;
     int rate;
     int frames;
     std::function<Light(int)> light;
@@ -73,10 +73,10 @@ host::Frame Picture(const Light& l, int i) {
     return f;
 }
 
-// One flash over the whole sky, lit `length` frames from frame `first`.
+// One flash over the whole sky, lit `length` frames from three seconds in.
 Case FlashOf(int length, int rate) {
     const int first = 3 * rate;
-    return {"",
+    return {"Flash" + std::to_string(length) + "FramesAt" + std::to_string(rate) + "Fps",
             rate,
             6 * rate,
             [=](int i) { return Light{i >= first && i < first + length ? 80.0 : 0.0}; },
@@ -87,6 +87,10 @@ std::vector<Case> Cases() {
     std::vector<Case> cases;
     for (int length : {1, 2, 3, 6, 7, 8, 9, 10, 12, 15, 20, 30}) cases.push_back(FlashOf(length, 30));
     for (int length : {1, 2, 8, 14, 15, 16, 20, 30}) cases.push_back(FlashOf(length, 60));
+    // A webcam slowed to a few frames a second by its night exposure, and
+    // a phone's 25.
+    for (int rate : {2, 5}) cases.push_back(FlashOf(1, rate));
+    cases.push_back(FlashOf(3, 25));
     // A weak flash of two frames after a long one: 0.2 s after is within
     // the same event (its strokes), 0.27 s and 0.4 s after are events of
     // their own.
@@ -95,13 +99,14 @@ std::vector<Case> Cases() {
         std::set<int> both = strong;
         both.insert(weak.begin(), weak.end());
         cases.push_back(
-            {"", 30, 180, [=](int i) { return Light{In(strong, i) ? 80.0
-                                                    : In(weak, i) ? 15.0
-                                                                  : 0.0}; },
+            {"WeakFlash0_" + std::to_string((gap * 100 + 15) / 30) + "sAfterALongOne", 30, 180,
+             [=](int i) {
+                 return Light{In(strong, i) ? 80.0 : In(weak, i) ? 15.0 : 0.0};
+             },
              gap * 1000 / 30 < 250 ? std::vector<std::set<int>>{both} : std::vector<std::set<int>>{strong, weak}});
     }
     // A light switched on for two seconds, then off: no lightning.
-    cases.push_back({"",
+    cases.push_back({"LightSwitchedOnAndOff",
                      30,
                      240,
                      [](int i) {
@@ -112,7 +117,7 @@ std::vector<Case> Cases() {
                      {}});
     // The camera's gain up by 12 % over 0.4 s, held, and down again; then a
     // flash over the new level.
-    cases.push_back({"",
+    cases.push_back({"ExposureRampThenAFlash",
                      30,
                      300,
                      [](int i) {
@@ -127,7 +132,7 @@ std::vector<Case> Cases() {
                      {Run(240, 3)}});
     // Headlights sweeping across the horizon in two seconds, growing as
     // the car comes nearer; a flash a second after they are gone.
-    cases.push_back({"",
+    cases.push_back({"HeadlightSweepThenAFlash",
                      30,
                      270,
                      [](int i) {
@@ -141,16 +146,6 @@ std::vector<Case> Cases() {
                      },
                      {Run(150, 2)}});
     return cases;
-}
-
-std::string NameOf(const Case& c, std::size_t index) {
-    static const char* const kOthers[] = {"WeakFlash0_2sAfterALongOne", "WeakFlash0_27sAfterALongOne",
-                                          "WeakFlash0_4sAfterALongOne", "LightSwitchedOnAndOff",
-                                          "ExposureRampThenAFlash",     "HeadlightSweepThenAFlash"};
-    const std::size_t flashes = 20;
-    if (index < flashes)
-        return "Flash" + std::to_string(c.events.front().size()) + "FramesAt" + std::to_string(c.rate) + "Fps";
-    return kOthers[index - flashes];
 }
 
 std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
@@ -223,6 +218,6 @@ TEST_P(DetectorFilm, GivesExactlyItsFlashesWithEveryLitFrameSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Films, DetectorFilm, ::testing::Range<std::size_t>(0, Cases().size()),
-                         [](const auto& p) { return NameOf(Cases()[p.param], p.param); });
+                         [](const auto& p) { return Cases()[p.param].name; });
 
 }  // namespace
