@@ -32,12 +32,11 @@ int EventGrouper::add(std::int64_t frame, std::int64_t time_us, double level, do
 
 bool EventGrouper::sharp(const Event& e) { return e.steepest_rise >= sharp_rise_share * e.peak_jump; }
 
-int EventGrouper::number_of(int group) const {
-    if (group <= 0 || group > static_cast<int>(groups_.size())) return 0;
-    if (!sharp(groups_[static_cast<std::size_t>(group - 1)])) return 0;
-    int number = 0;
-    for (int i = 0; i < group; ++i) number += sharp(groups_[static_cast<std::size_t>(i)]) ? 1 : 0;
-    return number;
+std::vector<int> EventGrouper::numbers() const {
+    std::vector<int> numbers;
+    int events = 0;
+    for (const Event& g : groups_) numbers.push_back(sharp(g) ? ++events : 0);
+    return numbers;
 }
 
 std::vector<Event> EventGrouper::events() const {

@@ -38,9 +38,10 @@ public:
     // within the rise time (RecentSky::rise()).
     int add(std::int64_t frame, std::int64_t time_us, double level, double jump, double threshold,
             double rise = std::numeric_limits<double>::infinity());
-    // The event number of a group once all its frames are in: 0 when its
-    // light only grew, else its number among the events.
-    int number_of(int group) const;
+    // The event number of each group once all their frames are in (index
+    // 0 for group 1): 0 when its light only grew, else its number among
+    // the events.
+    std::vector<int> numbers() const;
     // The groups that are lightning, numbered from 1 in order.
     std::vector<Event> events() const;
 

@@ -273,13 +273,8 @@ ScanSummary scan_video(const ScanSettings& settings) {
     }
     // Each group is judged whole: its frames are an event's, or none.
     const std::vector<Event> events = grouper.events();
-    std::vector<int> number_of_group(1, 0);
-    for (auto& [r, group] : above) {
-        while (static_cast<int>(number_of_group.size()) <= group) number_of_group.push_back(-1);
-        if (number_of_group[static_cast<std::size_t>(group)] < 0)
-            number_of_group[static_cast<std::size_t>(group)] = grouper.number_of(group);
-        group = number_of_group[static_cast<std::size_t>(group)];
-    }
+    const std::vector<int> number_of_group = grouper.numbers();
+    for (auto& [r, group] : above) group = number_of_group[static_cast<std::size_t>(group - 1)];
     std::erase_if(above, [](const std::pair<Row, int>& a) { return a.second == 0; });
     std::size_t next_above = 0;
     for (auto photo = saved.begin(); photo != saved.end();) {

@@ -305,6 +305,28 @@ TEST(EventGrouper, MakesOneEventOfAFlashAndItsStrokes) {
     EXPECT_EQ(g.events()[1].peak_frame, 40);
 }
 
+TEST(EventGrouper, CountsNoEventForLightThatOnlyGrew) {
+    struct Frame {
+        int frame;
+        double jump, rise;
+    };
+    // Headlights coming nearer (each frame a little over the one before),
+    // a rolling shutter's flash (half, then whole), and a faint flash that
+    // rose by just half its jump: the last two are lightning.
+    const Frame frames[] = {{10, 2.5, 0.6}, {11, 3.1, 0.6}, {12, 3.7, 0.6}, {13, 4.3, 0.6}, {14, 4.9, 0.6},
+                            {40, 3.0, 3.0}, {41, 6.0, 6.0}, {42, 5.5, 3.0}, {70, 2.2, 1.2}, {71, 2.6, 1.3}};
+    EventGrouper g;
+    for (const Frame& f : frames) g.add(f.frame, f.frame * 40000LL, 10 + f.jump, f.jump, 2.0, f.rise);
+    EXPECT_EQ(g.numbers(), (std::vector<int>{0, 1, 2}));
+    const std::vector<Event> events = g.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].number, 1);
+    EXPECT_EQ(events[0].peak_frame, 41);
+    EXPECT_EQ(events[0].frames_above, 3);
+    EXPECT_EQ(events[1].number, 2);
+    EXPECT_EQ(events[1].first_frame, 70);
+}
+
 TEST(LevelTrace, KeepsItsSizeAndEveryExtremeOverAnyLength) {
     LevelTrace trace;
     const std::int64_t frames = 25 * 3600 * 3;  // three hours
