@@ -1,8 +1,13 @@
 #pragma once
 // Frames above the threshold grouped into flashes: a flash of several
-// frames, or strokes of one flash a few frames apart, is one event.
+// frames, or strokes of one flash a few frames apart, is one event. A group
+// whose light only grew (headlights coming nearer, a camera's gain
+// ramping up) is none: lightning arrives at once.
+
+#include "tools/scan/recent_sky.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace scan {
@@ -21,18 +26,28 @@ struct Event {
     std::int64_t peak_time_us = 0;
     double peak_jump = 0;
     double peak_level = 0;
+    double steepest_rise = 0;  // the greatest rise of its frames; a flash's is
+                               // sharp_rise_share of its peak jump or more
     int frames_above = 0;
 };
 
 class EventGrouper {
 public:
-    // Frames in order; returns the event number of a frame above the
-    // threshold, 0 for one below.
-    int add(std::int64_t frame, std::int64_t time_us, double level, double jump, double threshold);
-    const std::vector<Event>& events() const { return events_; }
+    // Frames in order; returns the number of the group a frame above the
+    // threshold joins, 0 for one below. `rise`: how far the frame rose
+    // within the rise time (RecentSky::rise()).
+    int add(std::int64_t frame, std::int64_t time_us, double level, double jump, double threshold,
+            double rise = std::numeric_limits<double>::infinity());
+    // The event number of each group once all their frames are in (index
+    // 0 for group 1): 0 when its light only grew, else its number among
+    // the events.
+    std::vector<int> numbers() const;
+    // The groups that are lightning, numbered from 1 in order.
+    std::vector<Event> events() const;
 
 private:
-    std::vector<Event> events_;
+    static bool sharp(const Event& e);
+    std::vector<Event> groups_;
 };
 
 }  // namespace scan

@@ -18,6 +18,13 @@ struct PlotTexts {
     std::int64_t duration_us = 0;
 };
 
+// The time axis's marks, in seconds from 0 to `seconds`: about ten, a step
+// of whole tenths, seconds, or minutes a clock shows (1, 2, 5, 10, 15, 30).
+std::vector<double> time_marks(double seconds);
+// Rows for labels centred at `centres` (in order, `widths` wide): each in
+// the lowest row where it keeps `gap` pixels from the labels beside it.
+std::vector<int> label_rows(const std::vector<int>& centres, const std::vector<int>& widths, int gap);
+
 Picture levels_plot(const LevelTrace& trace, const std::vector<Event>& events, const PlotTexts& texts);
 
 }  // namespace scan

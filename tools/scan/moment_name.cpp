@@ -1,19 +1,28 @@
 #include "tools/scan/moment_name.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 namespace scan {
 
+std::int64_t nearest_ms(std::int64_t time_us) {
+    return time_us >= 0 ? (time_us + 500) / 1000 : -((-time_us + 500) / 1000);
+}
+
+std::string seconds_text(std::int64_t time_us) {
+    const std::int64_t ms = nearest_ms(time_us), whole = ms < 0 ? -ms : ms;
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%lld.%03lld", ms < 0 ? "-" : "", static_cast<long long>(whole / 1000),
+                  static_cast<long long>(whole % 1000));
+    return text;
+}
+
 std::string moment_text(std::int64_t time_us) {
-    if (time_us < 0) time_us = 0;
-    const std::int64_t ms = time_us / 1000;
+    const std::int64_t ms = nearest_ms(std::max<std::int64_t>(time_us, 0));
     const long long hours = ms / 3600000, minutes = ms / 60000 % 60, seconds = ms / 1000 % 60, millis = ms % 1000;
     char text[64];
-    if (hours > 0)
-        std::snprintf(text, sizeof text, "%lldh%02lldm%02lld.%03llds", hours, minutes, seconds, millis);
-    else
-        std::snprintf(text, sizeof text, "%02lldm%02lld.%03llds", minutes, seconds, millis);
+    std::snprintf(text, sizeof text, "%02lldh%02lldm%02lld.%03llds", hours, minutes, seconds, millis);
     return text;
 }
 

@@ -124,10 +124,11 @@ std::string usage() {
            "frame (or the region), each row whole: a quarter of its pixels; in a video\n"
            "filmed turned, one column in four. The summary says how much that covers.\n"
            "\n"
-           "Each folder holds the saved frames (STEM-MMmSS.sssS-fNNNNNN.jpeg), report.csv\n"
-           "(one row per frame), levels.png and contact.png. Ctrl-C stops with what was\n"
-           "found so far. Exit status: 0 done, 2 a bad option or a video that could not be\n"
-           "scanned, 130 stopped by Ctrl-C.\n";
+           "Each folder holds the saved frames (STEM-HHhMMmSS.SSSs-fNNNNNN.jpeg: the\n"
+           "moment report.csv gives the frame, and its number), report.csv (one row per\n"
+           "frame), levels.png and contact.png. Ctrl-C stops with what was found so far.\n"
+           "Exit status: 0 done, 2 a bad option or a video that could not be scanned, 130\n"
+           "stopped by Ctrl-C.\n";
 }
 
 std::string version() { return std::string("fulgrenix-scan ") + FULGRENIX_VERSION + "\n"; }

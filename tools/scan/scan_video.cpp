@@ -40,7 +40,7 @@ namespace {
 struct Row {
     std::int64_t frame = 0;
     std::int64_t time_us = 0;
-    double level = 0, sky = 0, jump = 0;
+    double level = 0, sky = 0, jump = 0, rise = 0;
 };
 
 // A frame's level is measured on every fourth row of its stored picture,
@@ -177,12 +177,6 @@ std::vector<std::string> photos_reported(const std::string& report_path) {
     return names;
 }
 
-std::string seconds_text(std::int64_t us) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(us) / 1e6);
-    return text;
-}
-
 class ProgressLine {
 public:
     ProgressLine(bool shown, std::string name, std::optional<std::int64_t> duration_us)
@@ -242,6 +236,12 @@ ScanSummary scan_video(const ScanSettings& settings) {
     summary.folder = settings.folder;
     summary.automatic = !settings.threshold;
     const std::string stem = stem_of(settings.video);
+    // The results of another video in the folder are the user's: they are
+    // neither swept nor left under this video's report.
+    for (const std::string& photo : photos_reported(settings.folder + "/report.csv"))
+        if (!is_frame_file_name(stem, photo))
+            throw ScanError("the folder " + settings.folder + " holds the results of another video (" + photo +
+                            "); choose another with --output");
 
     std::unique_ptr<host::VideoDecoder> decoder;
     try {
@@ -360,7 +360,7 @@ ScanSummary scan_video(const ScanSettings& settings) {
                 photos.save(decoder->hold(), time, name);
             saved[frame] = name;
         }
-        rows.add(Row{frame, time, level, expected, jump});
+        rows.add(Row{frame, time, level, expected, jump, sky.rise()});
         progress.update(time, static_cast<int>(saved.size()));
         if (settings.stop && settings.stop()) {
             summary.interrupted = true;
@@ -398,21 +398,37 @@ ScanSummary scan_video(const ScanSettings& settings) {
     ReportText report(report_path);
     report.add(std::string("frame,time,level,sky,jump,event,peak,saved\n"));
     EventGrouper grouper;
-    std::vector<std::pair<Row, int>> above;  // the frames of events, for marking their peaks
+    std::vector<std::pair<Row, int>> above;  // the frames above the threshold and their groups
+    // Light that lasted is no lightning, however far above the sky.
+    const std::vector<LastingChange>& lasting = sky.lasting_changes();
+    std::size_t next_lasting = 0;
     rows.for_each([&](const Row& r) {
-        const int event = grouper.add(r.frame, r.time_us, r.level, r.jump, summary.threshold);
-        if (event != 0) above.push_back({r, event});
-        auto photo = saved.find(r.frame);
-        if (photo != saved.end() && event == 0) {
-            written.erase(photo->second);
-            saved.erase(photo);
-        }
+        while (next_lasting < lasting.size() && lasting[next_lasting].last_us < r.time_us) ++next_lasting;
+        const bool lasted = next_lasting < lasting.size() && lasting[next_lasting].first_us <= r.time_us;
+        const int group = lasted ? 0 : grouper.add(r.frame, r.time_us, r.level, r.jump, summary.threshold, r.rise);
+        if (group != 0) above.push_back({r, group});
     });
+    // Each group is judged whole: its frames are an event's, or none.
+    const std::vector<Event> events = grouper.events();
+    const std::vector<int> number_of_group = grouper.numbers();
+    for (auto& [r, group] : above) group = number_of_group[static_cast<std::size_t>(group - 1)];
+    std::erase_if(above, [](const std::pair<Row, int>& a) { return a.second == 0; });
     std::size_t next_above = 0;
+    // The photos of frames in no event are never named.
+    for (auto photo = saved.begin(); photo != saved.end();) {
+        while (next_above < above.size() && above[next_above].first.frame < photo->first) ++next_above;
+        if (next_above < above.size() && above[next_above].first.frame == photo->first) {
+            ++photo;
+        } else {
+            written.erase(photo->second);
+            photo = saved.erase(photo);
+        }
+    }
+    next_above = 0;
     rows.for_each([&](const Row& r) {
         int event = 0;
         if (next_above < above.size() && above[next_above].first.frame == r.frame) event = above[next_above++].second;
-        const bool peak = event != 0 && grouper.events()[static_cast<std::size_t>(event - 1)].peak_frame == r.frame;
+        const bool peak = event != 0 && events[static_cast<std::size_t>(event - 1)].peak_frame == r.frame;
         const auto photo = saved.find(r.frame);
         char line[512];
         const int n = std::snprintf(line, sizeof line, "%" PRId64 ",%s,%.3f,%.3f,%.3f,%s,%s,%s\n", r.frame,
@@ -423,7 +439,7 @@ ScanSummary scan_video(const ScanSettings& settings) {
     });
     host::new_file& report_file = report.finish();
 
-    summary.events = static_cast<int>(grouper.events().size());
+    summary.events = static_cast<int>(events.size());
     summary.saved = static_cast<int>(saved.size());
     summary.unsaved = static_cast<int>(above.size()) - summary.saved;
 
@@ -440,10 +456,10 @@ ScanSummary scan_video(const ScanSettings& settings) {
                 cannot_write(out.path(), error);
         };
         staged(settings.folder + "/levels.png", plot);
-        levels_plot(trace, grouper.events(), {title, summary.threshold, latest_time}).save_png(plot);
+        levels_plot(trace, events, {title, summary.threshold, latest_time}).save_png(plot);
         seal(plot);
         std::vector<SheetEntry> sheet;
-        for (const Event& e : grouper.events()) {
+        for (const Event& e : events) {
             const auto photo = saved.find(e.peak_frame);
             if (photo == saved.end()) continue;
             const auto file = written.find(photo->second);

@@ -105,17 +105,17 @@ TEST_F(ScanOutputs, LinksPlantedInTheFolderAreNeverFollowed) {
     std::ofstream(victim) << "precious";
     fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
     // Every name the scan writes, and those earlier versions wrote through.
-    const char* names[] = {"report.csv",   "levels.png",           "contact.png", "storm-00m00.200s-f000005.jpeg",
+    const char* names[] = {"report.csv",   "levels.png",           "contact.png", "storm-00h00m00.200s-f000005.jpeg",
                            ".report.part", ".fulgrenix-scan-probe"};
     for (const char* name : names) fs::create_symlink(victim, out + "/" + name);
     // And a link to a file that is not there yet, which must not be made.
-    fs::create_symlink(folder_ + "/made-through-link", out + "/storm-00m01.800s-f000045.jpeg");
+    fs::create_symlink(folder_ + "/made-through-link", out + "/storm-00h00m01.800s-f000045.jpeg");
     const auto run = Scan({"--threshold", "5", "-o", out, video});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Read(victim), "precious");
     EXPECT_FALSE(fs::exists(folder_ + "/made-through-link"));
-    for (const char* name : {"report.csv", "levels.png", "contact.png", "storm-00m00.200s-f000005.jpeg",
-                             "storm-00m01.800s-f000045.jpeg"}) {
+    for (const char* name : {"report.csv", "levels.png", "contact.png", "storm-00h00m00.200s-f000005.jpeg",
+                             "storm-00h00m01.800s-f000045.jpeg"}) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/" + name))) << name << " is the scan's own";
     }
     EXPECT_EQ(ReadReport(out + "/report.csv").rows.size(), 50u);
@@ -185,14 +185,21 @@ TEST_F(ScanOutputs, ANewScanReplacesTheFoldersResultsOnlyAndWhole) {
     ASSERT_EQ(a_photos.size(), 3u);
     // Files of the user's that look like photos, and one a report names
     // outside any scan's names: none is the scan's to remove.
-    std::ofstream(out + "/a-00m09.000s-f000225.jpeg") << "mine";
+    std::ofstream(out + "/a-00h00m09.000s-f000225.jpeg") << "mine";
     std::ofstream(out + "/notes.txt") << "mine";
-    ASSERT_EQ(Scan({"--threshold", "5", "-o", out, b}).status, 0);
+    // Another video's scan into the same folder neither sweeps a's photos
+    // nor leaves them under its own report: it is refused.
+    const auto refused = Scan({"--threshold", "5", "-o", out, b});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("holds the results of another video"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadReport(out + "/report.csv").photos, a_photos);
+    // A new scan of a itself replaces a's results, and only those.
+    ASSERT_EQ(Scan({"--threshold", "9", "-o", out, a}).status, 0);
     const Report report = ReadReport(out + "/report.csv");
-    EXPECT_EQ(report.rows.size(), 50u);
+    EXPECT_EQ(report.rows.size(), 90u);
     std::set<std::string> left = Jpegs(out);
-    EXPECT_EQ(left.erase("a-00m09.000s-f000225.jpeg"), 1u);
-    EXPECT_EQ(left, report.photos) << "no photo of a under b's report";
+    EXPECT_EQ(left.erase("a-00h00m09.000s-f000225.jpeg"), 1u);
+    EXPECT_EQ(left, report.photos) << "no photo of the earlier scan under the new report";
     EXPECT_TRUE(fs::exists(out + "/notes.txt"));
 }
 

@@ -12,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <functional>
 #include <random>
 
@@ -28,19 +33,102 @@ struct Named {
 
 TEST(ScanNames, SayTheMomentToTheMillisecondAndTheFrame) {
     const Named cases[] = {
-        {0, 0, "storm-00m00.000s-f000000.jpeg"},
-        {12480000, 312, "storm-00m12.480s-f000312.jpeg"},
-        {12480999, 312, "storm-00m12.480s-f000312.jpeg"},  // never past the frame
-        {3599999000, 215999, "storm-59m59.999s-f215999.jpeg"},
-        {3723040000, 1234567, "storm-1h02m03.040s-f1234567.jpeg"},
+        {0, 0, "storm-00h00m00.000s-f000000.jpeg"},
+        {12480000, 312, "storm-00h00m12.480s-f000312.jpeg"},
+        {2966667, 89, "storm-00h00m02.967s-f000089.jpeg"},  // the nearest millisecond, as the report says
+        {2966499, 89, "storm-00h00m02.966s-f000089.jpeg"},
+        {59999600, 1800, "storm-00h01m00.000s-f001800.jpeg"},  // rounding carries into the minutes
+        {3599999000, 215999, "storm-00h59m59.999s-f215999.jpeg"},
+        {3723040000, 1234567, "storm-01h02m03.040s-f1234567.jpeg"},
+        {36002000000, 1080060, "storm-10h00m02.000s-f1080060.jpeg"},
     };
     for (const Named& c : cases) {
         EXPECT_EQ(frame_file_name("storm", c.time_us, c.frame), c.name);
         EXPECT_TRUE(is_frame_file_name("storm", c.name)) << c.name;
     }
+    // Earlier scans' names are still known, so that a new scan replaces them.
+    EXPECT_TRUE(is_frame_file_name("storm", "storm-00m12.480s-f000312.jpeg"));
+    EXPECT_TRUE(is_frame_file_name("storm", "storm-1h02m03.040s-f1234567.jpeg"));
     for (const char* other : {"storm.jpeg", "storm-notes.jpeg", "storm-00m12.480s-f.jpeg", "storm-00m12.480s-f12x.jpeg",
                               "storms-00m12.480s-f000312.jpeg", "storm-00m12.480s-f000312.png", "storm--f000312.jpeg"})
         EXPECT_FALSE(is_frame_file_name("storm", other)) << other;
+}
+
+TEST(ScanNames, SortInTimeOrderAndAgreeWithTheReport) {
+    // Frames of a 30 fps night of three hours, at a time base of 1/90000 s
+    // as MP4 files keep them, rounded to microseconds.
+    std::vector<std::int64_t> times;
+    for (std::int64_t frame = 0; frame < 30 * 3 * 3600; frame += 997) times.push_back(frame * 3000 * 1000000 / 90000);
+    times.push_back(3600 * 1000000LL);
+    times.push_back(3600 * 1000000LL + 2000000);
+    std::sort(times.begin(), times.end());
+    std::vector<std::string> names;
+    for (std::int64_t t : times) {
+        const std::string name = frame_file_name("storm", t, 0);
+        names.push_back(name);
+        // The report's seconds and the name's moment say the same millisecond.
+        const std::string seconds = seconds_text(t);
+        const std::int64_t ms = std::stoll(seconds.substr(0, seconds.find('.'))) * 1000 +
+                                std::stoll(seconds.substr(seconds.find('.') + 1));
+        const std::string moment = moment_text(t);
+        const std::int64_t named = std::stoll(moment.substr(0, 2)) * 3600000 + std::stoll(moment.substr(3, 2)) * 60000 +
+                                   std::stoll(moment.substr(6, 2)) * 1000 + std::stoll(moment.substr(9, 3));
+        ASSERT_EQ(named, ms) << name << " against " << seconds;
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(seconds_text(-40000), "-0.040");
+    EXPECT_EQ(seconds_text(2966500), "2.967");
+}
+
+// The name pattern as the man page, --help and README write it, with the
+// troff fonts and hyphens taken out.
+std::string PlainTroff(std::string text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'f') {
+            i += 2;  // \fB, \fI, \fR
+        } else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '-') {
+            plain += '-';
+            ++i;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ScanNames, AreWrittenOneWayInTheManPageHelpAndReadme) {
+    const std::string pattern = "STEM-HHhMMmSS.SSSs-fNNNNNN.jpeg";
+    const std::string man = PlainTroff(FileText(FULGRENIX_SOURCE_DIR "/docs/man/fulgrenix-scan.1"));
+    const std::string readme = FileText(FULGRENIX_SOURCE_DIR "/README.md");
+    EXPECT_NE(man.find(pattern), std::string::npos);
+    EXPECT_NE(usage().find(pattern), std::string::npos);
+    // The examples are what the scanner names such a frame.
+    const std::string example = frame_file_name("storm", 723040000, 312);
+    EXPECT_EQ(example, "storm-00h12m03.040s-f000312.jpeg");
+    EXPECT_NE(man.find(example), std::string::npos);
+    EXPECT_NE(readme.find(example), std::string::npos);
+    // And the pattern says where each digit of a name goes.
+    std::string digits = pattern;
+    for (const char* field : {"HH", "MM", "SS.SSS", "NNNNNN"})
+        digits.replace(digits.find(field), std::string(field).size(), std::string(field).size(), '#');
+    const std::string name = frame_file_name("STEM", 36002000000, 1080060 % 1000000);
+    ASSERT_EQ(name.size(), digits.size()) << name;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (digits[i] == '#') {
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(name[i])) || (name[i] == '.' && pattern[i] == '.'))
+                << name << " at " << i;
+        } else {
+            EXPECT_EQ(name[i], digits[i]) << name << " at " << i;
+        }
+    }
 }
 
 TEST(ScanOptions, ReadWhatAUserTypes) {
@@ -142,6 +230,68 @@ TEST(RecentSky, SeesEveryFrameOfAFlashOverAChangingSky) {
     }
 }
 
+// A night of levels at 30 frames a second and what its frames must measure.
+struct Night {
+    const char* name;
+    std::function<double(int)> level;
+    std::vector<int> lit;  // frames that must stand out by `least` or more
+    double least;
+    int quiet_from, quiet_to;  // frames after that must not rise above 0.5 %
+    std::size_t lasting;       // lasting changes to be found
+};
+
+TEST(RecentSky, MeasuresEveryFrameOfALongFlashAndNothingAfterIt) {
+    auto lit = [](int from, int count) {
+        std::vector<int> v;
+        for (int i = from; i < from + count; ++i) v.push_back(i);
+        return v;
+    };
+    auto in = [](int i, int from, int count) { return i >= from && i < from + count; };
+    std::mt19937 noise(11);
+    std::normal_distribution<double> grain(0, 0.08);
+    std::vector<double> grains(600);
+    for (double& g : grains) g = grain(noise);
+    std::vector<Night> nights;
+    for (int length : {1, 6, 8, 10, 20, 30})
+        nights.push_back(
+            {"flash",
+             [=](int i) { return 12.0 + grains[static_cast<std::size_t>(i)] + (in(i, 90, length) ? 30.0 : 0.0); },
+             lit(90, length), 29.0, 90 + length, 300, 0});
+    // A weak flash 0.27 s after a long one stands out by its own size.
+    nights.push_back({"weak after long",
+                      [=](int i) { return 12.0 + (in(i, 90, 10) ? 30.0 : 0.0) + (in(i, 107, 2) ? 6.0 : 0.0); },
+                      lit(107, 2), 5.9, 109, 300, 0});
+    // A camera that darkens by 4 % after a flash and recovers over 0.8 s.
+    nights.push_back({"exposure recovering",
+                      [=](int i) {
+                          return 12.0 + (in(i, 90, 3) ? 30.0 : 0.0) -
+                                 (in(i, 93, 24) ? 4.0 * (1 - (i - 93) / 24.0) : 0.0);
+                      },
+                      lit(90, 3), 29.0, 93, 300, 0});
+    // A lamp on for two seconds and the gain up by 4 % over 0.4 s: lasting
+    // changes, after which the sky is the new level.
+    nights.push_back({"lamp", [=](int i) { return 12.0 + (in(i, 90, 60) ? 20.0 : 0.0); }, {}, 0, 150, 300, 1});
+    nights.push_back({"gain ramp",
+                      [=](int i) { return 12.0 + 4.0 * std::clamp((i - 90) / 12.0, 0.0, 1.0); },
+                      {},
+                      0,
+                      90 + 60,
+                      300,
+                      1});
+    for (const Night& n : nights) {
+        RecentSky sky;
+        std::vector<double> jumps;
+        for (int i = 0; i < 300; ++i) jumps.push_back(n.level(i) - sky.expect_then_add(i * 33333LL, n.level(i)));
+        for (int f : n.lit) EXPECT_GT(jumps[static_cast<std::size_t>(f)], n.least) << n.name << " frame " << f;
+        for (int i = n.quiet_from; i < n.quiet_to; ++i)
+            EXPECT_LT(jumps[static_cast<std::size_t>(i)], 0.5) << n.name << " frame " << i;
+        EXPECT_EQ(sky.lasting_changes().size(), n.lasting) << n.name;
+        if (n.lasting == 1) {
+            EXPECT_NEAR(sky.lasting_changes()[0].first_us / 33333.0, 90, 2.5) << n.name;
+        }
+    }
+}
+
 TEST(JumpStatistics, ChooseTheThresholdFromMedianAndSpread) {
     std::mt19937 random(3);
     std::normal_distribution<double> wide(0.2, 0.5);
@@ -170,6 +320,28 @@ TEST(EventGrouper, MakesOneEventOfAFlashAndItsStrokes) {
     EXPECT_EQ(g.events()[0].frames_above, 3);
     EXPECT_EQ(g.events()[0].last_frame, 16);
     EXPECT_EQ(g.events()[1].peak_frame, 40);
+}
+
+TEST(EventGrouper, CountsNoEventForLightThatOnlyGrew) {
+    struct Frame {
+        int frame;
+        double jump, rise;
+    };
+    // Headlights coming nearer (each frame a little over the one before),
+    // a rolling shutter's flash (half, then whole), and a faint flash that
+    // rose by just half its jump: the last two are lightning.
+    const Frame frames[] = {{10, 2.5, 0.6}, {11, 3.1, 0.6}, {12, 3.7, 0.6}, {13, 4.3, 0.6}, {14, 4.9, 0.6},
+                            {40, 3.0, 3.0}, {41, 6.0, 6.0}, {42, 5.5, 3.0}, {70, 2.2, 1.2}, {71, 2.6, 1.3}};
+    EventGrouper g;
+    for (const Frame& f : frames) g.add(f.frame, f.frame * 40000LL, 10 + f.jump, f.jump, 2.0, f.rise);
+    EXPECT_EQ(g.numbers(), (std::vector<int>{0, 1, 2}));
+    const std::vector<Event> events = g.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].number, 1);
+    EXPECT_EQ(events[0].peak_frame, 41);
+    EXPECT_EQ(events[0].frames_above, 3);
+    EXPECT_EQ(events[1].number, 2);
+    EXPECT_EQ(events[1].first_frame, 70);
 }
 
 TEST(LevelTrace, KeepsItsSizeAndEveryExtremeOverAnyLength) {

@@ -108,7 +108,7 @@ TEST_F(ScanRun, SeveralVideosEachGetTheirFolderAndSummaryEvenWhenOneFails) {
     EXPECT_NE(run.out.find(b + ": mjpeg 160x96\n  frames: 90 "), std::string::npos) << run.out;
     EXPECT_EQ(ReportRows(folder_ + "/a-lightning/report.csv"), 50);
     EXPECT_EQ(ReportRows(folder_ + "/b-lightning/report.csv"), 90);
-    EXPECT_TRUE(fs::exists(folder_ + "/b-lightning/b-00m03.400s-f000085.jpeg"));
+    EXPECT_TRUE(fs::exists(folder_ + "/b-lightning/b-00h00m03.400s-f000085.jpeg"));
 }
 
 TEST_F(ScanRun, ACutVideoGivesWhatDecodedAndSaysWhereItStopped) {

@@ -202,7 +202,7 @@ TEST_P(FilmedStorm, EveryFlashIsOneEventWithItsFramesSavedAndNamed) {
         EXPECT_EQ(r[7], photo) << "frame " << i;
         if (!photo.empty()) expected_photos.insert(photo);
     }
-    EXPECT_TRUE(expected_photos.count("storm-00m01.200s-f000030.jpeg"));
+    EXPECT_TRUE(expected_photos.count("storm-00h00m01.200s-f000030.jpeg"));
 
     std::set<std::string> photos, others;
     for (const auto& entry : fs::directory_iterator(out_folder)) {
@@ -225,7 +225,7 @@ TEST_P(FilmedStorm, EveryFlashIsOneEventWithItsFramesSavedAndNamed) {
               MeanLuma(corner, 0, 0, width / 4, height / 4) + 150);
     const std::string exif =
         Shell("identify -format '%[EXIF:DateTimeOriginal]|%[EXIF:SubSecTimeOriginal]|%[EXIF:OffsetTimeOriginal]' '" +
-              out_folder + "/storm-00m09.200s-f000230.jpeg' 2>/dev/null");
+              out_folder + "/storm-00h00m09.200s-f000230.jpeg' 2>/dev/null");
     EXPECT_EQ(exif, film.carries_time ? "2026:07:14 21:03:20|200|+00:00" : "||");
 
     const host::Frame levels = host::read_image_file(out_folder + "/levels.png");
