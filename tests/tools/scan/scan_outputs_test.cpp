@@ -205,7 +205,9 @@ TEST_F(ScanOutputs, ANewScanReplacesTheFoldersResultsOnlyAndWhole) {
 
 TEST_F(ScanOutputs, AKillLeavesTheEarlierResultsAsTheyWere) {
     const std::string video = Film("long.mp4", 3000, "libx264");
-    const std::string earlier = Film("short.avi", 90);
+    // An earlier, shorter film of the same video's name.
+    fs::create_directories(folder_ + "/earlier");
+    const std::string earlier = Film("earlier/long.avi", 90);
     const std::string out = folder_ + "/out";
     ASSERT_EQ(Scan({"--threshold", "5", "-o", out, earlier}).status, 0);
     const std::string report = Read(out + "/report.csv"), plot = Read(out + "/levels.png");
@@ -274,7 +276,10 @@ protected:
 };
 
 TEST_F(FullDisk, LeavesEveryResultWholeOrAbsent) {
-    const std::string small = Film("small.avi", 50), big = Film("big.avi", 400, "mjpeg", true);
+    // Three films of one video's name, so that each scan may replace the
+    // folder's results.
+    for (const char* take : {"small", "big", "medium"}) fs::create_directories(folder_ + "/" + take);
+    const std::string small = Film("small/storm.avi", 50), big = Film("big/storm.avi", 400, "mjpeg", true);
     const std::string out = disk_ + "/out";
     ASSERT_EQ(Scan({"--threshold", "5", "-o", out, small}).status, 0);
     const std::string report = Read(out + "/report.csv");
@@ -288,7 +293,7 @@ TEST_F(FullDisk, LeavesEveryResultWholeOrAbsent) {
     EXPECT_FALSE(AnyStaging(out));
     // Less and less room: wherever the scan runs out (a photo, its
     // measurements, the report, a picture), it ends whole or not at all.
-    const std::string medium = Film("medium.avi", 400);
+    const std::string medium = Film("medium/storm.avi", 400);
     std::string failures;
     for (const int kilobytes : {96, 80, 72, 64, 56, 48, 32, 16}) {
         SCOPED_TRACE(kilobytes);
