@@ -562,6 +562,16 @@ private:
                 if (find(out.window) == nullptr) return false;
                 if (!centring_.empty()) follow_real_frame(out.window);
                 if (!iconic_until_.empty()) note_iconic(out.window);
+                // On Wayland the compositor tells a window it became active
+                // or inactive together with the keyboard's coming or going,
+                // and libdecor draws the title bar anew for that state. Its
+                // new pieces show only with the window's next commit, and
+                // the old ones are freed at once: until the window itself
+                // is presented again, it has no title bar at all. SDL has
+                // dispatched the whole batch before it hands out this event.
+                if (wayland_ &&
+                    (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+                    SDL_UpdateWindowSurface(find(out.window));
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                         if (keep_iconic(out.window)) return false;
