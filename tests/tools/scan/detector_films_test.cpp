@@ -5,6 +5,7 @@
 // through). Each film must give exactly its flashes, every lit frame of
 // each in its event and saved, and no event without a lit frame.
 
+#include "support/csv_file.h"
 #include "support/program_run.h"
 #include "support/video_writer.h"
 
@@ -148,19 +149,6 @@ std::vector<Case> Cases() {
     return cases;
 }
 
-std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> cells;
-        std::stringstream s(line);
-        for (std::string cell; std::getline(s, cell, ',');) cells.push_back(cell);
-        if (!line.empty() && line.back() == ',') cells.emplace_back();
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
 class DetectorFilm : public ::testing::TestWithParam<std::size_t> {
 protected:
     DetectorFilm() : folder_(host::make_temp_folder("fulgrenix-detector-")) {}
@@ -185,7 +173,7 @@ TEST_P(DetectorFilm, GivesExactlyItsFlashesWithEveryLitFrameSaved) {
     const auto run = testing_support::RunProgram(FULGRENIX_SCAN_BINARY, {"-q", video}, folder_);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string out = folder_ + "/night-lightning";
-    const auto rows = ReadCsv(out + "/report.csv");
+    const auto rows = testing_support::ReadCsv(out + "/report.csv");
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.frames + 1));
 
     std::map<int, std::set<int>> found;  // event -> its frames

@@ -3,6 +3,7 @@
 // sky and in one corner; a slow dusk; a pan over a street light. On the
 // codecs and containers phones and cameras write, turned and not.
 
+#include "support/csv_file.h"
 #include "support/program_run.h"
 #include "support/video_writer.h"
 
@@ -102,19 +103,6 @@ struct ReportRow {
     std::vector<std::string> cells;
 };
 
-std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> cells;
-        std::stringstream s(line);
-        for (std::string cell; std::getline(s, cell, ',');) cells.push_back(cell);
-        if (!line.empty() && line.back() == ',') cells.emplace_back();
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
 std::string Shell(const std::string& command) {
     std::string out;
     if (std::FILE* p = ::popen(command.c_str(), "r")) {
@@ -181,7 +169,7 @@ TEST_P(FilmedStorm, EveryFlashIsOneEventWithItsFramesSavedAndNamed) {
         << run.out;
 
     // The report: a row per frame, its events, peaks and photos those filmed.
-    const auto rows = ReadCsv(out_folder + "/report.csv");
+    const auto rows = testing_support::ReadCsv(out_folder + "/report.csv");
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFrames + 1));
     EXPECT_EQ(rows[0], (std::vector<std::string>{"frame", "time", "level", "sky", "jump", "event", "peak", "saved"}));
     std::set<std::string> expected_photos;
